@@ -1,0 +1,60 @@
+# Helpers that keep each folder's CMakeLists.txt to a few lines.
+include(GoogleTest)
+
+# tw_library(<target> [LIBS ...]): one static library from the *.cpp of the current folder.
+function(tw_library target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC tw_build ${ARG_LIBS})
+endfunction()
+
+# Environment every test runs in: no display, and no dialog may block.
+set(TW_TEST_ENV "QT_QPA_PLATFORM=offscreen" "TW_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+                "TW_BUILD_DIR=${CMAKE_BINARY_DIR}")
+
+# tw_gtest(<name> LIBS ...): one GoogleTest program from the *_test.cpp of the current folder.
+function(tw_gtest name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_link_libraries(${name} PRIVATE tw_build ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "${TW_TEST_ENV}")
+endfunction()
+
+# tw_qtest(LIBS ...): one Qt Test program per *_wtest.cpp of the current folder (widget tests).
+function(tw_qtest)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_wtest.cpp)
+  foreach(src IN LISTS srcs)
+    get_filename_component(base ${src} NAME_WE)
+    add_executable(${base} ${src})
+    set_target_properties(${base} PROPERTIES AUTOMOC ON)
+    target_include_directories(${base} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    target_link_libraries(${base} PRIVATE tw_build ${ARG_LIBS} Qt6::Test Qt6::Widgets)
+    add_test(NAME ${base} COMMAND ${base})
+    set_tests_properties(${base} PROPERTIES ENVIRONMENT "${TW_TEST_ENV}")
+  endforeach()
+endfunction()
+
+# tw_fuzz(LIBS ...): every fuzz_<name>.cpp of the current folder becomes a program with a replay
+# main, run by CTest over its seed corpus in corpus/<name>/ (a crash file added there is a regression test).
+function(tw_fuzz)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp)
+  foreach(src IN LISTS srcs)
+    get_filename_component(base ${src} NAME_WE)
+    string(REGEX REPLACE "^fuzz_" "" corpus ${base})
+    add_executable(${base} ${src} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+    target_include_directories(${base} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    target_link_libraries(${base} PRIVATE tw_build ${ARG_LIBS})
+    add_test(NAME ${base} COMMAND ${base} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${corpus})
+    set_tests_properties(${base} PROPERTIES ENVIRONMENT "${TW_TEST_ENV}")
+  endforeach()
+endfunction()

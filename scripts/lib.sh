@@ -1,0 +1,40 @@
+# Shared by scripts/test and scripts/run: the Debian packages the build, the program and the tests need.
+# shellcheck shell=bash
+
+TW_PACKAGES=(
+  g++ cmake ninja-build pkg-config ccache
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libzip-dev zlib1g-dev libcurl4-openssl-dev libgumbo-dev
+  libfluidsynth-dev libasound2-dev timgm6mb-soundfont
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zip unzip xvfb xauth python3 python3-mido
+)
+
+# Installs only what is missing, quietly; apt-get update runs only when something is.
+tw_install_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$pkg")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+tw_jobs() {
+  nproc 2>/dev/null || echo 2
+}
+
+# tw_configure_build <build dir> [cmake options...]
+tw_configure_build() {
+  local dir=$1
+  shift
+  cmake -S "$TW_ROOT" -B "$TW_ROOT/$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$TW_ROOT/$dir" -j "$(tw_jobs)"
+}
