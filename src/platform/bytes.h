@@ -57,6 +57,28 @@ class ByteReader {
   }
   int32_t i32le() { return static_cast<int32_t>(u32le()); }
 
+  // A MIDI variable-length quantity: 7 bits per byte, most significant group first, a set high bit
+  // means another byte follows. At most 4 bytes (28 bits) are allowed; a longer one, or one cut by the
+  // end, yields 0, clears ok() and leaves the position where the quantity began (so a caller can tell
+  // the two apart: a longer one has at least 4 bytes remaining).
+  uint32_t varlen() {
+    if (ok_ && pos_ < size_ && data_[pos_] < 0x80) return data_[pos_++];  // the common one-byte case
+    if (!ok_) return 0;
+    uint32_t value = 0;
+    const size_t avail = size_ - pos_;
+    const size_t limit = avail < 4 ? avail : 4;
+    for (size_t i = 0; i < limit; ++i) {
+      const uint8_t b = data_[pos_ + i];
+      value = (value << 7) | (b & 0x7Fu);
+      if ((b & 0x80u) == 0) {
+        pos_ += i + 1;
+        return value;
+      }
+    }
+    ok_ = false;
+    return 0;
+  }
+
  private:
   const uint8_t* data_;
   size_t size_;
