@@ -1,0 +1,290 @@
+// The nine sort orders of a grid and the two maps from columns to orders.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "grid/mygrid.h"
+#include "grid/mygrid_internal.h"
+
+namespace tw {
+namespace {
+
+// Byte order after folding a-z to A-Z; the texts are folded already. A prefix goes first.
+int CompareText(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  if (n > 0) {
+    const int c = std::memcmp(a.data(), b.data(), n);
+    if (c != 0) return c < 0 ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+template <typename T>
+int CompareNumber(T a, T b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// A date that is not a number (a damaged record) counts as older than every date, so the order
+// stays a strict weak order and such rows gather at the end of the newest-first orders.
+int CompareDate(TDateTime a, TDateTime b) {
+  const bool na = std::isnan(a);
+  const bool nb = std::isnan(b);
+  if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+  return CompareNumber(a, b);
+}
+
+int CompareTexts(std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
+  for (const auto& [a, b] : fields) {
+    const int c = CompareText(a, b);
+    if (c != 0) return c;
+  }
+  return 0;
+}
+
+enum Field { kFileType, kCategory, kLast, kFirst, kTitle, kOrigin, kFieldCount };
+
+// The text fields each mode compares.
+unsigned FieldsOfMode(int mode) {
+  switch (mode) {
+    case 0:
+      return 1u << kTitle;
+    case 1:
+      return 1u << kLast | 1u << kFirst | 1u << kTitle;
+    case 2:
+      return 1u << kCategory | 1u << kLast | 1u << kFirst | 1u << kTitle;
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+      return 0;
+    case 6:
+      return 1u << kOrigin;
+    default:
+      return 1u << kFileType | 1u << kCategory | 1u << kLast | 1u << kFirst | 1u << kTitle;
+  }
+}
+
+constexpr size_t kFieldMax[kFieldCount] = {kFileTypeLen, kNameLen, kNameLen, kNameLen, kTitleLen, kOriginLen};
+
+// Appends text trimmed of blanks and control bytes, with a-z folded, and returns a view of it.
+// A text is never longer than its field (the fillers cut it); the cap keeps the arena's room exact.
+std::string_view AppendFolded(std::string& arena, const std::string& text, size_t maxLen) {
+  size_t b = 0;
+  size_t e = std::min(text.size(), maxLen);
+  while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
+  const size_t at = arena.size();
+  arena.append(text, b, e - b);
+  char* p = arena.data() + at;
+  for (size_t i = 0; i < e - b; ++i)
+    if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 'a' + 'A');
+  return std::string_view(p, e - b);
+}
+
+// The first bytes of a sort key as numbers whose order never contradicts CompareSortKeys: when
+// they differ they decide, when they are equal the keys are compared in full.
+struct PrefixItem {
+  std::array<uint64_t, 3> bytes{};
+  uint32_t index = 0;
+};
+
+// Texts: the mode's fields in order, each ended by 0x00, with the bytes 0x00 and 0x01 escaped as
+// 0x01 0x00 and 0x01 0x01, so the byte order of the whole equals the field-by-field order.
+void PackTexts(std::initializer_list<std::string_view> fields, PrefixItem& item) {
+  uint8_t out[24] = {};
+  size_t n = 0;
+  const auto put = [&](uint8_t b) {
+    if (n < sizeof out) out[n++] = b;
+  };
+  for (std::string_view f : fields) {
+    for (char ch : f) {
+      const auto b = static_cast<uint8_t>(ch);
+      if (b <= 1) put(1);
+      put(b);
+      if (n == sizeof out) break;
+    }
+    put(0);
+    if (n == sizeof out) break;
+  }
+  for (size_t w = 0; w < 3; ++w)
+    for (size_t i = 0; i < 8; ++i) item.bytes[w] = item.bytes[w] << 8 | out[w * 8 + i];
+}
+
+uint64_t Ascending(int32_t v) {
+  return static_cast<uint32_t>(v) ^ 0x80000000u;
+}
+
+// Oldest first; a date that is no number below every date.
+uint64_t AscendingDate(TDateTime d) {
+  if (std::isnan(d)) return 0;
+  if (d == 0.0) d = 0.0;  // one zero
+  uint64_t bits = 0;
+  std::memcpy(&bits, &d, sizeof bits);
+  return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+PrefixItem SortPrefix(const TSortKey& k) {
+  PrefixItem item;
+  switch (k.SortMode) {
+    case 0:
+      PackTexts({k.Title}, item);
+      break;
+    case 1:
+      PackTexts({k.LastName, k.FirstName, k.Title}, item);
+      break;
+    case 2:
+      PackTexts({k.CategoryName, k.LastName, k.FirstName, k.Title}, item);
+      break;
+    case 3:
+      item.bytes[0] = Ascending(k.Seconds);
+      break;
+    case 4:
+      item.bytes[0] = ~Ascending(k.FileSize);
+      break;
+    case 5:
+      item.bytes[0] = ~AscendingDate(k.DateStamp);
+      break;
+    case 6:
+      PackTexts({k.Origin}, item);
+      break;
+    case 7:
+      item.bytes[0] = ~AscendingDate(k.DateObtained);
+      break;
+    default:
+      PackTexts({k.FileType, k.CategoryName, k.LastName, k.FirstName, k.Title}, item);
+      break;
+  }
+  return item;
+}
+
+}  // namespace
+
+int CompareSortKeys(const TSortKey& a, const TSortKey& b) {
+  switch (a.SortMode) {
+    case 0:
+      return CompareText(a.Title, b.Title);
+    case 1:
+      return CompareTexts({{a.LastName, b.LastName}, {a.FirstName, b.FirstName}, {a.Title, b.Title}});
+    case 2:
+      return CompareTexts({{a.CategoryName, b.CategoryName},
+                           {a.LastName, b.LastName},
+                           {a.FirstName, b.FirstName},
+                           {a.Title, b.Title}});
+    case 3:
+      return CompareNumber(a.Seconds, b.Seconds);  // shortest first
+    case 4:
+      return CompareNumber(b.FileSize, a.FileSize);  // largest first
+    case 5:
+      return CompareDate(b.DateStamp, a.DateStamp);  // newest first
+    case 6:
+      return CompareText(a.Origin, b.Origin);
+    case 7:
+      return CompareDate(b.DateObtained, a.DateObtained);
+    default:
+      return CompareTexts({{a.FileType, b.FileType},
+                           {a.CategoryName, b.CategoryName},
+                           {a.LastName, b.LastName},
+                           {a.FirstName, b.FirstName},
+                           {a.Title, b.Title}});
+  }
+}
+
+int TMyStringGrid::SortModeOfColumn(int column, int colCount, int previousMode) {
+  static constexpr int kMain[] = {2, 1, 0, 3, 8, 4, 5, 6, 7};
+  static constexpr int kOther[] = {1, 0, 3, 8, 4, 5, 6, 7};
+  if (colCount == kMainGridColumns) return column >= 0 && column < 9 ? kMain[column] : previousMode;
+  return column >= 0 && column < 8 ? kOther[column] : previousMode;
+}
+
+void TMyStringGrid::BuildSortKeys(TSortKeyList& list) const {
+  list.Arena.clear();
+  list.Keys.clear();
+  const unsigned fields = FieldsOfMode(SortMode);
+  // Room for every text at its field's full length, so the arena never moves while the keys'
+  // views into it are made.
+  size_t perRow = 0;
+  for (int f = 0; f < kFieldCount; ++f)
+    if (fields & (1u << f)) perRow += kFieldMax[f];
+  list.Arena.reserve(perRow * static_cast<size_t>(RowCount()));
+  list.Keys.reserve(static_cast<size_t>(RowCount()));
+  for (int r = 1; r < RowCount(); ++r) {
+    const TShortRec* s = RowObject(r);
+    if (s == nullptr) continue;
+    TSortKey& key = list.Keys.emplace_back();
+    key.TuneKey = s->TuneKey;
+    key.Row = r;
+    key.Seconds = s->Seconds;
+    key.FileSize = s->FileSize;
+    key.DateObtained = s->DateObtained;
+    key.DateStamp = s->DateStamp;
+    key.SortMode = SortMode;
+    if (fields == 0) continue;
+    const std::string* texts[kFieldCount] = {&s->FileType,  &s->CategoryName, &s->LastName,
+                                             &s->FirstName, &s->Title,        &s->Origin};
+    std::string_view* views[kFieldCount] = {&key.FileType,  &key.CategoryName, &key.LastName,
+                                            &key.FirstName, &key.Title,        &key.Origin};
+    for (int f = 0; f < kFieldCount; ++f)
+      if (fields & (1u << f)) *views[f] = AppendFolded(list.Arena, *texts[f], kFieldMax[f]);
+  }
+  // Rows whose keys compare equal keep their order. The sort runs over small items that carry
+  // the first bytes of each key, so most comparisons never touch the keys themselves; for the
+  // number orders those bytes are the whole key.
+  std::vector<PrefixItem> items(list.Keys.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i] = SortPrefix(list.Keys[i]);
+    items[i].index = static_cast<uint32_t>(i);
+  }
+  const bool prefixIsKey = fields == 0;
+  std::sort(items.begin(), items.end(), [&](const PrefixItem& x, const PrefixItem& y) {
+    for (size_t w = 0; w < x.bytes.size(); ++w)
+      if (x.bytes[w] != y.bytes[w]) return x.bytes[w] < y.bytes[w];
+    const int c = prefixIsKey ? 0 : CompareSortKeys(list.Keys[x.index], list.Keys[y.index]);
+    return c != 0 ? c < 0 : x.index < y.index;
+  });
+  std::vector<TSortKey> sorted;
+  sorted.reserve(items.size());
+  for (const PrefixItem& item : items) sorted.push_back(list.Keys[item.index]);
+  list.Keys = std::move(sorted);
+}
+
+int TMyStringGrid::SortedPosition(const TSortKeyList& list, int32_t key) const {
+  for (size_t i = 0; i < list.Keys.size(); ++i)
+    if (list.Keys[i].TuneKey == key) return static_cast<int>(i) + 1;
+  return -1;
+}
+
+void TMyStringGrid::Sort(int column, bool /*toggle*/) {
+  if (!Sortable || !HoldsTune(1) || RowCount() < 3) return;
+  // A row without tune has no key to sort by; the rows keep their order.
+  for (int r = 1; r < RowCount(); ++r)
+    if (!HoldsTune(r)) return;
+  const TShortRec* keep = nullptr;
+  int offset = -1;
+  if (row_ >= topRow_ && row_ <= topRow_ + visibleRows_ - 1 && HoldsTune(row_)) {
+    keep = RowAt(row_).obj.get();
+    offset = row_ - topRow_;
+  }
+  SortMode = SortModeOfColumn(column, ColCount(), SortMode);
+  Busy busy(*this);
+  SortColumn = column;
+  RowsChange change(*this);
+  TSortKeyList keys;
+  BuildSortKeys(keys);
+  std::vector<int> order;
+  order.reserve(keys.Keys.size());
+  for (const TSortKey& k : keys.Keys) order.push_back(k.Row);
+  ApplyOrder(order);
+  // The selection travels with the rows; the current row keeps its place on the screen.
+  if (offset >= 0) {
+    for (int r = 1; r < RowCount(); ++r) {
+      if (RowAt(r).obj.get() != keep) continue;
+      SetRow(r);
+      SetTopRow(std::max(r - offset, 1));
+      break;
+    }
+  }
+}
+
+}  // namespace tw

@@ -1,0 +1,134 @@
+#include "grid/shortrec.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/text.h"
+
+namespace tw {
+namespace {
+
+std::string Cut(const std::string& text, size_t n) {
+  return std::string(CutUtf8(text, n));
+}
+
+// Fields both fillers carry.
+void FillCommon(const TTuneRec& rec, TShortRec& row) {
+  row.FileType = Cut(rec.FileType, kFileTypeLen);
+  row.CategoryKey = rec.CategoryKey;
+  row.ArtistKey = rec.ArtistKey;
+  row.TuneKey = rec.TuneKey;
+  row.Seconds = rec.Seconds;
+  row.FileSize = rec.FileSize;
+  row.Crc = rec.Crc;
+  row.CategoryName = Cut(rec.CategoryName, kNameLen);
+  row.LastName = Cut(rec.LastName, kNameLen);
+  row.FirstName = Cut(rec.FirstName, kNameLen);
+  row.FullName = Cut(rec.FullName, kFullNameLen);
+  row.Title = Cut(rec.Title, kTitleLen);
+  row.DurationText = Cut(rec.DurationText, kDurationTextLen);
+  row.DateObtained = rec.DateObtained;
+}
+
+}  // namespace
+
+void CopyRowObject(const TShortRec* source, TShortRec* dest) {
+  if (source == nullptr || dest == nullptr) return;
+  const bool selected = dest->Selected;
+  *dest = *source;
+  dest->Selected = selected;
+}
+
+TShortRec RowFromTune(const TTuneRec& rec) {
+  TShortRec row;
+  FillCommon(rec, row);
+  row.AlbumKey = -1;
+  row.Origin = Cut(rec.Origin, kOriginLen);
+  row.DateStamp = rec.DateStamp;
+  return row;
+}
+
+TShortRec AlbumRowFromTune(const TTuneRec& rec) {
+  TShortRec row;
+  FillCommon(rec, row);
+  row.AlbumKey = rec.AlbumKey;
+  return row;
+}
+
+std::string FormatFileSize(int64_t bytes, std::string_view separator) {
+  const bool negative = bytes < 0;
+  // Through unsigned so that the smallest value has a magnitude too.
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(bytes) : static_cast<uint64_t>(bytes);
+  std::string digits = std::to_string(magnitude);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
+    out += digits[i];
+  }
+  if (negative) out.insert(out.begin(), '-');
+  if (out.size() < 8) out.insert(0, 8 - out.size(), ' ');
+  return out;
+}
+
+std::string FormatIsoDate(TDateTime value) {
+  // Day 1 of year 1 and the last day of 9999, counted from 30 December 1899.
+  if (!std::isfinite(value) || value < -693593.0 || value >= 2958466.0) return "";
+  // Days since 1970-01-01, then the civil date (proleptic Gregorian).
+  int64_t z = static_cast<int64_t>(std::floor(value)) - 25569 + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", static_cast<int>(year), static_cast<int>(month),
+                static_cast<int>(day));
+  return buf;
+}
+
+std::string TuneCellText(const TShortRec& rec, int col, int colCount, const TGridTextFormat& format) {
+  // The 8-column set is the 9-column set without its first column, Category.
+  const int field = colCount == kMainGridColumns ? col : col + 1;
+  const auto date = [&](TDateTime value) {
+    return format.ShortDate ? format.ShortDate(value) : FormatIsoDate(value);
+  };
+  std::string text;
+  switch (field) {
+    case 0:
+      text = rec.CategoryName;
+      break;
+    case 1:
+      text = rec.FullName;
+      break;
+    case 2:
+      text = rec.Title;
+      break;
+    case 3:
+      text = rec.DurationText;
+      break;
+    case 4:
+      text = rec.FileType;
+      break;
+    case 5:
+      text = FormatFileSize(rec.FileSize, format.ThousandsSeparator);
+      break;
+    case 6:
+      text = date(rec.DateStamp);
+      break;
+    case 7:
+      text = rec.Origin;
+      break;
+    case 8:
+      text = date(rec.DateObtained);
+      break;
+    default:
+      return "";
+  }
+  if (col == 0 && text.empty()) text.push_back(' ');
+  return text;
+}
+
+}  // namespace tw

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "grid_fixture.h"
+#include "store/recordfile.h"
+
+namespace tw {
+namespace {
+
+using testing::AllKeys;
+using testing::MakeAlbum;
+using testing::MakeCategoryGrid;
+using testing::MakeMainGrid;
+using testing::Tune;
+using testing::TuneFields;
+
+TEST(GridRows, AppendFillsTheBlankRowFirst) {
+  TMyStringGrid grid;
+  MakeMainGrid(grid);
+  EXPECT_EQ(grid.RowCount(), 2);
+  EXPECT_FALSE(grid.HasRowObject(1));
+  grid.AppendRow(Tune(1));
+  EXPECT_EQ(grid.RowCount(), 2);
+  grid.AppendRow(Tune(2));
+  EXPECT_EQ(grid.RowCount(), 3);
+  EXPECT_EQ(AllKeys(grid), (std::vector<std::string>{"1", "2"}));
+
+  grid.FillRow(Tune(9), 0);
+  grid.FillRow(Tune(9), grid.RowCount());
+  EXPECT_EQ(grid.FindRowByKey(9), -1);
+  EXPECT_EQ(grid.Cell(0, 0), "Category");
+}
+
+TEST(GridRows, CellTextsOfTheColumnSets) {
+  TuneFields fields{5, "Toccata", "Bach", "Johann", "", 61, 1234567, 36526.75, 45000.0, "/m/t.mid", "RMI"};
+  TMyStringGrid main;
+  MakeMainGrid(main);
+  main.AppendRow(Tune(fields));
+  const std::vector<std::string> mainCells = {" ",         "Johann Bach", "Toccata",  "1:00",      "RMI",
+                                              "1,234,567", "2000-01-01",  "/m/t.mid", "2023-03-15"};
+  for (int c = 0; c < 9; ++c) EXPECT_EQ(main.Cell(c, 1), mainCells[static_cast<size_t>(c)]) << "column " << c;
+
+  TMyStringGrid category;
+  MakeCategoryGrid(category);
+  fields.size = 512;
+  category.AppendRow(Tune(fields));
+  EXPECT_EQ(category.Cell(0, 1), "Johann Bach");
+  EXPECT_EQ(category.Cell(4, 1), "     512");
+  EXPECT_EQ(category.Cell(7, 1), "2023-03-15");
+
+  TMyStringGrid album;
+  MakeAlbum(album, {});
+  fields.first = fields.last = "";
+  album.AppendAlbumRow(Tune(fields));
+  EXPECT_EQ(album.Cell(0, 1), " ");
+  EXPECT_EQ(album.Cell(2, 1), "1:00");
+  EXPECT_EQ(FormatFileSize(-1234, "."), "  -1.234");
+}
+
+TEST(GridRows, RowToRecordWritesOnlyWhatTheRowCarries) {
+  TMyStringGrid album;
+  MakeAlbum(album, {});
+  TTuneRec source = Tune(TuneFields{.key = 3,
+                                    .title = "Air",
+                                    .last = " Bach ",
+                                    .category = "Baroque",
+                                    .seconds = 90,
+                                    .size = 777,
+                                    .stamp = 1.0,
+                                    .obtained = 2.0,
+                                    .origin = "/x.mid"});
+  source.AlbumKey = 12;
+  album.AppendAlbumRow(source);
+
+  TTuneRec target;
+  target.Live = true;
+  target.SlotNo = 44;
+  target.DateStamp = 99.0;
+  album.RowToRecord(1, target);
+  EXPECT_EQ(target.FullName, "Bach");  // rebuilt, no leading blank
+  EXPECT_EQ(target.AlbumKey, 12);
+  EXPECT_EQ(target.FileSize, 777);
+  EXPECT_EQ(target.Crc, source.Crc);
+  EXPECT_EQ(target.Origin, "");  // album rows keep no origin
+  EXPECT_TRUE(target.Live);
+  EXPECT_EQ(target.SlotNo, 44);
+  EXPECT_EQ(target.DateStamp, 99.0);
+
+  TTuneRec untouched = target;
+  album.RowToRecord(2, untouched);
+  EXPECT_EQ(untouched, target);
+}
+
+TEST(GridRows, WriteRowsReadsBackThroughTheRecordCodec) {
+  TMyStringGrid album;
+  MakeAlbum(album, {});
+  std::string bytes;
+  album.WriteRows(bytes);
+  EXPECT_TRUE(bytes.empty());
+
+  for (int32_t k : {30, 10, 20}) {
+    TTuneRec r = Tune(TuneFields{.key = k,
+                                 .title = "Title " + std::to_string(k),
+                                 .last = "Last",
+                                 .first = "First",
+                                 .category = "Cat",
+                                 .seconds = k,
+                                 .size = k * 100});
+    r.AlbumKey = 5;
+    album.AppendAlbumRow(r);
+  }
+  album.WriteRows(bytes);
+  ASSERT_EQ(bytes.size(), 3 * kTuneRecSize);
+  const std::vector<TTuneRec> back = ParseRecords<TTuneRec>(bytes);
+  ASSERT_EQ(back.size(), 3u);
+  const int32_t order[] = {30, 10, 20};
+  for (size_t i = 0; i < 3; ++i) {
+    TTuneRec expected;
+    album.RowToRecord(static_cast<int>(i) + 1, expected);
+    EXPECT_EQ(back[i], expected);
+    EXPECT_EQ(back[i].TuneKey, order[i]);
+    EXPECT_EQ(back[i].FileSize, order[i] * 100);
+    EXPECT_EQ(back[i].FullName, "First Last");
+    EXPECT_FALSE(back[i].Live);
+  }
+}
+
+TEST(GridRows, MergedAlbumRowsKeepEveryField) {
+  TMyStringGrid from;
+  TMyStringGrid into;
+  MakeAlbum(from, {});
+  MakeAlbum(into, {1});
+  TTuneRec rec = Tune(TuneFields{.key = 2,
+                                 .title = "Song",
+                                 .last = "Doe",
+                                 .first = "Jane",
+                                 .category = "Pop",
+                                 .seconds = 95,
+                                 .size = 4321});
+  rec.FileType = "RMI";
+  rec.AlbumKey = 8;
+  from.AppendAlbumRow(rec);
+  into.AppendRowsFromGrid(from, 7);
+
+  ASSERT_EQ(into.RowCount(), 3);
+  const TShortRec* merged = into.RowObject(2);
+  EXPECT_EQ(merged->AlbumKey, 7);
+  EXPECT_EQ(merged->FileType, "RMI");
+  EXPECT_EQ(merged->FileSize, 4321);
+  EXPECT_EQ(merged->Crc, rec.Crc);
+  EXPECT_EQ(GridTotalBytes(into), 4321 + Tune(1).FileSize);
+
+  std::string bytes;
+  into.WriteRows(bytes);
+  const std::vector<TTuneRec> back = ParseRecords<TTuneRec>(bytes);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[1].FileSize, 4321);
+  EXPECT_EQ(back[1].FileType, "RMI");
+  EXPECT_EQ(back[1].Crc, rec.Crc);
+}
+
+TEST(GridTotals, SumInSixtyFourBits) {
+  TMyStringGrid grid;
+  MakeMainGrid(grid);
+  EXPECT_EQ(GridTotalSeconds(grid), 0);
+  EXPECT_EQ(GridTitleCount(grid), 0);
+  for (int32_t k : {1, 2, 3})
+    grid.AppendRow(Tune(TuneFields{.key = k, .title = "t", .seconds = INT32_MAX, .size = INT32_MAX}));
+  EXPECT_EQ(GridTotalSeconds(grid), 3LL * INT32_MAX);
+  EXPECT_EQ(GridTotalBytes(grid), 3LL * INT32_MAX);
+  EXPECT_EQ(GridTitleCount(grid), 3);
+}
+
+TEST(GridColumns, TitlesAndWidths) {
+  TMyStringGrid grid;
+  grid.SetColCount(3);
+  grid.SetColumnTitles({});
+  EXPECT_EQ(grid.Cell(0, 0), "Column 0");
+  EXPECT_EQ(grid.Cell(2, 0), "Column 2");
+  EXPECT_EQ(grid.ColWidth(0), 64);  // already wider than its title
+
+  grid.SetWidth(300);
+  grid.SetColumnTitles({" Artist ", "Title", "Duration", "Extra"});
+  EXPECT_EQ(grid.ColCount(), 4);
+  EXPECT_EQ(grid.Cell(0, 0), "Artist");
+  EXPECT_EQ(grid.ColWidth(3), 75);
+
+  grid.AppendRow(Tune(TuneFields{.key = 1, .title = "A much longer title"}));
+  grid.FitColumn(1);
+  EXPECT_EQ(grid.ColWidth(1), 19 * 7 + 6);
+  grid.FitColumn(3);  // shrinks to the title
+  EXPECT_EQ(grid.ColWidth(3), 5 * 7 + 6);
+  grid.SetColWidth(1, 500);
+  grid.FitRowWidths(1);  // never shrinks
+  EXPECT_EQ(grid.ColWidth(1), 500);
+}
+
+struct CutCase {
+  std::string text;
+  int width;
+  std::string drawn;
+};
+
+TEST(GridDrawing, LongTextsAreCutWithDots) {
+  TMyStringGrid grid;
+  grid.SetColCount(1);
+  grid.TextFormat().TextWidth = [](std::string_view t) {  // one pixel per character
+    int n = 0;
+    for (char c : t) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+  };
+  const CutCase cases[] = {
+      {"abcdef", 12, "abcdef"},                            // fits
+      {"abcdefgh", 12, "ab..."},                           // room 6: "ab..." is 5 < 6, "abc..." is not
+      {"abcdefgh", 9, "..."},                              // room 3: not even the dots fit
+      {"\xC3\xA9\xC3\xA9\xC3\xA9xxx", 11, "\xC3\xA9..."},  // cut between characters, not bytes
+      {"  ", 12, " "},
+  };
+  for (const CutCase& c : cases) {
+    grid.SetCell(0, 1, c.text);
+    EXPECT_EQ(grid.DrawCellInfo(0, 1, c.width, true).Text, c.drawn) << c.text << " in " << c.width;
+  }
+  grid.SetColumnCentered(0, true);
+  grid.SetCell(0, 1, "abcd");
+  EXPECT_EQ(grid.DrawCellInfo(0, 1, 20, false).TextX, 8);
+  const TCellDrawInfo title = grid.DrawCellInfo(0, 0, 20, true);
+  EXPECT_EQ(title.Kind, TCellKind::Title);
+  EXPECT_TRUE(title.RaisedEdge);
+}
+
+TEST(GridDrawing, ColoursFollowSelectionAndFocus) {
+  TMyStringGrid grid;
+  MakeAlbum(grid, {1, 2});
+  grid.SetRowSelected(1, true);
+  EXPECT_EQ(grid.DrawCellInfo(0, 1, 100, true).Background, kColorNavy);
+  EXPECT_EQ(grid.DrawCellInfo(0, 1, 100, true).TextColor, kColorWhite);
+  EXPECT_EQ(grid.DrawCellInfo(0, 1, 100, false).Background, kColorSilver);
+  EXPECT_EQ(grid.DrawCellInfo(0, 1, 100, false).TextColor, kColorBlack);
+  EXPECT_EQ(grid.DrawCellInfo(0, 2, 100, true).Background, kColorWhite);
+}
+
+TEST(GridAlbumInsert, RecordsGoBeforeTheTargetOrAtTheEnd) {
+  TMyStringGrid grid;
+  MakeAlbum(grid, {});
+  grid.InsertATRecsBeforeRow({Tune(1), Tune(2)}, 1, true);  // an empty grid is filled in place
+  EXPECT_EQ(AllKeys(grid), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(grid.SelectedCount(), 2);
+
+  grid.InsertATRecsBeforeRow({Tune(3), Tune(4)}, 2, true);
+  EXPECT_EQ(AllKeys(grid), (std::vector<std::string>{"1", "3", "4", "2"}));
+  EXPECT_EQ(testing::SelectedKeys(grid), (std::vector<std::string>{"3", "4"}));
+
+  grid.InsertATRecsBeforeRow({Tune(5)}, grid.RowCount(), true);
+  EXPECT_EQ(AllKeys(grid), (std::vector<std::string>{"1", "3", "4", "2", "5"}));
+  EXPECT_FALSE(grid.IsRowSelected(5));
+}
+
+TEST(GridViewerMode, RowsWithoutTunesHoldTextsAndSelection) {
+  TMyStringGrid grid;
+  grid.ViewerMode = true;
+  grid.SetColumnTitles({"Order", "Title", "Artist", "Duration"});
+  grid.SetRowCount(3);
+  grid.SetCell(1, 1, "First");
+  grid.SetCell(1, 2, "Second");
+  grid.SetRowSelected(2, true);
+  EXPECT_TRUE(grid.IsRowSelected(2));
+  EXPECT_EQ(grid.Cell(1, 2), "Second");
+  EXPECT_EQ(grid.Cell(0, 2), "");
+  EXPECT_EQ(GridTitleCount(grid), 0);
+  EXPECT_TRUE(AllKeys(grid).empty());
+  grid.SetRowSelected(3, true);  // no such row
+  grid.SetRowSelected(0, true);
+  EXPECT_EQ(grid.SelectedCount(), 1);
+}
+
+}  // namespace
+}  // namespace tw

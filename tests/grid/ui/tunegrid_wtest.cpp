@@ -1,0 +1,234 @@
+// The tune grid's window: what only a widget shows. Drags are delivered as hand-built events, since
+// the offscreen platform runs no real drag.
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+#include <set>
+
+#include "grid/ui/gridmime.h"
+#include "grid/ui/tunegridview.h"
+
+namespace tw {
+namespace {
+
+TTuneRec Tune(int32_t key, const std::string& title) {
+  TTuneRec r;
+  r.TuneKey = key;
+  r.Title = title;
+  r.FileType = "MIDI";
+  r.DurationText = "1:00";
+  return r;
+}
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, modifiers);
+  QApplication::sendEvent(w, &e);
+}
+
+void Click(QWidget* w, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  SendMouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton, modifiers);
+  SendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton, modifiers);
+}
+
+std::set<int> SelectedRows(const TMyStringGrid& grid) {
+  std::set<int> rows;
+  for (int r = 1; r < grid.RowCount(); ++r)
+    if (grid.IsRowSelected(r)) rows.insert(r);
+  return rows;
+}
+
+std::vector<std::string> AllKeys(const TMyStringGrid& grid) {
+  std::vector<std::string> keys;
+  grid.GetAllKeys(keys);
+  return keys;
+}
+
+// A window with a grid view and a line edit to take the focus away.
+struct Window {
+  explicit Window(int columns) {
+    if (columns == 3) {
+      grid.SetColumnTitles({"Artist", "Title", "Duration"});
+      grid.ReorderByDrag = true;
+    } else {
+      grid.SetColumnTitles({"Category", "Artist", "Title", "Duration", "Type", "Size", "Date stamp", "Origin",
+                            "Date obtained"});
+      grid.Sortable = true;
+    }
+    view = new TuneGridView(grid, &top);
+    edit = new QLineEdit(&top);
+    auto* layout = new QVBoxLayout(&top);
+    layout->addWidget(view);
+    layout->addWidget(edit);
+    top.resize(500, 400);
+  }
+  void Fill(const std::vector<std::string>& titles) {
+    for (size_t i = 0; i < titles.size(); ++i)
+      grid.AppendAlbumRow(Tune(static_cast<int32_t>(i) + 1, titles[i]));
+    for (int c = 0; c < grid.ColCount(); ++c) grid.SetColWidth(c, 80);
+  }
+  bool Show() {
+    top.show();
+    top.activateWindow();
+    return QTest::qWaitForWindowActive(&top);
+  }
+  QWidget* Rows() { return view->viewport(); }
+  QPoint Cell(int row) { return view->CellCenter(0, row); }
+
+  TMyStringGrid grid;  // outlives the view, which the window frees first
+  QWidget top;
+  TuneGridView* view;
+  QLineEdit* edit;
+};
+
+}  // namespace
+
+class TuneGridTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void clicksWithShiftAndCtrl() {
+    Window w(3);
+    w.Fill({"A", "B", "C", "D", "E", "F"});
+    QVERIFY(w.Show());
+    Click(w.Rows(), w.Cell(2));
+    Click(w.Rows(), w.Cell(4), Qt::ShiftModifier);
+    QCOMPARE(SelectedRows(w.grid), (std::set<int>{2, 3, 4}));
+    Click(w.Rows(), w.Cell(3), Qt::ControlModifier);
+    Click(w.Rows(), w.Cell(6), Qt::ControlModifier);
+    QCOMPARE(SelectedRows(w.grid), (std::set<int>{2, 4, 6}));
+    QVERIFY(w.view->hasFocus());
+
+    // A press on one of several selected rows keeps them until the release.
+    SendMouse(w.Rows(), QEvent::MouseButtonPress, w.Cell(4), Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(SelectedRows(w.grid), (std::set<int>{2, 4, 6}));
+    SendMouse(w.Rows(), QEvent::MouseButtonRelease, w.Cell(4), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(SelectedRows(w.grid), (std::set<int>{4}));
+  }
+
+  void headerClickSortsUnlessTheMouseTravels() {
+    Window w(9);
+    w.Fill({"c", "a", "b"});
+    QVERIFY(w.Show());
+    QHeaderView* header = w.view->horizontalHeader();
+    QWidget* titles = header->viewport();
+    const QPoint title(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2);
+    const auto clickWithMove = [&](int dx) {
+      SendMouse(titles, QEvent::MouseButtonPress, title, Qt::LeftButton, Qt::LeftButton);
+      if (dx != 0) SendMouse(titles, QEvent::MouseMove, title + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
+      SendMouse(titles, QEvent::MouseButtonRelease, title + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
+    };
+    clickWithMove(QApplication::startDragDistance() + 5);
+    QCOMPARE(AllKeys(w.grid), (std::vector<std::string>{"1", "2", "3"}));
+    clickWithMove(2);  // a hand's tremble is still a click
+    QCOMPARE(AllKeys(w.grid), (std::vector<std::string>{"2", "3", "1"}));
+    QCOMPARE(w.view->model()->data(w.view->model()->index(0, 2)).toString(), QStringLiteral("a"));
+    w.grid.Sort(1, true);
+    clickWithMove(0);
+    QCOMPARE(AllKeys(w.grid), (std::vector<std::string>{"2", "3", "1"}));
+  }
+
+  void shiftDownExtendsTheSelection() {
+    Window w(3);
+    w.Fill({"A", "B", "C", "D", "E"});
+    QVERIFY(w.Show());
+    Click(w.Rows(), w.Cell(2));
+    QTest::keyClick(w.view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(w.view, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(SelectedRows(w.grid), (std::set<int>{2, 3, 4}));
+    QCOMPARE(w.grid.Row(), 4);
+    QTest::keyClick(w.view, Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(SelectedRows(w.grid), (std::set<int>{2, 3, 4}));
+    QTest::keyClick(w.view, Qt::Key_Down);
+    QCOMPARE(SelectedRows(w.grid), (std::set<int>{4}));
+  }
+
+  void focusColours() {
+    Window w(3);
+    w.Fill({"A", "B", "C"});
+    QVERIFY(w.Show());
+    Click(w.Rows(), w.Cell(2));
+    QTRY_VERIFY(w.view->hasFocus());
+    const QPoint inCell(w.view->columnViewportPosition(0) + 40, w.Cell(2).y());
+    const QPoint unselected(inCell.x(), w.Cell(3).y());
+    QImage image = w.Rows()->grab().toImage();
+    QCOMPARE(image.pixelColor(inCell), QColor::fromRgb(kColorNavy));
+    QCOMPARE(image.pixelColor(unselected), QColor::fromRgb(kColorWhite));
+
+    w.edit->setFocus();
+    QTRY_VERIFY(!w.view->hasFocus());
+    image = w.Rows()->grab().toImage();
+    QCOMPARE(image.pixelColor(inCell), QColor::fromRgb(kColorSilver));
+    QCOMPARE(SelectedRows(w.grid), (std::set<int>{2}));
+  }
+
+  void reorderThroughDropEvents_data() {
+    QTest::addColumn<int>("target");     // the row dropped on; 0: the empty space under the last row
+    QTest::addColumn<QString>("order");  // the keys top to bottom
+    QTest::newRow("on E") << 5 << QStringLiteral("1 4 2 3 5");
+    QTest::newRow("below the last row") << 0 << QStringLiteral("1 4 5 2 3");
+  }
+
+  void reorderThroughDropEvents() {
+    QFETCH(int, target);
+    QFETCH(QString, order);
+    Window w(3);
+    w.Fill({"A", "B", "C", "D", "E"});
+    QVERIFY(w.Show());
+    Click(w.Rows(), w.Cell(2));
+    Click(w.Rows(), w.Cell(3), Qt::ShiftModifier);
+
+    const QPoint drop =
+        target > 0 ? w.Cell(target) : w.Cell(5) + QPoint(0, 3 * TMyStringGrid::DefaultRowHeight);
+    std::vector<std::string> carried;
+    std::set<int> selectedDuringDrag;
+    int dropRowDuringDrag = -1;
+    w.view->SetDragRunner([&](QMimeData* data) {
+      std::unique_ptr<QMimeData> owned(data);
+      KeysFromMimeData(data, carried);
+      QDragEnterEvent enter(w.Cell(2), Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(w.Rows(), &enter);
+      QDragMoveEvent move(drop, Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(w.Rows(), &move);
+      if (!move.isAccepted()) return Qt::IgnoreAction;
+      selectedDuringDrag = SelectedRows(w.grid);
+      dropRowDuringDrag = w.grid.DropRow;
+      // Qt sends no leave before the drop.
+      QDropEvent dropEvent(QPointF(drop), Qt::MoveAction | Qt::CopyAction, data, Qt::LeftButton,
+                           Qt::NoModifier);
+      QApplication::sendEvent(w.Rows(), &dropEvent);
+      return dropEvent.dropAction();
+    });
+
+    const QPoint start = w.Cell(2);
+    SendMouse(w.Rows(), QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(w.Rows(), QEvent::MouseMove, start + QPoint(0, QApplication::startDragDistance() + 2),
+              Qt::NoButton, Qt::LeftButton);
+
+    QCOMPARE(carried, (std::vector<std::string>{"2", "3"}));
+    QCOMPARE(selectedDuringDrag, (std::set<int>{2, 3}));
+    QCOMPARE(dropRowDuringDrag, target > 0 ? target : 6);
+    QStringList got;
+    for (const std::string& k : AllKeys(w.grid)) got << QString::fromStdString(k);
+    QCOMPARE(got.join(QLatin1Char(' ')), order);
+    QCOMPARE(w.grid.DropRow, -1);
+    QVERIFY(!w.grid.Dragging);
+    std::vector<std::string> selected;
+    w.grid.GetSelectedKeys(selected);
+    QCOMPARE(selected, (std::vector<std::string>{"2", "3"}));
+    QCOMPARE(w.view->model()
+                 ->data(w.view->model()->index(static_cast<int>(got.indexOf(QStringLiteral("2"))), 1))
+                 .toString(),
+             QStringLiteral("B"));
+  }
+};
+
+}  // namespace tw
+
+QTEST_MAIN(tw::TuneGridTest)
+#include "tunegrid_wtest.moc"
