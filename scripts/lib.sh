@@ -5,9 +5,9 @@ TW_PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libzip-dev zlib1g-dev libcurl4-openssl-dev libgumbo-dev
-  libfluidsynth-dev libasound2-dev timgm6mb-soundfont
+  libfluidsynth-dev libasound2-dev timgm6mb-soundfont libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zip unzip xvfb xauth python3 python3-mido
+  zip unzip xvfb xauth python3 python3-mido imagemagick
 )
 
 # Installs only what is missing, quietly; apt-get update runs only when something is.

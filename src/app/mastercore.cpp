@@ -1,0 +1,250 @@
+#include "app/mastercore.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "app/trace.h"
+#include "platform/fileio.h"
+#include "platform/text.h"
+
+namespace tw {
+
+namespace {
+
+// Store files that must be there for the library to open; the other store files are made when missing.
+constexpr const char* kRequiredStoreFiles[] = {"Artists.dex", "Music.dax"};
+constexpr size_t kMaxProgramFileBytes = 4 * 1024 * 1024;
+
+bool Readable(const std::string& path) {
+  return FileExists(path) && ::access(path.c_str(), R_OK) == 0;
+}
+
+template <typename F>
+void Swallow(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+int64_t TrackBarSeekMs(int64_t wParam, int64_t lengthMs) {
+  const int64_t perMille = wParam < 0 ? 0 : (wParam > 1000 ? 1000 : wParam);
+  if (lengthMs <= 0) return 0;
+  return perMille * lengthMs / 1000;
+}
+
+AppPaths AppPaths::For(const std::string& appDir) {
+  AppPaths p;
+  p.appDir = appDir.empty() || appDir.back() == '/' ? appDir : appDir + "/";
+  p.tempTuneDir = p.appDir + "TempTune/";
+  p.tempZipsDir = p.appDir + "TempZips/";
+  p.tempMailDir = p.appDir + "TempMail/";
+  p.tempTrashDir = p.appDir + "TempTrash/";
+  p.backUpDir = p.appDir + "BackUp/";
+  p.iniFileName = p.appDir + kIniFileName;
+  p.lastPlayListFile = p.appDir + "LastPlayList.txt";
+  p.internalMidiFile = p.appDir + "AInternal.MID";
+  return p;
+}
+
+MasterCore::MasterCore(const std::string& appDir, IMessageBox& box)
+    : paths_(AppPaths::For(appDir)), box_(box) {
+  queue_.SetRunner([this](const std::string& r, int i) { RunRequest(r, i); });
+  queue_.SetFailureHandler([this](const std::string& what) {
+    ShowMessageDlg(MsgText::Own("Application exception:\r\n\r\n").quote(what), MsgDlgType::Error, kButtonsOK,
+                   0);
+  });
+}
+
+int MasterCore::ShowMessageDlg(const MsgText& text, MsgDlgType kind, MsgDlgButtons buttons, int helpContext) {
+  ++modalDepth_;
+  int result = mrNone;
+  try {
+    result = box_.ShowMessageDlg(text.str(), kind, buttons, helpContext);
+  } catch (...) {
+    --modalDepth_;
+    throw;
+  }
+  --modalDepth_;
+  return result;
+}
+
+bool MasterCore::LibraryComplete() {
+  for (const char* name : kRequiredStoreFiles) {
+    const std::string path = paths_.appDir + name;
+    if (Readable(path)) continue;
+    const std::string what =
+        "The library in " + paths_.appDir + " is incomplete: " + name + " is missing or cannot be read.";
+    std::cerr << "tunewright: " << what << "\n";
+    ShowMessageDlg(MsgText::Quote(what), MsgDlgType::Error, kButtonsOK, 0);
+    libraryFailed_ = true;
+    closeQuietly = true;
+    shuttingDown = true;
+    exitCode_ = kExitLibraryIncomplete;
+    return false;
+  }
+  return true;
+}
+
+bool MasterCore::Create(const std::string& exePath, std::vector<std::string> commandLineRequests) {
+  commandLine_ = std::move(commandLineRequests);
+  firstRun = !FileExists(paths_.iniFileName);
+  // Tested before anything is written, so an incomplete library is left exactly as it was.
+  if (!LibraryComplete()) return false;
+  MakeWorkFolders(exePath);
+  BeginBusy();  // the main commands wait for the deferred start-up
+  return true;
+}
+
+void MasterCore::MakeWorkFolders(const std::string& exePath) {
+  if (startup.registerDocumentClass) {
+    std::string error;
+    bool ok = false;
+    try {
+      ok = startup.registerDocumentClass(exePath, &error);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    // The folders and lists below are still made: the program works without the desktop entry.
+    if (!ok) std::cerr << "tunewright: the document class was not registered: " << error << "\n";
+  }
+  const auto prepare = [this](const std::string& dir, std::initializer_list<const char*> masks) {
+    ForceDirectories(dir);
+    if (!startup.clearDirectory) return;
+    for (const char* mask : masks) startup.clearDirectory(dir, mask);
+  };
+  prepare(paths_.tempTuneDir, {"*.mid", "*.rmi", "*.zip", "*.gif", "*.jpg"});
+  prepare(paths_.tempZipsDir, {"*.mid", "*.rmi", "*.zip", "*.gif", "*.jpg"});
+  prepare(paths_.tempMailDir, {"*.mid", "*.rmi", "*.zip", "*.gif", "*.jpg"});
+  prepare(paths_.tempTrashDir, {"*.dat", "*.rmi", "*.zip", "*.gif", "*.jpg"});
+  ForceDirectories(paths_.backUpDir);
+}
+
+void MasterCore::ReadSettingsFile() {
+  IniFile ini;
+  std::string error;
+  if (!ini.Load(paths_.iniFileName, &error)) std::cerr << "tunewright: " << error << "\n";
+  settings = ReadSettings(ini, paths_.appDir, firstRun);
+  settingsRead_ = true;
+}
+
+bool MasterCore::LoadLibrary() {
+  startupDone = false;
+  if (!LibraryComplete()) return false;
+  artistsLoaded_ = startup.loadArtists && startup.loadArtists();
+  categoriesLoaded_ = startup.loadCategories && startup.loadCategories();
+  storeOpen_ = startup.openStore && startup.openStore();
+  albumsLoaded_ = startup.loadAlbums && startup.loadAlbums();
+  if (settings.disableTempConPI && startup.disablePluginsWhileOpen) startup.disablePluginsWhileOpen();
+  startupDone = true;
+  EndBusy();
+  return true;
+}
+
+void MasterCore::FinishStartup() {
+  if (!pendingNavPIRequest.empty()) {
+    const std::string request = pendingNavPIRequest;
+    pendingNavPIRequest.clear();
+    RunRequest(request, 1);  // a failure here is the application-wide handler's to report
+  } else if (!commandLine_.empty()) {
+    // Only the first argument of a first start is handled.
+    Swallow([&] { RunRequest(commandLine_.front(), 1); });
+  }
+  LoadLastProgram();
+  if (commandLine_.empty()) FirstRunOffers();
+  startupComplete_ = true;
+  Trace("startup-done");
+  DrainRequests();
+}
+
+void MasterCore::LoadLastProgram() {
+  programConsidered_ = true;
+  if ((progList && !progList->empty()) || !settings.playLastProg || !FileExists(paths_.lastPlayListFile))
+    return;
+  std::string text;
+  if (!ReadFileCapped(paths_.lastPlayListFile, kMaxProgramFileBytes, text)) return;
+  std::vector<std::string> keys;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    keys.push_back(std::move(line));
+    pos = end + 1;
+  }
+  progList = std::move(keys);
+  progIndex = -1;
+  if (startup.advanceProgram) startup.advanceProgram();
+  if (startup.updateTransportButtons) startup.updateTransportButtons();
+}
+
+void MasterCore::FirstRunOffers() {
+  if (firstRun && startup.pluginFoldersExist && startup.pluginFoldersExist() && startup.openPluginManager) {
+    startup.openPluginManager();
+  }
+  if ((settings.remindToScan || firstRun) && !settings.fullScanDone && !requestHandled) {
+    const int answer =
+        ShowMessageDlg(MsgText::Own("Scan your system to find all MIDI files (recommended)?\r\n"),
+                       MsgDlgType::Confirmation, kButtonsYesNoHelp, 201);
+    if (answer == mrYes && startup.openSystemScan) startup.openSystemScan();
+  }
+  const bool isDefault = startup.isDefaultMidiPlayer && startup.isDefaultMidiPlayer();
+  if (!isDefault && firstRun) {
+    const int answer = ShowMessageDlg(
+        MsgText::Own("Make ").own(kAppTitle).own(" your default Windows MIDI player (recommended) ?"),
+        MsgDlgType::Confirmation, kButtonsYesNoHelp, 202);
+    if (answer == mrYes && startup.makeDefaultMidiPlayer) startup.makeDefaultMidiPlayer();
+  }
+}
+
+void MasterCore::RunRequest(const std::string& request, int index) {
+  requestHandled = true;
+  Trace("request", std::to_string(index) + " " + request);
+  if (startup.processCommand) startup.processCommand(request, index);
+}
+
+bool MasterCore::MayRunRequests() const {
+  return startupComplete_ && !shuttingDown && !busy_ && modalDepth_ == 0 && !(ui.modalOpen && ui.modalOpen());
+}
+
+void MasterCore::DrainRequests() {
+  queue_.Drain([this] { return MayRunRequests(); });
+}
+
+int64_t MasterCore::OnInstanceRequest(int64_t count, const std::vector<std::string>& lines) {
+  if (shuttingDown) return 0;
+  if (ui.restoreApplication) ui.restoreApplication();
+  if (count <= 0 || lines.empty()) return 1;
+  Trace("handover", std::to_string(lines.size()));
+  queue_.PushBatch(lines);
+  if (ui.postDrain) ui.postDrain();
+  return 1;
+}
+
+bool MasterCore::OnNavPIRequest(const std::vector<std::string>& fields) {
+  pendingNavPIRequest = fields.empty() ? std::string() : fields.front();
+  return startupDone && !shuttingDown;
+}
+
+void MasterCore::OnNavPITimer() {
+  // The request keeps its text: the next plug-in request replaces it.
+  queue_.PushBatch({pendingNavPIRequest});
+  DrainRequests();
+}
+
+void MasterCore::BeginBusy() {
+  busy_ = true;
+  if (ui.showBusy) ui.showBusy(true);
+}
+
+void MasterCore::EndBusy() {
+  busy_ = false;
+  if (ui.showBusy) ui.showBusy(false);
+  if (!queue_.empty() && ui.postDrain) ui.postDrain();
+}
+
+}  // namespace tw

@@ -1,0 +1,46 @@
+#pragma once
+// Requests from the command line, a second instance and the plug-in wait here until the program may
+// run them: after start-up, outside a long operation, never inside another request. They run in the
+// order they came.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+class RequestQueue {
+ public:
+  // request, its line number within its hand-over (from 1)
+  using Runner = std::function<void(const std::string&, int)>;
+  // Told the failure's text when a request throws; the rest of that hand-over is dropped.
+  using FailureHandler = std::function<void(const std::string&)>;
+
+  void SetRunner(Runner r) { runner_ = std::move(r); }
+  void SetFailureHandler(FailureHandler f) { onFailure_ = std::move(f); }
+
+  // Queues the lines of one hand-over (or a single request) as one batch.
+  void PushBatch(const std::vector<std::string>& lines);
+  // Runs queued requests in order for as long as mayRun() holds. A call made while a request runs
+  // (from inside it) returns at once; the outer call goes on with the queue.
+  void Drain(const std::function<bool()>& mayRun);
+
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  bool running() const { return running_; }
+
+ private:
+  struct Entry {
+    std::string request;
+    int index = 0;
+    uint64_t batch = 0;
+  };
+  std::deque<Entry> entries_;
+  Runner runner_;
+  FailureHandler onFailure_;
+  uint64_t nextBatch_ = 1;
+  bool running_ = false;
+};
+
+}  // namespace tw

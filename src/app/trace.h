@@ -1,0 +1,12 @@
+#pragma once
+// An event log for process-level tests: when TUNEWRIGHT_TRACE names a file, the program appends one
+// line per milestone ("<wall-clock ms> <pid> <event> <detail>"): start-up done, each request run, the
+// session end. Without the variable nothing is written. TUNEWRIGHT_STARTUP_DELAY_MS lengthens the
+// pause before the deferred start-up, so a test can reach the program while it is still starting.
+#include <string_view>
+
+namespace tw {
+
+void Trace(std::string_view event, std::string_view detail = {});
+
+}  // namespace tw

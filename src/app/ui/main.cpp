@@ -1,0 +1,88 @@
+// The program entry: hand the command line to a running instance, or become the instance.
+#include <unistd.h>
+
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <climits>
+#include <iostream>
+
+#include "app/handover.h"
+#include "app/trace.h"
+#include "app/ui/application.h"
+#include "app/ui/masterfrm.h"
+#include "platform/appdir.h"
+#include "platform/msgbus.h"
+#include "platform/qt/buspump.h"
+#include "platform/sessionend.h"
+
+namespace {
+
+std::string CurrentDir() {
+  char buf[PATH_MAX];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+}
+
+std::string ExecutablePath(const char* argv0) {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string(argv0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tw;
+  Trace("process-start");
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const CommandLineRequests cmd = RequestsFromArguments(args, CurrentDir());
+  if (!cmd.ok()) {
+    std::cerr << "tunewright: " << cmd.error << "\n";
+    return 2;
+  }
+  // Before anything else: a second start touches no setting, store or work folder.
+  BusServer bus;
+  const std::string busFolder = BusFolder();
+  const HandOverResult handOver = HandOverToRunningInstance(bus, busFolder, cmd.requests);
+  if (handOver.outcome == HandOverOutcome::HandedOver) return 0;
+  if (handOver.outcome == HandOverOutcome::Failed) {
+    std::cerr << "tunewright: the hand-over to the running Tunewright failed: " << handOver.error << "\n";
+    return 2;
+  }
+
+  const std::string appDir = ResolveAppDir();
+  std::string error;
+  if (!EnsureLibraryFolder(appDir, &error)) {
+    std::cerr << "tunewright: " << error << "\n";
+    return 2;
+  }
+
+  TwApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tunewright"));
+  QApplication::setQuitOnLastWindowClosed(true);
+  TMasterFrm frm(appDir, cmd.requests);
+  app.onException = [&frm](const std::exception& e) { frm.HandleException(e); };
+  if (!frm.FormCreate(ExecutablePath(argv[0]))) return frm.core().exitCode();
+
+  bus.SetHandler([&frm](const BusMessage& msg) { return frm.OnBusMessage(msg); });
+  BusPump pump(bus);
+  frm.stopBus = [&] {
+    bus.StopListening();  // the lock stays ours until the process ends, so no second owner starts
+    pump.Sync();
+  };
+
+  const int signalFd = SessionEndSignals::Install(&error);
+  std::unique_ptr<QSocketNotifier> sessionEnd;
+  if (signalFd >= 0) {
+    sessionEnd = std::make_unique<QSocketNotifier>(signalFd, QSocketNotifier::Read);
+    QObject::connect(sessionEnd.get(), &QSocketNotifier::activated, [&frm] {
+      if (SessionEndSignals::Drain() != 0) frm.EndSession();
+    });
+  } else {
+    std::cerr << "tunewright: " << error << "\n";
+  }
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, [&frm](QSessionManager&) { frm.EndSession(); });
+
+  frm.show();
+  const int rc = app.exec();
+  return rc != 0 ? rc : frm.core().exitCode();
+}

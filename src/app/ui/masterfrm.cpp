@@ -1,0 +1,317 @@
+#include "app/ui/masterfrm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QUrl>
+#include <cstdlib>
+
+#include "app/trace.h"
+#include "app/ui/helpwindow.h"
+#include "app/ui/supportconfig.h"
+#include "platform/qt/qtmessagebox.h"
+
+namespace tw {
+
+namespace {
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+// The help context of a control, kept as its "helpContext" property; 0 when it has none.
+int HelpContextOf(QObject* o) {
+  return o ? o->property("helpContext").toInt() : 0;
+}
+
+int StartupDelayMs() {
+  const char* v = std::getenv("TUNEWRIGHT_STARTUP_DELAY_MS");
+  const int ms = v ? std::atoi(v) : 0;
+  return ms > 0 && ms <= 60000 ? ms : 0;
+}
+
+}  // namespace
+
+TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> commandLineRequests)
+    : commandLine_(std::move(commandLineRequests)) {
+  setObjectName(QStringLiteral("TMasterFrm"));
+  box_ = std::make_unique<QtMessageBox>(this, [this](int ctx) { ShowHelpTopic(ctx); });
+  core_ = std::make_unique<MasterCore>(appDir, *box_);
+  setMinimumSize(kMinWindowWidth, kMinWindowHeight);
+  setCentralWidget(new QWidget);
+  centralWidget()->setObjectName(QStringLiteral("DBPanel"));
+  statusPanel_ = new QLabel;
+  statusPanel_->setFixedWidth(290);
+  QFont bold = statusPanel_->font();
+  bold.setBold(true);
+  statusPanel_->setFont(bold);
+  statusBar()->addWidget(statusPanel_);
+  BuildMenus();
+
+  timer2_.setSingleShot(true);
+  timer2_.setInterval(100 + StartupDelayMs());
+  connect(&timer2_, &QTimer::timeout, this, &TMasterFrm::Timer2Timer);
+  navPITimer_.setSingleShot(true);
+  navPITimer_.setInterval(200);
+  connect(&navPITimer_, &QTimer::timeout, this, &TMasterFrm::NavPITimerTimer);
+  drainTimer_.setSingleShot(true);
+  connect(&drainTimer_, &QTimer::timeout, this, [this] {
+    core_->DrainRequests();
+    // Still waiting (a modal dialog is open): look again shortly.
+    if (!core_->requests().empty() && core_->startupComplete() && !core_->shuttingDown && !core_->busy()) {
+      drainTimer_.start(100);
+    }
+  });
+
+  core_->ui.postDrain = [this] { drainTimer_.start(0); };
+  core_->ui.modalOpen = [] { return QApplication::activeModalWidget() != nullptr; };
+  core_->ui.restoreApplication = [this] {
+    if (isMinimized()) showNormal();
+  };
+  core_->ui.showBusy = [this](bool busy) { ShowBusy(busy); };
+  core_->ui.closeHelp = [this] {
+    if (help_) help_->close();
+  };
+  core_->ui.showStatus = [this](const std::string& text) {
+    statusPanel_->setText(Q(text));
+    statusPanel_->repaint();
+  };
+  core_->ui.collectSettings = [this](Settings& s, bool& maximised) { CollectSettings(s, maximised); };
+  qApp->installEventFilter(this);
+}
+
+TMasterFrm::~TMasterFrm() {
+  qApp->removeEventFilter(this);
+}
+
+void TMasterFrm::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->setObjectName(QStringLiteral("File1"));
+  remindToScan1_ = file->addAction(QStringLiteral("&Remind to scan"), this, &TMasterFrm::Remindtoscan1Click);
+  remindToScan1_->setCheckable(true);
+  file->addSeparator();
+  file->addAction(QStringLiteral("E&xit"), this, &TMasterFrm::Exit1Click);
+  AddMainCommand(file->menuAction());
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  view->setObjectName(QStringLiteral("View1"));
+  QMenu* colors = view->addMenu(QStringLiteral("&Active tab colors..."));
+  colors->addAction(QStringLiteral("&Background"), this, &TMasterFrm::Color1Click);
+  colors->addAction(QStringLiteral("&Font"), this, &TMasterFrm::Fontcolor1Click);
+  AddMainCommand(view->menuAction());
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("Help1"));
+  help->addAction(QStringLiteral("&Use help cursor"), this, &TMasterFrm::Contextsensitive1Click);
+  help->addAction(QStringLiteral("&View help file"), this, &TMasterFrm::Viewhelpfile1Click);
+  hintlevel1_ = help->addAction(QStringLiteral("&Show hints"), this, &TMasterFrm::Hintlevel1Click);
+  hintlevel1_->setCheckable(true);
+  hintlevel1_->setChecked(true);
+  help->addAction(QStringLiteral("No &sound?"), this, &TMasterFrm::Nosound1Click);
+  QMenu* support = help->addMenu(QStringLiteral("&Contact Tunewright support"));
+  support->setObjectName(QStringLiteral("EMailTWsupport"));
+  support->addAction(QStringLiteral("&Email"), this, &TMasterFrm::Email1Click);
+  support->addAction(QStringLiteral("&Phone"), this, &TMasterFrm::Phone1Click);
+  support->addAction(QStringLiteral("&Web"), this, &TMasterFrm::Web1Click);
+  debugMode1_ = help->addAction(QStringLiteral("DEBUG MODE"), this, &TMasterFrm::DEBUGMODE1Click);
+  debugMode1_->setCheckable(true);
+  debugMode1_->setVisible(false);
+  AddMainCommand(help->menuAction());
+}
+
+int TMasterFrm::ShowMessageDlg(const MsgText& text, MsgDlgType kind, MsgDlgButtons buttons, int helpContext) {
+  return core_->ShowMessageDlg(text, kind, buttons, helpContext);
+}
+
+void TMasterFrm::AddMainCommand(QWidget* w, bool transport) {
+  (transport ? transportWidgets_ : mainWidgets_).push_back(w);
+  if (core_->busy()) w->setEnabled(false);
+}
+
+void TMasterFrm::AddMainCommand(QAction* a) {
+  mainActions_.push_back(a);
+  if (core_->busy()) a->setEnabled(false);
+}
+
+void TMasterFrm::ShowBusy(bool busy) {
+  for (QWidget* w : mainWidgets_) w->setEnabled(!busy);
+  for (QAction* a : mainActions_) a->setEnabled(!busy);
+  if (busy) {
+    for (QWidget* w : transportWidgets_) w->setEnabled(false);
+    setCursor(Qt::WaitCursor);
+    return;
+  }
+  // Back and PlayNext come back only with a title to step from; otherwise they keep their state.
+  if (seams.playerPlayingOrPaused && seams.playerPlayingOrPaused()) {
+    for (QWidget* w : transportWidgets_) w->setEnabled(true);
+  }
+  unsetCursor();
+}
+
+void TMasterFrm::SetHelpMode(bool on) {
+  if (on == helpMode_) return;
+  helpMode_ = on;
+  if (on) {
+    QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+bool TMasterFrm::TryContextHelp(QObject* sender, bool force) {
+  if (!helpMode_ && !force) return false;
+  SetHelpMode(false);
+  const int context = qobject_cast<QWidget*>(sender) ? HelpContextOf(sender) : 0;
+  if (context > 0) ShowHelpTopic(context);
+  return true;
+}
+
+void TMasterFrm::Contextsensitive1Click() {
+  SetHelpMode(true);
+}
+
+void TMasterFrm::ShowHelpTopic(int helpContext) {
+  if (!help_) help_ = std::make_unique<HelpWindow>(this);
+  help_->ShowTopic(helpContext);
+}
+
+void TMasterFrm::Viewhelpfile1Click() {
+  ShowHelpTopic(0);
+}
+
+void TMasterFrm::Nosound1Click() {
+  ShowHelpTopic(23);
+}
+
+void TMasterFrm::Hintlevel1Click() {
+  core_->settings.showAllHints = hintlevel1_->isChecked();
+}
+
+void TMasterFrm::DEBUGMODE1Click() {}  // the action's check is the switch
+
+void TMasterFrm::Remindtoscan1Click() {
+  core_->settings.remindToScan = remindToScan1_->isChecked();
+}
+
+void TMasterFrm::DebugMsg(const std::string& text) {
+  if (debugMode1_->isChecked()) ShowMessageDlg(MsgText::Quote(text), MsgDlgType::Information, kButtonsOK, 0);
+  repaint();
+}
+
+void TMasterFrm::CenterForm(QWidget* form) const {
+  // Integer division rounds toward zero, so a form larger than the window sits left of and above it.
+  form->move(x() + (width() - form->width()) / 2, y() + (height() - form->height()) / 2);
+}
+
+void TMasterFrm::OfferTechSupport(const std::string& text, bool beep) {
+  if (beep) QApplication::beep();
+  const MsgText question = MsgText::Quote(text).own(
+      "\r\n\r\nDo you wish to get help from Technical Support (you must be connected to the Internet) ?");
+  if (ShowMessageDlg(question, MsgDlgType::Warning, kButtonsYesNo, 0) != mrYes) return;
+  repaint();
+  if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(support::kWebPage)))) {
+    ShowMessageDlg(MsgText::Own("Unable to open url: ")
+                       .quote(support::kWebPage)
+                       .own("\r\n\r\nPlease try connecting mannually."),
+                   MsgDlgType::Warning, kButtonsAbort, 0);
+  }
+}
+
+void TMasterFrm::Email1Click() {
+  const QUrl mail(QStringLiteral("mailto:") + QString::fromLatin1(support::kEmail));
+  if (!QDesktopServices::openUrl(mail)) {
+    ShowMessageDlg(MsgText::Own("Unable to open email application for ")
+                       .quote(support::kEmail)
+                       .own("\r\n\r\nPlease try manually !"),
+                   MsgDlgType::Warning, kButtonsOK, 0);
+  }
+}
+
+void TMasterFrm::Phone1Click() {
+  ShowMessageDlg(MsgText::Own("Please call ")
+                     .quote(support::kPhoneUS)
+                     .own(" toll free in the United States")
+                     .own("\r\n\r\nPlease call ")
+                     .quote(support::kPhoneWorld)
+                     .own(" from the rest of the world"),
+                 MsgDlgType::Information, kButtonsOK, 0);
+}
+
+void TMasterFrm::Web1Click() {
+  if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(support::kWebPage)))) {
+    ShowMessageDlg(
+        MsgText::Own("Unable to browse to ").quote(support::kWebPage).own("\r\n\r\nPlease try manually !"),
+        MsgDlgType::Warning, kButtonsOK, 0);
+  }
+}
+
+void TMasterFrm::Color1Click() {
+  Settings& s = core_->settings;
+  const Rgb c = RgbFromColorRef(s.tabActiveColor, Settings().tabActiveColor);
+  QColorDialog dialog(QColor(c.r, c.g, c.b), this);
+  if (ExecDialog(dialog) != QDialog::Accepted) return;
+  const QColor chosen = dialog.selectedColor();
+  s.tabActiveColor =
+      ColorRefFromRgb(Rgb{static_cast<uint8_t>(chosen.red()), static_cast<uint8_t>(chosen.green()),
+                          static_cast<uint8_t>(chosen.blue())});
+  if (seams.applyTabColors) seams.applyTabColors(s.tabActiveColor, s.tabActiveFontColor);
+}
+
+void TMasterFrm::Fontcolor1Click() {
+  Settings& s = core_->settings;
+  const Rgb c = RgbFromColorRef(s.tabActiveFontColor, Settings().tabActiveFontColor);
+  QColorDialog dialog(QColor(c.r, c.g, c.b), this);
+  if (ExecDialog(dialog) != QDialog::Accepted) return;
+  const QColor chosen = dialog.selectedColor();
+  s.tabActiveFontColor =
+      ColorRefFromRgb(Rgb{static_cast<uint8_t>(chosen.red()), static_cast<uint8_t>(chosen.green()),
+                          static_cast<uint8_t>(chosen.blue())});
+  if (seams.applyTabColors) seams.applyTabColors(s.tabActiveColor, s.tabActiveFontColor);
+}
+
+void TMasterFrm::HandleException(const std::exception& e) {
+  if (seams.isWaveInputFailure && seams.isWaveInputFailure(e)) {
+    if (core_->shutdown.closeWaveInput) {
+      try {
+        core_->shutdown.closeWaveInput();
+      } catch (...) {
+      }
+    }
+    return;
+  }
+  ShowMessageDlg(MsgText::Own("Application exception:\r\n\r\n").quote(e.what()), MsgDlgType::Error,
+                 kButtonsOK, 0);
+}
+
+bool TMasterFrm::event(QEvent* e) {
+  if (e->type() == QEvent::StatusTip) {
+    // The hint handler: each hint goes to the status bar's first panel.
+    statusPanel_->setText(static_cast<QStatusTipEvent*>(e)->tip());
+    return true;
+  }
+  if (e->type() == QEvent::Paint && firstPaint_) {
+    firstPaint_ = false;
+    Trace("first-paint");
+  }
+  return QMainWindow::event(e);
+}
+
+bool TMasterFrm::eventFilter(QObject* watched, QEvent* e) {
+  // Hints are shown exactly while "Show hints" is checked.
+  if (e->type() == QEvent::ToolTip && !core_->settings.showAllHints) return true;
+  // In context-help mode a click on a control is a help request (the control's own action does
+  // not run); a click on anything but a control ends the mode.
+  if (helpMode_ && e->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+    TryContextHelp(watched, false);
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+}  // namespace tw

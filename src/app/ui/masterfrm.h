@@ -1,0 +1,112 @@
+#pragma once
+// The main window: its creation, show and deferred start-up, both ways it ends, the messages other
+// processes send it and the services the rest of the program calls (message box, busy state, context
+// help, hints, debug messages, centring, the support offer). Decisions live in MasterCore.
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/mastercore.h"
+#include "app/seams.h"
+#include "platform/msgbus.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+
+namespace tw {
+
+class HelpWindow;
+class QtMessageBox;
+
+class TMasterFrm : public QMainWindow {
+  Q_OBJECT
+ public:
+  TMasterFrm(const std::string& appDir, std::vector<std::string> commandLineRequests);
+  ~TMasterFrm() override;
+
+  // The creation steps; false when the program is to end at once with core().exitCode().
+  bool FormCreate(const std::string& exePath);
+  MasterCore& core() { return *core_; }
+  WindowSeams seams;
+
+  // Messages from other processes (the message bus's handler).
+  int64_t OnBusMessage(const BusMessage& msg);
+  // Stops taking messages once the run is ending (set by the program entry).
+  std::function<void()> stopBus;
+
+  // Services.
+  int ShowMessageDlg(const MsgText& text, MsgDlgType kind, MsgDlgButtons buttons, int helpContext);
+  void BeginBusy() { core_->BeginBusy(); }
+  void EndBusy() { core_->EndBusy(); }
+  // A control that the busy state disables; transport controls come back only while a title plays
+  // or is paused.
+  void AddMainCommand(QWidget* w, bool transport = false);
+  void AddMainCommand(QAction* a);
+  bool TryContextHelp(QObject* sender, bool force);
+  void DebugMsg(const std::string& text);
+  void CenterForm(QWidget* form) const;
+  void OfferTechSupport(const std::string& text, bool beep);
+  void ShowHelpTopic(int helpContext);
+  // The application-wide exception handler.
+  void HandleException(const std::exception& e);
+  // The end of the desktop session: the short clean-up, then the program ends.
+  void EndSession();
+
+  // Menu handlers.
+  void Exit1Click() { close(); }
+  void Contextsensitive1Click();
+  void Viewhelpfile1Click();
+  void Hintlevel1Click();
+  void Nosound1Click();
+  void DEBUGMODE1Click();
+  void Email1Click();
+  void Phone1Click();
+  void Web1Click();
+  void Remindtoscan1Click();
+  void Color1Click();
+  void Fontcolor1Click();
+
+  bool contextHelpMode() const { return helpMode_; }
+  QLabel* statusPanel() const { return statusPanel_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void BuildMenus();
+  void FormShow();
+  void ApplySettings();
+  void Timer2Timer();
+  void NavPITimerTimer();
+  void ShowBusy(bool busy);
+  void BringToFront();
+  void CollectSettings(Settings& s, bool& maximised) const;
+  void SetHelpMode(bool on);
+
+  std::unique_ptr<QtMessageBox> box_;
+  std::unique_ptr<MasterCore> core_;
+  std::unique_ptr<HelpWindow> help_;
+  std::vector<std::string> commandLine_;
+  QTimer timer2_;      // the deferred start-up, 100 ms after the window was shown
+  QTimer navPITimer_;  // a plug-in request after start-up, 200 ms after it came
+  QTimer drainTimer_;  // requests that wait for a modal dialog to close
+  QLabel* statusPanel_ = nullptr;
+  QAction* hintlevel1_ = nullptr;
+  QAction* debugMode1_ = nullptr;
+  QAction* remindToScan1_ = nullptr;
+  std::vector<QWidget*> mainWidgets_;
+  std::vector<QWidget*> transportWidgets_;
+  std::vector<QAction*> mainActions_;
+  bool shown_ = false;
+  bool firstPaint_ = true;
+  bool helpMode_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace tw

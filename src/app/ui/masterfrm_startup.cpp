@@ -1,0 +1,127 @@
+// The main window from creation to the moment the user can work, and from the close to the end.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "app/trace.h"
+#include "app/ui/masterfrm.h"
+#include "platform/qt/qtmessagebox.h"
+#include "platform/text.h"
+
+namespace tw {
+
+bool TMasterFrm::FormCreate(const std::string& exePath) {
+  setWindowTitle(QString::fromLatin1(kAppTitle));
+  return core_->Create(exePath, commandLine_);
+}
+
+void TMasterFrm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (shown_ || e->spontaneous()) return;
+  shown_ = true;
+  FormShow();
+}
+
+void TMasterFrm::FormShow() {
+  // No splash when the start brings a request: the request's result is what the user waits for.
+  if (Trim(core_->pendingNavPIRequest).empty() && commandLine_.empty() && seams.showSplash) seams.showSplash();
+  core_->progActive = false;
+  core_->ReadSettingsFile();
+  ApplySettings();
+  timer2_.start();
+}
+
+void TMasterFrm::ApplySettings() {
+  const Settings& s = core_->settings;
+  hintlevel1_->setChecked(s.showAllHints);
+  remindToScan1_->setChecked(s.remindToScan);
+  Rect available{0, 0, 0, 0};
+  if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+    const QRect g = screen->availableGeometry();
+    available = Rect{g.x(), g.y(), g.width(), g.height()};
+  }
+  const Rect r = PlaceMainWindow(s, core_->firstRun, available);
+  setGeometry(r.left, r.top, r.width, r.height);
+  if (seams.applyTabColors) seams.applyTabColors(s.tabActiveColor, s.tabActiveFontColor);
+}
+
+void TMasterFrm::CollectSettings(Settings& s, bool& maximised) const {
+  maximised = isMaximized();
+  const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+  s.top = g.y();
+  s.left = g.x();
+  s.width = g.width();
+  s.height = g.height();
+  s.showAllHints = hintlevel1_->isChecked();
+  s.remindToScan = remindToScan1_->isChecked();
+}
+
+void TMasterFrm::Timer2Timer() {
+  repaint();
+  if (!core_->LoadLibrary()) {
+    // A store file went missing since the creation: the run ends here, writing nothing.
+    close();
+    return;
+  }
+  if (seams.closeSplash) seams.closeSplash();
+  repaint();
+  core_->FinishStartup();
+}
+
+void TMasterFrm::NavPITimerTimer() {
+  core_->OnNavPITimer();
+}
+
+void TMasterFrm::BringToFront() {
+  if (seams.closeSplash) seams.closeSplash();
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+int64_t TMasterFrm::OnBusMessage(const BusMessage& msg) {
+  if (msg.name == kWmInstanceRequest) return core_->OnInstanceRequest(msg.wParam, msg.fields);
+  if (msg.name == kWmNavPIRequest) {
+    if (core_->OnNavPIRequest(msg.fields)) navPITimer_.start();
+    return 1;
+  }
+  if (msg.name == kMsgBringToFront) {
+    BringToFront();
+    return 0;
+  }
+  if (msg.name == kMsgTrackBarSetPos) {
+    if (seams.playerIsPlaying && seams.playerIsPlaying() && seams.playerLengthMs && seams.playerPlayFrom) {
+      seams.playerPlayFrom(TrackBarSeekMs(msg.wParam, seams.playerLengthMs()));
+    }
+    return 0;
+  }
+  if (msg.name == kMsgShowMixerWindow) {
+    if (seams.showMixerWindow) seams.showMixerWindow();
+    return 0;
+  }
+  return 0;
+}
+
+void TMasterFrm::closeEvent(QCloseEvent* e) {
+  if (!closing_) {
+    closing_ = true;
+    if (stopBus) stopBus();
+    timer2_.stop();
+    navPITimer_.stop();
+    core_->CloseMain();
+  }
+  e->accept();
+}
+
+void TMasterFrm::EndSession() {
+  if (closing_) return;
+  closing_ = true;
+  if (stopBus) stopBus();
+  timer2_.stop();
+  navPITimer_.stop();
+  core_->EndSession();
+  QApplication::quit();
+}
+
+}  // namespace tw

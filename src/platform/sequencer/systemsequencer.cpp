@@ -1,0 +1,14 @@
+#include <cstdlib>
+
+#include "platform/sequencer/fluidsequencer.h"
+
+namespace tw {
+
+std::unique_ptr<ISequencer> CreateSystemSequencer() {
+  FluidSequencerOptions options;
+  if (const char* font = std::getenv("TUNEWRIGHT_SOUNDFONT")) options.soundFont = font;
+  if (const char* file = std::getenv("TUNEWRIGHT_AUDIO_FILE")) options.audioFile = file;
+  return std::make_unique<FluidSequencer>(std::move(options));
+}
+
+}  // namespace tw

@@ -1,0 +1,208 @@
+#include "app/mastercore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "fake_messagebox.h"
+#include "platform/appdir.h"
+#include "platform/fileio.h"
+#include "temp_dir.h"
+
+namespace tw {
+namespace {
+
+using testing::FakeMessageBox;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// A library folder as the installer leaves it, and a core wired to record what it calls.
+class CoreTest : public ::testing::Test {
+ protected:
+  CoreTest() {
+    lib = dir.file("lib") + "/";
+    EXPECT_TRUE(EnsureLibraryFolder(lib));
+  }
+  std::unique_ptr<MasterCore> MakeCore() {
+    auto core = std::make_unique<MasterCore>(lib, box);
+    core->startup.processCommand = [this](const std::string& r, int i) {
+      calls.push_back("request " + std::to_string(i) + " " + r);
+    };
+    core->startup.loadArtists = [this] { return calls.push_back("artists"), true; };
+    core->startup.loadCategories = [this] { return calls.push_back("categories"), loadCategoriesOk; };
+    core->startup.openStore = [this] { return calls.push_back("store"), true; };
+    core->startup.loadAlbums = [this] { return calls.push_back("albums"), true; };
+    core->shutdown.saveAlbums = [this] { calls.push_back("save albums"); };
+    core->shutdown.pruneAndSaveCategories = [this] { calls.push_back("save categories"); };
+    core->shutdown.closeStore = [this] { calls.push_back("close store"); };
+    core->shutdown.closePlayer = [this] { calls.push_back("close player"); };
+    return core;
+  }
+  // Create, show and run the deferred start-up, as the window does.
+  std::unique_ptr<MasterCore> Started(std::vector<std::string> args = {}) {
+    auto core = MakeCore();
+    EXPECT_TRUE(core->Create("/usr/bin/tunewright", std::move(args)));
+    core->ReadSettingsFile();
+    EXPECT_TRUE(core->LoadLibrary());
+    core->FinishStartup();
+    return core;
+  }
+  bool Called(const std::string& what) const {
+    return std::find(calls.begin(), calls.end(), what) != calls.end();
+  }
+
+  TempDir dir;
+  std::string lib;
+  FakeMessageBox box;
+  std::vector<std::string> calls;
+  bool loadCategoriesOk = true;
+};
+
+TEST_F(CoreTest, CreateMakesWorkFoldersAndClearsLeftovers) {
+  auto core = MakeCore();
+  std::vector<std::string> cleared;
+  std::string registered;
+  core->startup.clearDirectory = [&](const std::string& d, const std::string& m) {
+    cleared.push_back(ExtractFileName(d.substr(0, d.size() - 1)) + " " + m);
+  };
+  core->startup.registerDocumentClass = [&](const std::string& exe, std::string*) {
+    registered = exe;
+    return false;  // a failed registration does not stop the start
+  };
+  ASSERT_TRUE(core->Create("/usr/bin/tunewright", {}));
+  EXPECT_TRUE(core->firstRun);
+  EXPECT_TRUE(core->busy());
+  EXPECT_EQ(registered, "/usr/bin/tunewright");
+  for (const char* d : {"TempTune", "TempZips", "TempMail", "TempTrash", "BackUp"}) {
+    EXPECT_TRUE(DirectoryExists(lib + d)) << d;
+  }
+  ASSERT_EQ(cleared.size(), 20u);
+  EXPECT_EQ(cleared.front(), "TempTune *.mid");
+  EXPECT_EQ(cleared[15], "TempTrash *.dat");
+  EXPECT_EQ(cleared.back(), "TempTrash *.jpg");
+}
+
+TEST_F(CoreTest, IncompleteLibraryEndsTouchingNoFile) {
+  for (const char* missing : {"Music.dax", "Artists.dex"}) {
+    TempDir other;
+    const std::string folder = other.file("lib") + "/";
+    ASSERT_TRUE(EnsureLibraryFolder(folder));
+    std::filesystem::remove(folder + missing);
+    WriteBytes(folder + "LastPlayList.txt", "7\r\n");
+    const auto before = std::distance(std::filesystem::directory_iterator(folder), {});
+    FakeMessageBox messages;
+    MasterCore core(folder, messages);
+    core.shutdown.saveAlbums = [&] { ADD_FAILURE() << "saved a list that was never loaded"; };
+    EXPECT_FALSE(core.Create("/bin/tw", {"/x.mid"}));
+    EXPECT_EQ(core.exitCode(), kExitLibraryIncomplete);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find(missing), std::string::npos);
+    EXPECT_EQ(messages.shown[0].kind, MsgDlgType::Error);
+    core.CloseMain();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), before) << missing;
+    EXPECT_EQ(ReadBytes(folder + "LastPlayList.txt"), "7\r\n");
+  }
+}
+
+TEST_F(CoreTest, FirstRunOffersWithTheirHelpContexts) {
+  auto core = Started();
+  ASSERT_EQ(box.shown.size(), 2u);
+  EXPECT_EQ(box.shown[0].text, "Scan your system to find all MIDI files (recommended)?\r\n");
+  EXPECT_EQ(box.shown[0].helpContext, 201);
+  EXPECT_EQ(box.shown[0].buttons, kButtonsYesNoHelp);
+  EXPECT_EQ(box.shown[1].text, "Make Tunewright your default Windows MIDI player (recommended) ?");
+  EXPECT_EQ(box.shown[1].helpContext, 202);
+  EXPECT_EQ(calls, (std::vector<std::string>{"artists", "categories", "store", "albums"}));
+}
+
+TEST_F(CoreTest, FirstRequestRules) {
+  // Only the first argument of a first start is handled, and no first-run question is asked.
+  auto withArgs = Started({"P/a.mid", "P/b.mid"});
+  EXPECT_TRUE(Called("request 1 P/a.mid"));
+  EXPECT_FALSE(Called("request 1 P/b.mid"));
+  EXPECT_TRUE(box.shown.empty());
+
+  // A plug-in request that came during start-up goes first, in place of the argument; of two, the last.
+  calls.clear();
+  auto core = MakeCore();
+  ASSERT_TRUE(core->Create("/bin/tw", {"P/arg.mid"}));
+  EXPECT_FALSE(core->OnNavPIRequest({"NV/t/1.mid[http://h/1.mid"}));
+  EXPECT_FALSE(core->OnNavPIRequest({"NV/t/2.mid[http://h/2.mid"}));
+  ASSERT_TRUE(core->LoadLibrary());
+  core->FinishStartup();
+  EXPECT_TRUE(Called("request 1 NV/t/2.mid[http://h/2.mid"));
+  EXPECT_FALSE(Called("request 1 NV/t/1.mid[http://h/1.mid"));
+  EXPECT_FALSE(Called("request 1 P/arg.mid"));
+  EXPECT_TRUE(core->pendingNavPIRequest.empty());
+}
+
+TEST_F(CoreTest, HandOverRequestsWaitForStartupAndBusyAndNeverNest) {
+  auto core = MakeCore();
+  int drains = 0;
+  core->ui.postDrain = [&] { ++drains; };
+  ASSERT_TRUE(core->Create("/bin/tw", {}));
+  EXPECT_EQ(core->OnInstanceRequest(3, {"P/1.mid", "P/2.mid", "P/3.mid"}), 1);
+  core->DrainRequests();
+  EXPECT_FALSE(Called("request 1 P/1.mid"));  // start-up has not finished
+  ASSERT_TRUE(core->LoadLibrary());
+  core->FinishStartup();
+  const std::vector<std::string> tail(calls.end() - 3, calls.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"request 1 P/1.mid", "request 2 P/2.mid", "request 3 P/3.mid"}));
+
+  calls.clear();
+  core->BeginBusy();
+  core->OnInstanceRequest(1, {"Z/4.mid"});
+  core->DrainRequests();
+  EXPECT_TRUE(calls.empty());
+  core->EndBusy();
+  EXPECT_GT(drains, 0);
+  // A request that triggers a drain from inside itself does not start the next one inside it.
+  core->startup.processCommand = [&](const std::string& r, int) {
+    calls.push_back("begin " + r);
+    core->DrainRequests();
+    calls.push_back("end " + r);
+  };
+  core->OnInstanceRequest(1, {"Z/5.mid"});
+  core->DrainRequests();
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"begin Z/4.mid", "end Z/4.mid", "begin Z/5.mid", "end Z/5.mid"}));
+}
+
+TEST_F(CoreTest, AFailingRequestDropsTheRestOfItsHandOver) {
+  auto core = Started({"X"});
+  core->startup.processCommand = [&](const std::string& r, int) {
+    if (r == "P/bad.mid") throw std::runtime_error("disk full");
+    calls.push_back(r);
+  };
+  core->OnInstanceRequest(2, {"P/bad.mid", "P/skipped.mid"});
+  core->OnInstanceRequest(1, {"P/next.mid"});
+  core->DrainRequests();
+  EXPECT_FALSE(Called("P/skipped.mid"));
+  EXPECT_TRUE(Called("P/next.mid"));
+  ASSERT_FALSE(box.shown.empty());
+  EXPECT_EQ(box.shown.back().text, "Application exception:\r\n\r\ndisk full");
+}
+
+TEST_F(CoreTest, InstanceRequestWithoutLinesOnlyRestores) {
+  auto core = Started({"X"});
+  int restored = 0;
+  core->ui.restoreApplication = [&] { ++restored; };
+  calls.clear();
+  core->OnInstanceRequest(0, {"P/ignored.mid"});
+  core->OnInstanceRequest(0, {});
+  core->DrainRequests();
+  EXPECT_EQ(restored, 2);
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(CoreTest, TrackBarSeekIsClampedAndWide) {
+  EXPECT_EQ(TrackBarSeekMs(500, 90000), 45000);
+  EXPECT_EQ(TrackBarSeekMs(5000, 90000), 90000);
+  EXPECT_EQ(TrackBarSeekMs(-3, 90000), 0);
+  EXPECT_EQ(TrackBarSeekMs(999, 3'000'000'000LL), 2'997'000'000LL);  // past 32 bits
+}
+
+}  // namespace
+}  // namespace tw

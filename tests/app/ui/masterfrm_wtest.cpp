@@ -1,0 +1,198 @@
+// What only the windows can show: the message box's buttons and help, the busy state of the main
+// commands, context-help mode, hints, the window's minimum size and its placement.
+#include <QAbstractButton>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolTip>
+#include <QtTest>
+
+#include "app/ui/application.h"
+#include "app/ui/helpwindow.h"
+#include "app/ui/masterfrm.h"
+#include "platform/appdir.h"
+#include "platform/qt/qtmessagebox.h"
+#include "temp_dir.h"
+
+namespace tw {
+
+class MasterFrmTest : public QObject {
+  Q_OBJECT
+
+  // Runs action on the next modal dialog once it is open.
+  static void OnModal(std::function<void(QDialog*)> action) {
+    QTimer::singleShot(0, [action] {
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!d) return OnModal(action);
+      action(d);
+    });
+  }
+  static QStringList Captions(QDialog* d) {
+    QStringList out;
+    for (auto* b : d->findChildren<QPushButton*>()) out << b->text();
+    return out;
+  }
+  testing::TempDir log_;
+
+  static QPushButton* Button(QDialog* d, const QString& caption) {
+    for (auto* b : d->findChildren<QPushButton*>()) {
+      if (b->text() == caption) return b;
+    }
+    return nullptr;
+  }
+
+ private slots:
+  void initTestCase() {
+    // No box of the main window may wait for a click that never comes.
+    qputenv("TUNEWRIGHT_DIALOGS", QByteArray::fromStdString(log_.file("dialogs.log")));
+  }
+
+  void messageBoxButtonsHelpAndEscape() {
+    int helpShown = 0;
+    QtMessageBox box(
+        nullptr, [&](int ctx) { helpShown = ctx; }, nullptr);
+    QStringList captions;
+    QString text;
+    OnModal([&](QDialog* d) {
+      captions = Captions(d);
+      text = d->findChildren<QLabel*>().last()->text();
+      Button(d, QStringLiteral("&Help"))->click();  // shows help, leaves the box open
+      QTimer::singleShot(0, [d] { Button(d, QStringLiteral("&No"))->click(); });
+    });
+    const int r =
+        box.ShowMessageDlg("Add C:\\new\\tune.mid?", MsgDlgType::Confirmation, kButtonsYesNoHelp, 201);
+    QCOMPARE(r, int(mrNo));
+    QCOMPARE(helpShown, 201);
+    QCOMPARE(captions, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("&Help")}));
+    QCOMPARE(text, QStringLiteral("Add C:\\new\\tune.mid?"));  // quoted text is shown as it is
+
+    OnModal([](QDialog* d) { d->reject(); });  // Escape
+    QCOMPARE(box.ShowMessageDlg("x", MsgDlgType::Warning, kButtonsOK | kButtonsCancel, 0), int(mrCancel));
+    OnModal([](QDialog* d) { Button(d, QStringLiteral("&Abort"))->click(); });
+    QCOMPARE(box.ShowMessageDlg("x", MsgDlgType::Error, kButtonsAbort, 0), int(mrAbort));
+  }
+
+  void busyStateAndTransportButtons() {
+    testing::TempDir dir;
+    const std::string lib = dir.file("lib") + "/";
+    QVERIFY(EnsureLibraryFolder(lib));
+    TMasterFrm frm(lib, {});
+    QPushButton open(QStringLiteral("Open")), next(QStringLiteral("Next"));
+    bool playing = false;
+    frm.seams.playerPlayingOrPaused = [&] { return playing; };
+    frm.AddMainCommand(&open);
+    frm.AddMainCommand(&next, true);
+    QVERIFY(frm.FormCreate("/bin/tw"));  // the commands wait for the deferred start-up
+    QVERIFY(!open.isEnabled());
+    QVERIFY(!next.isEnabled());
+    frm.EndBusy();
+    QVERIFY(open.isEnabled());
+    QVERIFY(!next.isEnabled());  // no title loaded
+    frm.BeginBusy();
+    frm.BeginBusy();
+    playing = true;
+    frm.EndBusy();  // one EndBusy ends any number of BeginBusy
+    QVERIFY(open.isEnabled());
+    QVERIFY(next.isEnabled());
+  }
+
+  void contextHelpModeTakesTheNextClick() {
+    testing::TempDir dir;
+    const std::string lib = dir.file("lib") + "/";
+    QVERIFY(EnsureLibraryFolder(lib));
+    TMasterFrm frm(lib, {});
+    QPushButton button(QStringLiteral("Archive"), &frm);
+    button.setProperty("helpContext", 1607);
+    QLabel speed(QStringLiteral("no context"), &frm);
+    int clicks = 0;
+    connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+    frm.show();
+    frm.Contextsensitive1Click();
+    QVERIFY(frm.contextHelpMode());
+    QTest::mouseClick(&speed, Qt::LeftButton);  // no context: the mode ends, no help
+    QVERIFY(!frm.contextHelpMode());
+    QVERIFY(!frm.findChild<HelpWindow*>());
+    frm.Contextsensitive1Click();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(clicks, 0);  // the button's own action did not run
+    auto* help = frm.findChild<HelpWindow*>();
+    QVERIFY(help && help->isVisible());
+    QCOMPARE(help->currentSource(), QStringLiteral("qrc:/help/index.html"));  // 1607 has no topic yet
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
+    QVERIFY(frm.TryContextHelp(&button, true));  // forced: always help
+    QCOMPARE(HelpTopicUrl(201), QStringLiteral("qrc:/help/201.html"));
+  }
+
+  void windowSizeAndPlacement() {
+    testing::TempDir dir;
+    const std::string lib = dir.file("lib") + "/";
+    QVERIFY(EnsureLibraryFolder(lib));
+    testing::WriteBytes(lib + "Tunewright.ini",
+                        "[Format]\r\nTop=-20\r\nLeft=4\r\nWidth=600\r\nHeight=450\r\n");
+    TMasterFrm frm(lib, {"X"});
+    QVERIFY(frm.FormCreate("/bin/tw"));
+    frm.show();
+    QCOMPARE(frm.minimumSize(), QSize(500, 400));
+    QCOMPARE(frm.geometry().topLeft(), QPoint(10, 10));
+    QCOMPARE(frm.geometry().size(), QSize(600, 450));
+    QWidget big;
+    big.resize(900, 700);
+    frm.CenterForm(&big);
+    QVERIFY(big.x() < frm.x());
+    QVERIFY(big.y() < frm.y());
+  }
+
+  void escapingExceptionsAreReportedAndTheProgramGoesOn() {
+    testing::TempDir dir;
+    const std::string lib = dir.file("lib") + "/";
+    QVERIFY(EnsureLibraryFolder(lib));
+    TMasterFrm frm(lib, {});
+    bool waveClosed = false;
+    frm.seams.isWaveInputFailure = [](const std::exception& e) { return std::string(e.what()) == "wave"; };
+    frm.core().shutdown.closeWaveInput = [&] { waveClosed = true; };
+    auto* app = static_cast<TwApplication*>(QCoreApplication::instance());
+    app->onException = [&frm](const std::exception& e) { frm.HandleException(e); };
+    const std::string log = log_.file("dialogs.log");
+    const size_t before = testing::ReadBytes(log).size();
+    QTimer::singleShot(0, [] { throw std::runtime_error("wave"); });
+    QTimer::singleShot(0, [] { throw std::runtime_error("C:\\new\\x.mid is gone"); });
+    QTest::qWait(50);
+    app->onException = nullptr;
+    QVERIFY(waveClosed);
+    // One box: the wave input's failure only closed the wave input; the quoted text keeps its "\n".
+    QCOMPARE(QString::fromStdString(testing::ReadBytes(log).substr(before)),
+             QStringLiteral("1|4|0|Application exception:\\n\\nC:\\new\\x.mid is gone\n"));
+  }
+
+  void statusHintsFollowTheSetting() {
+    testing::TempDir dir;
+    const std::string lib = dir.file("lib") + "/";
+    QVERIFY(EnsureLibraryFolder(lib));
+    TMasterFrm frm(lib, {});
+    QStatusTipEvent tip(QStringLiteral("Plays the title"));
+    QApplication::sendEvent(&frm, &tip);
+    QCOMPARE(frm.statusPanel()->text(), QStringLiteral("Plays the title"));
+    QPushButton play(QStringLiteral("Play"), &frm);
+    play.setToolTip(QStringLiteral("Plays the title"));
+    frm.show();
+    for (bool hints : {false, true}) {
+      frm.core().settings.showAllHints = hints;
+      QToolTip::hideText();
+      QHelpEvent tooltip(QEvent::ToolTip, QPoint(1, 1), play.mapToGlobal(QPoint(1, 1)));
+      QApplication::sendEvent(&play, &tooltip);
+      QCOMPARE(QToolTip::isVisible(), hints);
+    }
+  }
+};
+
+}  // namespace tw
+
+// The program's own application object, so escaping exceptions take the program's path.
+int main(int argc, char** argv) {
+  tw::TwApplication app(argc, argv);
+  tw::MasterFrmTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "masterfrm_wtest.moc"
