@@ -106,6 +106,19 @@ FluidSequencer::~FluidSequencer() {
   if (settings_) delete_fluid_settings(settings_);
 }
 
+double FluidSequencer::Gain() const {
+  // The synthesizer exists only once the loader has finished; until then it has the default gain.
+  std::lock_guard lock(readyMu_);
+  if (!ready_ || !synth_) return kDefaultSynthGain;
+  return fluid_synth_get_gain(synth_);
+}
+
+void FluidSequencer::SetGain(double gain) {
+  if (WaitReady() == kSeqPlayFailed || !synth_) return;
+  // fluid_synth_set_gain is safe while the rendering thread runs.
+  fluid_synth_set_gain(synth_, static_cast<float>(std::clamp(gain, 0.0, 10.0)));
+}
+
 void FluidSequencer::Load() {
   InstallQuietFluidLog();
   settings_ = new_fluid_settings();

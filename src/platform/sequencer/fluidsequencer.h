@@ -50,6 +50,8 @@ class FluidSequencer final : public ISequencer {
   FluidSequencer& operator=(const FluidSequencer&) = delete;
 
   int Open(SongImage song, int port, int& deviceId) override;
+  double Gain() const override;
+  void SetGain(double gain) override;
   int Play(int64_t fromMs) override;
   int Pause() override;
   int Stop() override;

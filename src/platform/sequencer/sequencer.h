@@ -3,6 +3,7 @@
 // paused, stopped, and asked for its mode, position and length in milliseconds. The system sequencer
 // plays through FluidSynth or an ALSA sequencer port; tests put a fake with a virtual clock in its place.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,9 +75,19 @@ class ISequencer {
   // Names of the writable MIDI output ports, in port order; empty when there are none.
   virtual std::vector<std::string> OutputPorts() = 0;
   virtual std::string ErrorText(int code) const { return SequencerErrorText(code); }
+
+  // The built-in synthesizer's output gain (the volume slider when there is no mixer to bind).
+  // Sequencers without one keep the default and ignore changes.
+  virtual double Gain() const { return kDefaultSynthGain; }
+  virtual void SetGain(double /*gain*/) {}
+  static constexpr double kDefaultSynthGain = 0.2;
 };
 
 // The system's sequencer, configured from the environment: TUNEWRIGHT_SOUNDFONT, TUNEWRIGHT_AUDIO_FILE.
 std::unique_ptr<ISequencer> CreateSystemSequencer();
+// The same, with every rendered block of the built-in synthesizer also handed to tap (on the
+// rendering thread), so the visual effects show the music being played.
+std::unique_ptr<ISequencer> CreateSystemSequencer(
+    std::function<void(const float* left, const float* right, int frames)> tap);
 
 }  // namespace tw
