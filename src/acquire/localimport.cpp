@@ -1,0 +1,124 @@
+#include "acquire/localimport.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/fileio.h"
+#include "platform/text.h"
+
+namespace tw {
+
+namespace {
+
+void RefreshLists(IImportLists& lists) {
+  lists.ResortGrids();
+  lists.UpdatePanels();
+}
+
+bool Stopping(const ImportProgress& progress) {
+  return progress.shuttingDown && progress.shuttingDown();
+}
+
+}  // namespace
+
+std::string DroppedFileTitle(const std::string& path) {
+  const std::string name = ExtractFileName(path);
+  const size_t dot = name.find('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+void ImportDroppedFile(TuneImporter& importer, IImportLists& lists, const std::string& path,
+                       int32_t activeCategoryKey) {
+  if (!FileExists(path)) return;
+  try {
+    ImportRequest request;
+    request.fileName = path;
+    request.title = DroppedFileTitle(path);
+    request.origin = path;
+    // By key, not by the tab's caption: a caption is a shown form of the name and may differ from it.
+    if (activeCategoryKey > 0)
+      request.categoryKey = activeCategoryKey;
+    else
+      request.categoryName = kCategoryWindowsDefault;
+    request.artistName = kArtistUnknown;
+    request.quiet = true;
+    importer.ImportFile(request);
+    RefreshLists(lists);
+  } catch (const std::exception&) {
+    // A dropped file that cannot be added is passed over, like one that is not a tune.
+  }
+}
+
+void ImportDroppedFiles(TuneImporter& importer, IImportLists& lists, const std::vector<std::string>& paths,
+                        int32_t activeCategoryKey, const ImportProgress& progress) {
+  if (!paths.empty()) {
+    if (progress.status) progress.status("Importing drag/drop files...");
+    if (progress.begin) progress.begin(static_cast<int>(paths.size()));
+    for (size_t i = 0; i < paths.size(); ++i) {
+      if (Stopping(progress)) break;
+      ImportDroppedFile(importer, lists, paths[i], activeCategoryKey);
+      if (progress.position) progress.position(static_cast<int>(i));
+    }
+  }
+  if (progress.end) progress.end();
+  if (progress.status) progress.status("Done");
+}
+
+std::vector<ImportResult> ImportLocalFiles(TuneImporter& importer, IImportLists& lists,
+                                           const std::vector<std::string>& files, int32_t categoryKey,
+                                           int32_t artistKey, bool checkDuplicates,
+                                           const ImportProgress& progress) {
+  std::vector<ImportResult> results;
+  if (files.empty()) return results;
+  const bool multi = files.size() > 1;
+  if (progress.status) progress.status("Importing files...");
+  if (progress.begin) progress.begin(static_cast<int>(files.size()));
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (Stopping(progress)) break;
+    if (progress.position) progress.position(static_cast<int>(i));
+    ImportRequest request;
+    request.fileName = files[i];
+    request.title = ExtractFileName(files[i]);
+    request.origin = files[i];
+    request.categoryKey = categoryKey;
+    request.artistKey = artistKey;
+    request.quiet = multi;
+    request.checkDuplicates = checkDuplicates;
+    results.push_back(importer.ImportFile(request));
+  }
+  if (!Stopping(progress) && (multi || ChooseImportRoad(files.front()) == ImportRoad::Zip))
+    RefreshLists(lists);
+  if (progress.status) progress.status("Done");
+  if (progress.end) progress.end();
+  return results;
+}
+
+bool TargetList::Add(const std::string& path) {
+  const auto at = std::lower_bound(entries_.begin(), entries_.end(), path);
+  if (at != entries_.end() && *at == path) return false;
+  entries_.insert(at, path);
+  return true;
+}
+
+void ResolveLocalKeys(IImportLists& lists, const KeyChoice& category, const KeyChoice& artist,
+                      int32_t& categoryKey, int32_t& artistKey) {
+  const auto kept = [](const KeyChoice& c, int32_t& key) {
+    if (c.selectedIndex < 0 || static_cast<size_t>(c.selectedIndex) >= c.keys.size()) return false;
+    try {
+      key = static_cast<int32_t>(std::stol(Trim(c.keys[static_cast<size_t>(c.selectedIndex)])));
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  if (!kept(category, categoryKey)) categoryKey = lists.AddCategory(category.text);
+  if (!kept(artist, artistKey)) {
+    std::string first;
+    std::string last;
+    SplitArtistName(artist.text, first, last);
+    // "Smith, John" is how the lists show John Smith: trimmed, it finds him again.
+    artistKey = lists.AddArtist(Trim(first), Trim(last));
+  }
+}
+
+}  // namespace tw

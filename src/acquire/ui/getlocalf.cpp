@@ -1,0 +1,308 @@
+#include "acquire/ui/getlocalf.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "acquire/ui/busyscope.h"
+#include "platform/fileio.h"
+#include "platform/qt/qtmessagebox.h"
+#include "store/catlist.h"
+#include "store/perflist.h"
+
+namespace tw {
+
+namespace {
+
+struct FileFilter {
+  const char* caption;
+  const char* masks;
+};
+constexpr FileFilter kFilters[] = {
+    {"MIDI files (*.mid; *.rmi)", "*.mid;*.rmi"},
+    {"Zip archive files (*.zip)", "*.zip"},
+    {"MIDI and Zip files", "*.mid;*.rmi;*.zip"},
+    {"All files (*.*)", "*.*"},
+};
+
+// Help contexts of the dialog and its controls.
+constexpr int kHelpDialog = 1600;
+
+// Where the next dialog opens: the folder the last one was left in, unless that lay on a volume
+// that may be gone by then.
+std::string& LastFolder() {
+  static std::string folder = QDir::homePath().toStdString();
+  return folder;
+}
+
+bool MatchesAny(const std::string& name, const std::string& masks) {
+  size_t start = 0;
+  while (start <= masks.size()) {
+    const size_t end = std::min(masks.find(';', start), masks.size());
+    if (MatchesMask(name, std::string_view(masks).substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+QGroupBox* Group(const char* caption, QWidget* parent) {
+  return new QGroupBox(QString::fromUtf8(caption), parent);
+}
+
+}  // namespace
+
+TGetLocalF::TGetLocalF(QWidget* owner, LocalDialogLists lists) : QDialog(owner), lists_(std::move(lists)) {
+  setWindowTitle(QStringLiteral(" Select MIDI files to add"));
+  setProperty("helpContext", kHelpDialog);
+  resize(414, 439);
+  BuildControls();
+  volumes_ = ReadDriveVolumes();
+  for (const MountedVolume& v : volumes_) DriveComboBox1->addItem(QString::fromStdString(v.mountPoint));
+  ShowFolder(DirectoryExists(LastFolder()) ? LastFolder() : std::string("/"));
+}
+
+void TGetLocalF::BuildControls() {
+  auto* g1 = Group(" 1.  Select drive, directory and file type  ", this);
+  DriveComboBox1 = new QComboBox(g1);
+  folders_ = new QFileSystemModel(this);
+  folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+  folders_->setRootPath(QString());
+  DirectoryListBox1 = new QTreeView(g1);
+  DirectoryListBox1->setModel(folders_);
+  for (int c = 1; c < folders_->columnCount(); ++c) DirectoryListBox1->hideColumn(c);
+  DirectoryListBox1->setHeaderHidden(true);
+  FilterComboBox1 = new QComboBox(g1);
+  for (const FileFilter& f : kFilters) FilterComboBox1->addItem(QString::fromUtf8(f.caption));
+  auto* l1 = new QVBoxLayout(g1);
+  l1->addWidget(DriveComboBox1);
+  l1->addWidget(DirectoryListBox1);
+  l1->addWidget(FilterComboBox1);
+
+  auto* g2 = Group(" 2.  Drag files from here...  ", this);
+  FileListBox1 = new QListWidget(g2);
+  FileListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  FileListBox1->setDragEnabled(true);
+  FileListBox1->setDragDropMode(QAbstractItemView::DragOnly);
+  (new QVBoxLayout(g2))->addWidget(FileListBox1);
+
+  auto* g3 = Group(" 3.  ... to here  ", this);
+  ListBox1 = new QListWidget(g3);
+  ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ListBox1->setAcceptDrops(true);
+  ListBox1->viewport()->setAcceptDrops(true);
+  ListBox1->viewport()->installEventFilter(this);
+  (new QVBoxLayout(g3))->addWidget(ListBox1);
+
+  auto* g4 = Group(" 4.  Enter information for added file(s)  ", this);
+  Artists = new QComboBox(g4);
+  Artists->setEditable(true);
+  Artists->setInsertPolicy(QComboBox::NoInsert);
+  Categories = new QComboBox(g4);
+  Categories->setEditable(true);
+  Categories->setInsertPolicy(QComboBox::NoInsert);
+  Artists->lineEdit()->installEventFilter(this);
+  Categories->lineEdit()->installEventFilter(this);
+  DupCheck = new QCheckBox(QStringLiteral("Do not allow duplicates (recommended)"), g4);
+  auto* l4 = new QVBoxLayout(g4);
+  l4->addWidget(Artists);
+  l4->addWidget(Categories);
+  l4->addWidget(DupCheck);
+
+  BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+  BitBtn1->setAutoDefault(false);
+  BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
+  BitBtn2->setAutoDefault(false);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(BitBtn1);
+  buttons->addWidget(BitBtn2);
+
+  auto* grid = new QGridLayout(this);
+  grid->addWidget(g1, 0, 0);
+  grid->addWidget(g2, 0, 1);
+  grid->addWidget(g3, 1, 0);
+  grid->addWidget(g4, 1, 1);
+  grid->addLayout(buttons, 2, 0, 1, 2);
+
+  connect(DirectoryListBox1, &QTreeView::clicked, this,
+          [this](const QModelIndex& index) { ShowFolder(folders_->filePath(index).toStdString()); });
+  connect(FilterComboBox1, &QComboBox::currentIndexChanged, this, [this] { FillFileList(); });
+  connect(FileListBox1, &QListWidget::itemDoubleClicked, this, [this] { AddSelectedFiles(); });
+  connect(DriveComboBox1, &QComboBox::activated, this, &TGetLocalF::DriveComboBox1Change);
+  connect(BitBtn1, &QPushButton::clicked, this, [this] {
+    ResolveKeys();
+    accept();
+  });
+  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TGetLocalF::showEvent(QShowEvent* event) {
+  DupCheck->setChecked(true);
+  ClearTargets();
+  std::vector<std::string> names;
+  categoryKeys_.clear();
+  if (lists_.categories) lists_.categories->GetNameList(names, categoryKeys_);
+  Categories->clear();
+  for (const std::string& n : names) Categories->addItem(QString::fromStdString(n));
+  std::vector<std::string> firsts;
+  std::vector<std::string> lasts;
+  artistKeys_.clear();
+  if (lists_.artists) lists_.artists->GetNameLists(firsts, lasts, artistKeys_);
+  Artists->clear();
+  for (size_t i = 0; i < firsts.size(); ++i)
+    Artists->addItem(QString::fromStdString(JoinArtistName(firsts[i], lasts[i])));
+  // The texts stay what they were, not the first item.
+  Artists->setEditText(QStringLiteral("Various"));
+  Categories->setEditText(QStringLiteral("Unknown"));
+  QDialog::showEvent(event);
+}
+
+void TGetLocalF::ShowFolder(const std::string& folder) {
+  folder_ = folder;
+  const std::string volume = VolumeOfPath(volumes_, folder);
+  for (size_t i = 0; i < volumes_.size(); ++i) {
+    if (volumes_[i].mountPoint != volume) continue;
+    driveIndex_ = static_cast<int>(i);
+    DriveComboBox1->setCurrentIndex(driveIndex_);
+  }
+  DirectoryListBox1->setRootIndex(folders_->index(QString::fromStdString(volume)));
+  DirectoryListBox1->setCurrentIndex(folders_->index(QString::fromStdString(folder)));
+  FillFileList();
+}
+
+void TGetLocalF::FillFileList() {
+  FileListBox1->clear();
+  const std::string masks = kFilters[std::max(0, FilterComboBox1->currentIndex())].masks;
+  const QFileInfoList entries = QDir(QString::fromStdString(folder_))
+                                    .entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QFileInfo& info : entries) {
+    // Regular files only, and no links: a link may lead anywhere.
+    if (info.isSymLink() || !info.isFile()) continue;
+    if (MatchesAny(info.fileName().toStdString(), masks)) FileListBox1->addItem(info.fileName());
+  }
+}
+
+void TGetLocalF::AddSelectedFiles() {
+  for (const QListWidgetItem* item : FileListBox1->selectedItems()) {
+    targets_.Add(JoinPath(folder_, item->text().toStdString()));
+  }
+  RefreshTargets();
+}
+
+void TGetLocalF::RefreshTargets() {
+  ListBox1->clear();
+  for (const std::string& f : targets_.entries()) ListBox1->addItem(QString::fromStdString(f));
+  BitBtn1->setEnabled(!targets_.empty());
+}
+
+void TGetLocalF::ClearTargets() {
+  targets_.Clear();
+  RefreshTargets();
+}
+
+bool TGetLocalF::CheckDuplicates() const {
+  return DupCheck->isChecked();
+}
+
+void TGetLocalF::ResolveKeys() {
+  if (!lists_.importLists) return;
+  const BusyScope scope({});
+  // An item counts as chosen when the text is exactly its text; anything else was typed.
+  const auto choice = [](const QComboBox* box, const std::vector<std::string>& keys) {
+    KeyChoice c;
+    c.text = box->currentText().toStdString();
+    c.selectedIndex = box->findText(box->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    c.keys = keys;
+    return c;
+  };
+  ResolveLocalKeys(*lists_.importLists, choice(Categories, categoryKeys_), choice(Artists, artistKeys_),
+                   categoryKey_, artistKey_);
+}
+
+void TGetLocalF::DriveComboBox1Change(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= volumes_.size()) return;
+  const std::string mount = volumes_[static_cast<size_t>(index)].mountPoint;
+  while (!IsDriveReady(mount)) {
+    QApplication::beep();
+    const int answer = lists_.box
+                           ? lists_.box->ShowMessageDlg(mount + ": is not ready.  Insert disk!",
+                                                        MsgDlgType::Warning, Btn(mbOK) | Btn(mbCancel), 0)
+                           : static_cast<int>(mrCancel);
+    if (answer != mrOk) {
+      DriveComboBox1->setCurrentIndex(driveIndex_);
+      return;
+    }
+  }
+  ShowFolder(mount);
+}
+
+bool TGetLocalF::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ListBox1->viewport()) {
+    const QEvent::Type t = event->type();
+    if (t == QEvent::DragEnter || t == QEvent::DragMove || t == QEvent::Drop) {
+      auto* drop = static_cast<QDropEvent*>(event);
+      // Only files dragged from the file list above.
+      if (drop->source() != FileListBox1) return true;
+      drop->acceptProposedAction();
+      if (t == QEvent::Drop) AddSelectedFiles();
+      return true;
+    }
+  }
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (watched == Artists->lineEdit()) {
+        Categories->setFocus();
+        return true;
+      }
+      if (watched == Categories->lineEdit()) {
+        if (!targets_.empty()) ResolveKeys();
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TGetLocalF::done(int result) {
+  const std::string volume = VolumeOfPath(volumes_, folder_);
+  const auto it = std::find_if(volumes_.begin(), volumes_.end(),
+                               [&](const MountedVolume& v) { return v.mountPoint == volume; });
+  LastFolder() = it != volumes_.end() && IsFixedVolume(*it) ? folder_ : lists_.appDir;
+  QDialog::done(result);
+}
+
+void GetLocal2Click(QWidget* mainWindow, const LocalDialogLists& lists, TuneImporter& importer,
+                    const ImportProgress& progress, const std::function<void(bool busy)>& busy) {
+  TGetLocalF dialog(mainWindow, lists);
+  if (mainWindow) {
+    const QRect main = mainWindow->frameGeometry();
+    const int screenHeight = mainWindow->screen() ? mainWindow->screen()->geometry().height() : 0;
+    int top = main.top() + (main.height() - dialog.height()) / 2;
+    if (screenHeight > 0 && top + dialog.height() > screenHeight) top = screenHeight - dialog.height() - 30;
+    if (top < 0) top = 2;
+    dialog.move(main.left() + (main.width() - dialog.width()) / 2, top);
+  }
+  if (ExecDialog(dialog, kHelpDialog) != QDialog::Accepted || dialog.Files().empty()) return;
+  if (!lists.importLists) return;
+  if (mainWindow) mainWindow->repaint();
+  const BusyScope scope(busy);
+  ImportLocalFiles(importer, *lists.importLists, dialog.Files(), dialog.CategoryKey(), dialog.ArtistKey(),
+                   dialog.CheckDuplicates(), progress);
+  dialog.ClearTargets();
+}
+
+}  // namespace tw

@@ -1,0 +1,140 @@
+#include "acquire/localimport.h"
+
+#include <gtest/gtest.h>
+
+#include "acquire_fixtures.h"
+#include "platform/text.h"
+
+namespace tw {
+namespace {
+
+using testing::BuildZip;
+using testing::Library;
+using testing::Smf;
+
+TEST(DroppedFiles, TitleCategoryAndWhatIsPassedOver) {
+  Library lib;
+  const int32_t rock = lib.cats.AddCategory(" Rock ");  // a name with blanks, as typed once
+  const std::string longFolder = std::string(150, 'd') + "/" + std::string(150, 'e');
+  const std::vector<std::string> paths = {
+      lib.Put("my.song.mid", Smf(1, 60)),
+      lib.Put("Song.mid", Smf(1, 61)),
+      lib.Put("song.mid", Smf(1, 62)),  // differs only in case: another file
+      lib.Put(longFolder + "/deep.mid", Smf(1, 63)),
+      lib.Put("notes.txt", "words"),
+      lib.dir.file("gone.mid"),
+  };
+  ASSERT_GT(paths[3].size(), 300u);
+  ImportDroppedFiles(*lib.importer, *lib.lists, paths, rock, {});
+  ASSERT_EQ(lib.store->MyDB.LiveCount(), 4);
+  const char* titles[] = {"my", "Song", "song", "deep"};
+  for (int32_t key = 1; key <= 4; ++key) {
+    const TTuneRec rec = lib.Tune(key);
+    EXPECT_EQ(rec.Title, titles[key - 1]);
+    EXPECT_EQ(rec.CategoryKey, rock);
+    EXPECT_EQ(rec.CategoryName, " Rock ");
+    EXPECT_EQ(rec.FullName, "Unknown");
+    EXPECT_EQ(lib.StoredBytes(key), Smf(1, static_cast<char>(59 + key)));
+  }
+  EXPECT_EQ(lib.Tune(4).Origin, StoredForm(paths[3], kOriginLen));
+
+  // On ALL CATEGORIES.
+  ImportDroppedFile(*lib.importer, *lib.lists, lib.Put("other.mid", Smf(1, 64)), 0);
+  EXPECT_EQ(lib.Tune(5).CategoryName, "Windows default");
+  EXPECT_TRUE(lib.box.shown.empty());
+}
+
+TEST(DroppedFiles, ProgressAndStatusTexts) {
+  Library lib;
+  std::vector<std::string> log;
+  ImportProgress p;
+  p.status = [&](const std::string& t) { log.push_back(t); };
+  p.begin = [&](int n) { log.push_back("begin " + std::to_string(n)); };
+  p.position = [&](int i) { log.push_back("at " + std::to_string(i)); };
+  p.end = [&] { log.push_back("end"); };
+  ImportDroppedFiles(*lib.importer, *lib.lists, {lib.Put("a.mid", Smf(1)), lib.Put("b.txt", "x")}, 0, p);
+  EXPECT_EQ(log, (std::vector<std::string>{"Importing drag/drop files...", "begin 2", "at 0", "at 1", "end",
+                                           "Done"}));
+}
+
+TEST(LocalFiles, ImportsUnderTheChosenKeysAndQuietOnlyForSeveral) {
+  Library lib;
+  const int32_t cat = lib.cats.AddCategory("Jazz");
+  const int32_t artist = lib.artists->AddArtist("John", "Smith");
+  const std::string a = lib.Put("a.mid", Smf(1, 60));
+  const std::string bad = lib.Put("bad.mid", "not midi");
+
+  // One file asks its questions.
+  std::vector<ImportResult> results =
+      ImportLocalFiles(*lib.importer, *lib.lists, {bad}, cat, artist, true, {});
+  EXPECT_EQ(lib.box.shown.size(), 1u);
+  // Several are quiet; the duplicate check follows the dialog's box.
+  results = ImportLocalFiles(*lib.importer, *lib.lists, {a, bad, a}, cat, artist, true, {});
+  EXPECT_EQ(lib.box.shown.size(), 1u);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0].text, "OK");
+  EXPECT_EQ(results[2].text, "Duplicate");
+  const TTuneRec rec = lib.Tune(results[0].keys.at(0));
+  EXPECT_EQ(rec.Title, "a");
+  EXPECT_EQ(rec.CategoryName, "Jazz");
+  EXPECT_EQ(rec.FullName, "John Smith");
+  EXPECT_EQ(lib.lists->resorts, 1);  // once, after several files
+}
+
+TEST(LocalFiles, TargetListIsSortedAndKeepsEachPathOnce) {
+  TargetList list;
+  EXPECT_TRUE(list.Add("/m/b.mid"));
+  EXPECT_TRUE(list.Add("/m/a.mid"));
+  EXPECT_FALSE(list.Add("/m/b.mid"));
+  EXPECT_TRUE(list.Add("/m/B.mid"));  // letter case makes another file
+  EXPECT_EQ(list.entries(), (std::vector<std::string>{"/m/B.mid", "/m/a.mid", "/m/b.mid"}));
+}
+
+TEST(LocalFiles, ResolveKeys) {
+  Library lib;
+  const int32_t rock = lib.cats.AddCategory("Rock");
+  const int32_t smith = lib.artists->AddArtist("John", "Smith");
+  const struct {
+    KeyChoice category;
+    KeyChoice artist;
+    const char* categoryName;  // of the resolved key
+    const char* artistName;
+  } cases[] = {
+      {{0, {std::to_string(rock)}, "ignored"}, {0, {std::to_string(smith)}, "ignored"}, "Rock", "John Smith"},
+      {{-1, {}, "Rock"}, {-1, {}, "smith, JOHN"}, "Rock", "John Smith"},    // typed, found again
+      {{-1, {}, "rock"}, {-1, {}, "Beatles, The"}, "rock", "The Beatles"},  // case makes a new category
+  };
+  for (const auto& c : cases) {
+    int32_t cat = 0, artist = 0;
+    ResolveLocalKeys(*lib.lists, c.category, c.artist, cat, artist);
+    EXPECT_EQ(lib.cats.NameOfKey(cat), c.categoryName) << c.category.text;
+    std::string first, last;
+    lib.artists->NamesOfKey(artist, first, last);
+    EXPECT_EQ(MakeFullName(first, last), c.artistName) << c.artist.text;
+  }
+  EXPECT_EQ(lib.cats.Items().size(), 2u);
+}
+
+TEST(Volumes, MountInfoGivesTheDiskVolumes) {
+  const std::string text =
+      "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+      "23 22 0:5 / /proc rw shared:2 - proc proc rw\n"
+      "24 22 0:20 / /run rw - tmpfs tmpfs rw\n"
+      "30 22 8:17 / /media/u/USB\\040STICK rw,nosuid shared:5 - vfat /dev/sdb1 rw\n"
+      "31 22 8:2 / /home rw - xfs /dev/sda2 rw\n"
+      "32 22 8:2 /bind /home rw - xfs /dev/sda2 rw\n"
+      "garbage line\n";
+  const std::vector<MountedVolume> volumes = DriveVolumes(ParseMountInfo(text));
+  std::vector<std::string> points;
+  for (const auto& v : volumes) points.push_back(v.mountPoint);
+  EXPECT_EQ(points, (std::vector<std::string>{"/", "/home", "/media/u/USB STICK"}));
+  EXPECT_TRUE(IsFixedVolume(volumes[1]));
+  EXPECT_FALSE(IsFixedVolume(volumes[2]));
+  EXPECT_EQ(VolumeOfPath(volumes, "/home/u/a.mid"), "/home");
+  EXPECT_EQ(VolumeOfPath(volumes, "/homework/a.mid"), "/");
+  EXPECT_TRUE(IsDriveReady("/"));
+  EXPECT_FALSE(IsDriveReady("/no/such/volume"));
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,212 @@
+#include "acquire/requests.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include "acquire_fixtures.h"
+#include "store/tmydb.h"
+
+namespace tw {
+namespace {
+
+using testing::BuildZip;
+using testing::DamagedSmf;
+using testing::Library;
+using testing::Smf;
+
+TEST(RequestGrammar, Forms) {
+  using F = RequestForm;
+  const struct {
+    const char* request;
+    F form;
+    const char* file;
+    const char* title;
+    const char* origin;
+    const char* category;
+  } cases[] = {
+      {"X", F::Minimise, "", "", "", ""},
+      {" X\t", F::Minimise, "", "", "", ""},
+      {"x", F::Ignored, "", "", "", ""},
+      {"", F::Ignored, "", "", "", ""},
+      {"P/music/a b.mid", F::Play, "/music/a b.mid", "a b.mid", "/music/a b.mid", "Windows default"},
+      {"O/m/c.mid", F::Play, "/m/c.mid", "c.mid", "/m/c.mid", "Windows default"},
+      {"P", F::Play, "", "", "", "Windows default"},
+      {"Z/m/[1] x.mid ", F::Add, "/m/[1] x.mid ", "[1] x.mid ", "/m/[1] x.mid ", "Windows default"},
+      {"M/m/mail.mid", F::Mail, "/m/mail.mid", "mail.mid", "/m/mail.mid", "Email default"},
+      {"/home/u/bare.mid", F::Play, "/home/u/bare.mid", "bare.mid", "/home/u/bare.mid", "Windows default"},
+      {"NV/tmp/np1[http://h/tunes/my_song.mid", F::Plugin, "/tmp/np1", "my_song.mid",
+       "http://h/tunes/my_song.mid", "Netscape default"},
+      {"NV/tmp/np2[ http://h/a?x=[1] ", F::Plugin, "/tmp/np2", "a?x=[1] ", "http://h/a?x=[1]",
+       "Netscape default"},
+      {"NV/tmp/np3[", F::Ignored, "", "", "", ""},  // no source URL
+      {"NV/tmp/np4[   ", F::Ignored, "", "", "", ""},
+      {"NV[http://h/x.mid", F::Ignored, "", "", "", ""},  // no file before "["
+      {"NV/tmp/np5", F::Ignored, "", "", "", ""},
+      {"C:\\tunes\\a.mid", F::Ignored, "", "", "", ""},  // a drive letter is no path here
+      {"p/m/a.mid", F::Ignored, "", "", "", ""},
+      {"Q/m/a.mid", F::Ignored, "", "", "", ""},
+      {"N/m/a.mid", F::Ignored, "", "", "", ""},
+      {" P/m/a.mid", F::Ignored, "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    const ParsedRequest p = ParseRequest(c.request);
+    EXPECT_EQ(p.form, c.form) << c.request;
+    EXPECT_EQ(p.file, c.file) << c.request;
+    EXPECT_EQ(p.title, c.title) << c.request;
+    EXPECT_EQ(p.origin, c.origin) << c.request;
+    EXPECT_EQ(p.categoryName, c.category) << c.request;
+  }
+}
+
+TEST(RequestGrammar, UrlName) {
+  const std::pair<const char*, const char*> cases[] = {{"http://h/tunes/my_song.mid", "my_song.mid"},
+                                                       {"http://h/music/", "music/"},
+                                                       {"plain", "plain"},
+                                                       {"", ""},
+                                                       {"/", "/"},
+                                                       {"a/b%20c.mid", "b%20c.mid"}};
+  for (const auto& [url, name] : cases) EXPECT_EQ(ExtractUrlName(url), name) << url;
+}
+
+// The main window's side, recorded.
+struct Window {
+  RequestActions Actions() {
+    RequestActions a;
+    a.minimise = [this] { ++minimised; };
+    a.play = [this](const std::vector<int32_t>& keys, bool fromPlugin) {
+      played.push_back(keys);
+      pluginPlays += fromPlugin ? 1 : 0;
+    };
+    a.mail = [this](const std::vector<int32_t>& keys) { mailed.push_back(keys); };
+    a.showBadFile = [this] { ++badFile; };
+    return a;
+  }
+  int minimised = 0;
+  int badFile = 0;
+  int pluginPlays = 0;
+  std::vector<std::vector<int32_t>> played;
+  std::vector<std::vector<int32_t>> mailed;
+};
+
+struct Requests {
+  Library lib;
+  Window window;
+  RequestProcessor processor{*lib.importer, *lib.storeTarget, *lib.lists, window.Actions()};
+  void Run(const std::string& request) { processor.ProcessCommand(request, 1); }
+};
+
+// What a second start with "Z" and three files leaves in the library, read back from the files.
+TEST(ProcessCommand, ZStoresEachFileWithItsFieldsAndBytes) {
+  Requests r;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"in/first_tune.mid", Smf(2, 60)},
+      {"in/a folder with blanks/[live] take 2.mid", Smf(4, 61)},
+      {"in/x[y]/third.rmi", Smf(3, 62)},
+  };
+  std::vector<std::string> paths;
+  for (const auto& [name, bytes] : files) paths.push_back(r.lib.Put(name, bytes));
+  for (const std::string& p : paths) r.Run("Z" + p);
+  EXPECT_TRUE(r.window.played.empty());
+  EXPECT_TRUE(r.processor.RequestHandled());
+
+  r.lib.store.reset();  // the program ends; the store is read again from its files
+  TMyDB db;
+  db.Open(r.lib.dir.slash() + "Music");
+  ASSERT_EQ(db.LiveCount(), 3);
+  const struct {
+    const char* title;
+    const char* type;
+    int32_t seconds;
+  } expected[] = {{"first tune", "MIDI", 2}, {"[live] take 2", "MIDI", 4}, {"third", "RMI", 3}};
+  for (int32_t i = 0; i < 3; ++i) {
+    TTuneRec rec;
+    ASSERT_TRUE(db.ReadRec(rec, i + 1));
+    const std::string& bytes = files[static_cast<size_t>(i)].second;
+    EXPECT_EQ(rec.Title, expected[i].title);
+    EXPECT_EQ(rec.FileType, expected[i].type);
+    EXPECT_EQ(rec.Seconds, expected[i].seconds);
+    EXPECT_EQ(rec.CategoryName, "Windows default");
+    EXPECT_EQ(rec.FullName, "Unknown");
+    EXPECT_EQ(rec.Origin, paths[static_cast<size_t>(i)]);
+    EXPECT_EQ(
+        static_cast<uint32_t>(rec.Crc),
+        ::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+    const std::string blob = r.lib.dir.file("check.zip");
+    ASSERT_TRUE(db.ExtractBlob(rec, blob, rec.TuneKey));
+    const std::string out = r.lib.dir.file("check" + std::to_string(i));
+    std::filesystem::create_directories(out);
+    std::string message, written;
+    ASSERT_TRUE(UnzipSingleFile(blob, out, message, written)) << message;
+    EXPECT_EQ(ExtractFileName(written), "AAATune.TTT");
+    EXPECT_EQ(testing::ReadBytes(written), bytes) << rec.Title;
+  }
+}
+
+TEST(ProcessCommand, PlaysExactlyTheKeysStoredOrFound) {
+  Requests r;
+  const std::string a = r.lib.Put("a.mid", Smf(1, 60));
+  const std::string zip = r.lib.dir.file("pair.zip");
+  ASSERT_TRUE(BuildZip(zip, {{"one.mid", Smf(1, 61)}, {"two.mid", Smf(1, 62)}}));
+  const std::string damaged = r.lib.Put("damaged.mid", DamagedSmf());
+
+  r.Run("P" + a);
+  r.Run("O" + a);  // its path is stored: the stored tune plays, nothing is added
+  r.Run(a);        // a bare path
+  r.Run("P" + zip);
+  r.Run("P" + damaged);  // nothing stored: nothing plays, not even the newest tune
+  EXPECT_EQ(r.window.played, (std::vector<std::vector<int32_t>>{{1}, {1}, {1}, {2, 3}}));
+  EXPECT_EQ(r.lib.store->MyDB.LiveCount(), 3);
+  EXPECT_EQ(r.window.pluginPlays, 0);
+  EXPECT_EQ(r.window.badFile, 0);
+}
+
+TEST(ProcessCommand, PluginRequests) {
+  Requests r;
+  const std::string local = r.lib.Put("cache/np001", Smf(2));
+  r.Run("NV" + local + "[http://site/tunes/my_song.mid");
+  ASSERT_EQ(r.window.played.size(), 1u);
+  const TTuneRec rec = r.lib.Tune(r.window.played[0][0]);
+  EXPECT_EQ(rec.Title, "my song");
+  EXPECT_EQ(rec.CategoryName, "Netscape default");
+  EXPECT_EQ(rec.FullName, "Unknown");
+  EXPECT_EQ(rec.Origin, "http://site/tunes/my_song.mid");
+  EXPECT_EQ(r.window.pluginPlays, 1);
+
+  // The URL is stored already: that tune plays, whatever the local file holds now.
+  const std::string other = r.lib.Put("cache/np002", Smf(5));
+  r.Run("NV" + other + "[http://site/tunes/my_song.mid");
+  EXPECT_EQ(r.window.played.back(), std::vector<int32_t>{rec.TuneKey});
+
+  const std::string damaged = r.lib.Put("cache/np003", DamagedSmf());
+  r.Run("NV" + damaged + "[http://site/bad.mid");
+  EXPECT_EQ(r.window.badFile, 1);
+  EXPECT_EQ(r.window.played.size(), 2u);
+  EXPECT_EQ(r.lib.store->MyDB.LiveCount(), 1);
+}
+
+TEST(ProcessCommand, MailAddAndTheFormsThatDoNothing) {
+  Requests r;
+  const std::string m = r.lib.Put("mail_me.mid", Smf(1));
+  r.Run("M" + m);
+  ASSERT_EQ(r.window.mailed.size(), 1u);
+  EXPECT_EQ(r.lib.Tune(r.window.mailed[0][0]).CategoryName, "Email default");
+
+  const std::string f = r.lib.Put("ignored.mid", Smf(1, 70));
+  const std::string fifo = r.lib.dir.file("fifo.mid");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int resortsBefore = r.lib.lists->resorts;
+  for (const std::string& request :
+       std::vector<std::string>{"p" + f, "Q" + f, "x", "N" + f, "Z" + fifo, "P" + fifo})
+    r.Run(request);
+  EXPECT_EQ(r.lib.store->MyDB.LiveCount(), 1);
+  EXPECT_EQ(r.lib.lists->resorts,
+            resortsBefore + 1);  // the "Z" of a file that cannot be read still refreshes
+
+  r.Run(" X ");
+  EXPECT_EQ(r.window.minimised, 1);
+  EXPECT_TRUE(r.window.played.empty());
+}
+
+}  // namespace
+}  // namespace tw

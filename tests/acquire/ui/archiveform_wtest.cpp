@@ -1,0 +1,72 @@
+// Cancel in the archive dialog stops the import before its next entry and keeps what was stored.
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include "../acquire_fixtures.h"
+#include "acquire/ui/archiveform.h"
+
+using tw::testing::BuildZip;
+using tw::testing::Library;
+using tw::testing::Smf;
+using tw::testing::ZipEntry;
+
+class ArchiveFormTest : public QObject {
+  Q_OBJECT
+
+  struct Setup {
+    Library lib;
+    tw::TArchiveForm form{nullptr};
+    std::unique_ptr<tw::TuneImporter> importer;
+    std::string zip;
+    Setup() {
+      tw::ImportServices s;
+      s.store = lib.storeTarget.get();
+      s.lists = lib.lists.get();
+      s.appDir = lib.dir.slash();
+      s.tempZipsDir = lib.tempZips;
+      s.archiveDialog = &form;
+      importer = std::make_unique<tw::TuneImporter>(s);
+      std::vector<ZipEntry> entries;
+      for (int i = 0; i < 8; ++i) entries.push_back({"t" + std::to_string(i) + ".mid", Smf(1, char(40 + i))});
+      zip = lib.dir.file("eight.zip");
+      BuildZip(zip, entries);
+    }
+    tw::ImportResult Import() {
+      tw::ImportRequest r;
+      r.fileName = r.origin = zip;
+      r.title = "eight.zip";
+      r.categoryName = "Windows default";
+      r.quiet = true;
+      return importer->ImportFile(r);
+    }
+  };
+
+ private slots:
+  void cancelBeforeTheFirstEntry() {
+    Setup s;
+    QTimer::singleShot(0, s.form.cancelButton(), &QPushButton::click);
+    const tw::ImportResult r = s.Import();
+    QCOMPARE(r.text, std::string("Import cancelled"));
+    QVERIFY(r.keys.empty());
+    QCOMPARE(s.lib.store->MyDB.LiveCount(), 0);
+    QVERIFY(!s.form.isVisible());
+  }
+
+  void cancelDuringTheImport() {
+    Setup s;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (s.form.importProgress()->value() >= 2) s.form.cancelButton()->click();
+    });
+    poll.start(0);
+    const tw::ImportResult r = s.Import();
+    QCOMPARE(r.text, std::string("OK"));
+    QVERIFY(r.keys.size() >= 2 && r.keys.size() < 8);
+    QCOMPARE(s.lib.store->MyDB.LiveCount(), static_cast<int32_t>(r.keys.size()));
+  }
+};
+
+QTEST_MAIN(ArchiveFormTest)
+#include "archiveform_wtest.moc"

@@ -1,0 +1,79 @@
+// The local file dialog: what its file list offers, what its target list keeps, and the keys it
+// resolves from what was chosen or typed.
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+#include <filesystem>
+
+#include "../acquire_fixtures.h"
+#include "acquire/ui/getlocalf.h"
+
+using tw::testing::Library;
+using tw::testing::Smf;
+
+namespace {
+
+std::vector<std::string> Items(const QListWidget* list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+  return out;
+}
+
+}  // namespace
+
+class GetLocalTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void fileListAndTargetList() {
+    Library lib;
+    for (const char* name : {"a.mid", "A.MID", "b.rmi", "c.zip", "notes.txt"})
+      lib.Put(std::string("pick/") + name, "x");
+    std::filesystem::create_symlink(lib.dir.file("pick/a.mid"), lib.dir.file("pick/link.mid"));
+    tw::TGetLocalF dialog(nullptr, {&lib.cats, lib.artists, lib.lists.get(), &lib.box, lib.dir.slash()});
+    dialog.show();
+    dialog.ShowFolder(lib.dir.file("pick"));
+    QCOMPARE(Items(dialog.fileList()), (std::vector<std::string>{"A.MID", "a.mid", "b.rmi"}));
+    dialog.filterBox()->setCurrentIndex(2);
+    QCOMPARE(Items(dialog.fileList()), (std::vector<std::string>{"A.MID", "a.mid", "b.rmi", "c.zip"}));
+
+    QVERIFY(!dialog.okButton()->isEnabled());
+    dialog.fileList()->selectAll();
+    dialog.AddSelectedFiles();
+    dialog.AddSelectedFiles();  // the same files again add nothing
+    QCOMPARE(dialog.targetList()->count(), 4);
+    QCOMPARE(dialog.Files().front(), lib.dir.file("pick/A.MID"));
+    QVERIFY(dialog.okButton()->isEnabled());
+    QVERIFY(dialog.CheckDuplicates());
+  }
+
+  void keysFromChosenAndTypedNames() {
+    Library lib;
+    const int32_t rock = lib.cats.AddCategory("Rock");
+    const int32_t smith = lib.artists->AddArtist("John", "Smith");
+    tw::TGetLocalF dialog(nullptr, {&lib.cats, lib.artists, lib.lists.get(), &lib.box, lib.dir.slash()});
+    dialog.show();
+    QCOMPARE(dialog.artistBox()->currentText(), QStringLiteral("Various"));
+    QCOMPARE(dialog.categoryBox()->currentText(), QStringLiteral("Unknown"));
+    QCOMPARE(dialog.artistBox()->itemText(0), QStringLiteral("Smith, John"));
+
+    dialog.categoryBox()->setEditText(QStringLiteral("Rock"));
+    dialog.artistBox()->setEditText(QStringLiteral("smith, JOHN"));
+    dialog.ResolveKeys();
+    QCOMPARE(dialog.CategoryKey(), rock);
+    QCOMPARE(dialog.ArtistKey(), smith);
+
+    dialog.categoryBox()->setEditText(QStringLiteral("rock"));  // another category by its case
+    dialog.artistBox()->setEditText(QStringLiteral("Lee"));
+    dialog.ResolveKeys();
+    QCOMPARE(lib.cats.NameOfKey(dialog.CategoryKey()), std::string("rock"));
+    QVERIFY(dialog.CategoryKey() != rock);
+    std::string first, last;
+    lib.artists->NamesOfKey(dialog.ArtistKey(), first, last);
+    QCOMPARE(last, std::string("Lee"));
+  }
+};
+
+QTEST_MAIN(GetLocalTest)
+#include "getlocalf_wtest.moc"

@@ -1,0 +1,385 @@
+#include "store/tmydb.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "store/recordfile.h"
+#include "temp_dir.h"
+#include "tmydb_fakes.h"
+
+namespace tw {
+namespace {
+
+using dbtest::AppendBytes;
+using dbtest::BlobFor;
+using dbtest::MakeTune;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// Opens "Music" in a fresh folder with every view faked.
+struct StoreFixture : ::testing::Test {
+  void SetUp() override {
+    cats.Add(1, "Rock");
+    cats.Add(2, "Jazz");
+    db.CatList = &cats;
+    db.AlbList = &albums;
+    db.MainWindow = &window;
+    db.Open(dir.file("Music"));
+  }
+  TTuneRec Add(int32_t key, int32_t category = 1, const std::string& origin = "") {
+    return AppendBytes(db, dir, MakeTune(key, category, "Tune " + std::to_string(key),
+                                         origin.empty() ? "/m/" + std::to_string(key) + ".mid" : origin),
+                       BlobFor(key, 100));
+  }
+  // The record file, read back from disk.
+  std::vector<TTuneRec> OnDisk() const {
+    std::vector<TTuneRec> recs;
+    EXPECT_TRUE(ReadRecordFile(dir.file("Music.dex"), recs));
+    return recs;
+  }
+
+  TempDir dir;
+  dbtest::FakeCatList cats;
+  dbtest::FakeAlbList albums;
+  dbtest::FakeWindow window;
+  TMyDB db;
+};
+
+TEST(StoreOpen, MissingFilesAreCreatedAndExistingOnesKept) {
+  const std::string dax = "blob bytes that must survive";
+  TTuneRec one = MakeTune(1, 1, "One", "/1.mid");
+  one.Live = true;
+  const std::string dex = SerializeRecords(std::vector<TTuneRec>{one});
+  struct Case {
+    const char* name;
+    bool haveDex;
+    bool haveDax;
+  } cases[] = {{"neither", false, false}, {"only data", false, true}, {"only records", true, false}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.haveDex) WriteBytes(dir.file("Music.dex"), dex);
+    if (c.haveDax) WriteBytes(dir.file("Music.dax"), dax);
+    TMyDB db;
+    db.Open(dir.file("Music"));
+    EXPECT_TRUE(db.IsOpen()) << c.name;
+    EXPECT_EQ(ReadBytes(dir.file("Music.dex")), c.haveDex ? dex : "") << c.name;
+    EXPECT_EQ(ReadBytes(dir.file("Music.dax")), c.haveDax ? dax : "") << c.name;
+    EXPECT_EQ(db.RecordCount(), c.haveDex ? 1 : 0) << c.name;
+  }
+}
+
+TEST(StoreOpen, BaseNameIsTheFileNameUpToItsFirstDot) {
+  struct Case {
+    const char* arg;
+    const char* dex;
+  } cases[] = {{"Music", "Music.dex"}, {"Music.old.dex", "Music.dex"}, {".hidden", "Default.dex"}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    TMyDB db;
+    db.Open(dir.file(c.arg));
+    EXPECT_EQ(db.DexPath(), dir.file(c.dex)) << c.arg;
+    EXPECT_TRUE(FileExists(dir.file(c.dex))) << c.arg;
+  }
+}
+
+// Runs Open of the store in a child process: 0 when it opened, 1 when it was refused.
+int OpenInChild(const std::string& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int code = 0;
+    try {
+      TMyDB other;
+      other.Open(path);
+    } catch (const StoreError&) {
+      code = 1;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(StoreOpen, SecondProcessIsRefusedUntilClose) {
+  TempDir dir;
+  TMyDB db;
+  db.Open(dir.file("Music"));
+  EXPECT_EQ(OpenInChild(dir.file("Music")), 1);
+  TMyDB sameProcess;
+  EXPECT_THROW(sameProcess.Open(dir.file("Music")), StoreError);
+  db.Close();
+  EXPECT_EQ(OpenInChild(dir.file("Music")), 0);
+}
+
+TEST_F(StoreFixture, AppendedTunesGetSlotsOffsetsAndTheirStoredForm) {
+  TTuneRec rec = MakeTune(1, 1, std::string(130, 'x') + "\xC3\xA9", "/a.mid");
+  // The title is cut to 125 bytes; an "é" straddling the limit is dropped whole.
+  rec.Title = std::string(124, 't') + "\xC3\xA9";
+  const TTuneRec first = AppendBytes(db, dir, rec, BlobFor(1, 10));
+  const TTuneRec second = Add(2);
+  EXPECT_EQ(first.Title, std::string(124, 't'));
+  EXPECT_EQ(first.SlotNo, 1);
+  EXPECT_EQ(second.SlotNo, 2);
+  EXPECT_EQ(first.BlobOffset, 0);
+  EXPECT_EQ(second.BlobOffset, 10);
+  EXPECT_EQ(second.BlobLength, 100);
+  EXPECT_EQ(OnDisk(), (std::vector<TTuneRec>{first, second}));
+  TTuneRec read;
+  ASSERT_TRUE(db.ReadByKey(read, 2));
+  EXPECT_EQ(read, second);
+  EXPECT_FALSE(db.ReadRec(read, 0));
+  EXPECT_FALSE(db.ReadRec(read, 3));
+}
+
+TEST_F(StoreFixture, DeletedKeysLeaveTheIndexAndTheHighestIsGivenAgain) {
+  Add(1);
+  Add(2);
+  Add(3);
+  ASSERT_TRUE(db.DeleteRec(3, false, false));
+  EXPECT_EQ(db.MaxKey(), 2);
+  TTuneRec rec;
+  EXPECT_TRUE(db.ReadRec(rec, 3));
+  EXPECT_FALSE(rec.Live);
+  EXPECT_FALSE(db.ReadByKey(rec, 3));
+  const TTuneRec again = Add(db.MaxKey() + 1);
+  EXPECT_EQ(again.TuneKey, 3);
+  EXPECT_EQ(db.FindRecNo(3), 4);
+  EXPECT_TRUE(db.HasDeleted());
+
+  db.DeleteByKeys({" 1 ", "2", "junk", "3"});
+  EXPECT_EQ(db.FindRecNo(1) + db.FindRecNo(2) + db.FindRecNo(3), 0);
+  EXPECT_EQ(db.MaxKey(), 0);
+  EXPECT_EQ(db.LiveCount(), 0);
+}
+
+TEST_F(StoreFixture, DeletedSlotsRefuseRewriteAndSecondDelete) {
+  Add(1);
+  Add(2);
+  ASSERT_TRUE(db.DeleteRec(1, false, false));
+  const std::string before = ReadBytes(dir.file("Music.dex"));
+  TTuneRec rec = MakeTune(1, 1, "back", "/b.mid");
+  EXPECT_FALSE(db.WriteRec(rec, 1));
+  EXPECT_FALSE(db.DeleteRec(1, true, true));
+  EXPECT_FALSE(db.DeleteRec(0, false, false));
+  EXPECT_FALSE(db.WriteRec(rec, 3));
+  EXPECT_EQ(ReadBytes(dir.file("Music.dex")), before);
+  EXPECT_EQ(db.FindRecNo(1), 0);
+}
+
+TEST_F(StoreFixture, RewriteKeepsTheStoredBlobAndSlot) {
+  const TTuneRec stored = Add(1);
+  Add(2);
+  TTuneRec rec = stored;
+  rec.BlobOffset = 999;
+  rec.BlobLength = 5;
+  rec.SlotNo = 7;
+  rec.Title = "Renamed";
+  ASSERT_TRUE(db.WriteRec(rec, 1));
+  EXPECT_EQ(rec.BlobOffset, stored.BlobOffset);
+  EXPECT_EQ(rec.BlobLength, stored.BlobLength);
+  EXPECT_EQ(rec.SlotNo, 1);
+  EXPECT_EQ(OnDisk()[0], rec);
+  ASSERT_EQ(albums.updated.size(), 1u);
+  EXPECT_EQ(albums.updated[0].Title, "Renamed");
+}
+
+TEST(StoreIndex, DuplicateKeysAreRemovedBySlot) {
+  // A damaged store in which two live slots carry key 5.
+  TempDir dir;
+  std::vector<TTuneRec> recs = {MakeTune(5, 1, "a", "/a"), MakeTune(5, 1, "b", "/b"), MakeTune(6, 1, "c", "/c")};
+  for (size_t i = 0; i < recs.size(); ++i) {
+    recs[i].Live = true;
+    recs[i].SlotNo = static_cast<int32_t>(i + 1);
+  }
+  ASSERT_TRUE(WriteRecordFile(dir.file("Music.dex"), recs));
+  TMyDB db;
+  db.Open(dir.file("Music"));
+  EXPECT_EQ(db.FindRecNo(5), 1);
+  ASSERT_TRUE(db.DeleteRec(1, false, false));
+  EXPECT_EQ(db.FindRecNo(5), 2);
+  EXPECT_EQ(db.FindRecNo(6), 3);
+}
+
+TEST_F(StoreFixture, OriginsAreFoundInTheirStoredForm) {
+  const std::string longOrigin = "/music/" + std::string(293, 'a');  // 300 bytes, stored as 255
+  const std::string umlauts = "/m/" + std::string(251, 'u') + "\xC3\xBC" + "z.mid";  // cut inside "ü"
+  Add(1, 1, longOrigin);
+  Add(2, 1, "/m/Song.mid");
+  Add(3, 1, umlauts);
+  Add(4, 1, longOrigin);
+  struct Case {
+    std::string candidate;
+    int32_t key;
+  } cases[] = {{longOrigin, 1},          {"  " + longOrigin + "\t", 1}, {"/m/Song.mid", 2},
+               {" /m/Song.mid ", 2},     {"/m/song.mid", -1},           {umlauts, 3},
+               {"/m/" + std::string(251, 'u'), 3}, {"", -1}};
+  for (const Case& c : cases) {
+    int32_t key = 0;
+    EXPECT_EQ(db.FindByOrigin(c.candidate, key), c.key > 0) << c.candidate;
+    EXPECT_EQ(key, c.key) << c.candidate;
+  }
+  // The lowest live slot wins; deleting it makes the next one the duplicate.
+  int32_t key = 0;
+  ASSERT_TRUE(db.DeleteRec(1, false, false));
+  EXPECT_TRUE(db.FindByOrigin(longOrigin, key));
+  EXPECT_EQ(key, 4);
+  // A rewrite with a new origin moves it in the index.
+  TTuneRec rec;
+  ASSERT_TRUE(db.ReadByKey(rec, 2));
+  rec.Origin = "/m/Other.mid";
+  ASSERT_TRUE(db.WriteRec(rec, 2));
+  EXPECT_FALSE(db.FindByOrigin("/m/Song.mid", key));
+  EXPECT_TRUE(db.FindByOrigin("/m/Other.mid", key));
+  EXPECT_EQ(key, 2);
+}
+
+TEST(StoreIndex, OriginsOfAnOlderVersionAreReadAsWindows1252) {
+  TempDir dir;
+  TTuneRec rec = MakeTune(1, 1, "t", "");
+  rec.Live = true;
+  std::string bytes(kTuneRecSize, '\0');
+  Encode(rec, reinterpret_cast<uint8_t*>(bytes.data()));
+  const std::string cp1252 = "C:\\M\xFCsic\\a.mid";  // "ü" as one byte
+  bytes[397] = static_cast<char>(cp1252.size());
+  bytes.replace(398, cp1252.size(), cp1252);
+  WriteBytes(dir.file("Music.dex"), bytes);
+  TMyDB db;
+  db.Open(dir.file("Music"));
+  int32_t key = 0;
+  EXPECT_TRUE(db.FindByOrigin("C:\\M\xC3\xBCsic\\a.mid", key));
+  EXPECT_EQ(key, 1);
+}
+
+TEST_F(StoreFixture, CategoryOperationsTouchLiveTunesOnly) {
+  Add(1, 1);
+  Add(2, 2);
+  Add(3, 1);
+  Add(4, 1);
+  ASSERT_TRUE(db.DeleteRec(3, false, false));
+
+  EXPECT_EQ(db.RenameCategoryInTunes(1, "Rock & Roll"), 2);
+  TTuneRec rec;
+  ASSERT_TRUE(db.ReadRec(rec, 3));
+  EXPECT_FALSE(rec.Live);
+  EXPECT_NE(rec.CategoryName, "Rock & Roll");
+  ASSERT_TRUE(db.ReadByKey(rec, 4));
+  EXPECT_EQ(rec.CategoryName, "Rock & Roll");
+  EXPECT_TRUE(db.CategoryInUse(1));
+
+  dbtest::FakeGrid target;
+  EXPECT_EQ(db.MoveCategoryTunes(1, 2, "Jazz", &target), 2);
+  EXPECT_EQ(target.Keys(), (std::vector<int32_t>{1, 4}));
+  EXPECT_EQ(target.log.back(), "sort 0");
+  EXPECT_EQ(target.depth, 0);
+  EXPECT_FALSE(db.CategoryInUse(1));
+
+  std::vector<std::string> keys{"stale"};
+  window.grid.rows = OnDisk();
+  EXPECT_EQ(db.DeleteCategoryTunes(2, keys), 3);
+  EXPECT_EQ(keys, (std::vector<std::string>{"1", "2", "4"}));
+  EXPECT_EQ(window.grid.Keys(), (std::vector<int32_t>{3}));
+  EXPECT_EQ(db.LiveCount(), 0);
+  EXPECT_EQ(OnDisk().size(), 4u);
+  for (const TTuneRec& r : OnDisk()) EXPECT_FALSE(r.Live);
+}
+
+TEST_F(StoreFixture, RowsFollowAppendsRewritesAndDeletes) {
+  Add(1, 1);  // batch
+  AppendBytes(db, dir, MakeTune(2, 1, "Two", "/2"), "zz", false);
+  EXPECT_EQ(window.grid.log, (std::vector<std::string>{"add 1", "add sorted 2"}));
+  EXPECT_EQ(cats.Grid(1).Keys(), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(cats.panelUpdates, (std::vector<int32_t>{1}));
+  EXPECT_EQ(cats.allPanelUpdates, 1);
+
+  // Moving tune 2 to category 2 takes its row from one grid to the other.
+  TTuneRec rec;
+  ASSERT_TRUE(db.ReadByKey(rec, 2));
+  rec.CategoryKey = 2;
+  rec.CategoryName = "Jazz";
+  ASSERT_TRUE(db.UpdateRecord(rec, false));
+  EXPECT_EQ(cats.Grid(1).Keys(), (std::vector<int32_t>{1}));
+  EXPECT_EQ(cats.Grid(2).Keys(), (std::vector<int32_t>{2}));
+  EXPECT_EQ(window.grid.log.back(), "update replace 2");
+  rec.TuneKey = 9;
+  EXPECT_FALSE(db.UpdateRecord(rec, false));
+
+  ASSERT_TRUE(db.SetTuneTimeFMK(3661, 2));
+  EXPECT_EQ(window.grid.rows[1].DurationText, "1:01:01");
+  EXPECT_EQ(cats.Grid(2).log.back(), "update 2");  // no re-sorting
+  EXPECT_FALSE(db.SetTuneTimeFMK(10, 9));
+
+  ASSERT_TRUE(db.DeleteRec(2, true, true));
+  EXPECT_EQ(window.grid.Keys(), (std::vector<int32_t>{1}));
+  EXPECT_TRUE(cats.Grid(2).rows.empty());
+}
+
+TEST_F(StoreFixture, LoadViewsFillsLiveRowsInSlotOrder) {
+  db.MainWindow = nullptr;  // no rows while adding
+  for (int32_t k = 1; k <= 45; ++k) Add(k, k % 2 + 1);
+  for (int32_t slot : {2, 10, 44}) ASSERT_TRUE(db.DeleteRec(slot, false, false));
+  db.MainWindow = &window;
+  cats.Grid(1).rows.clear();
+  cats.Grid(2).rows.clear();
+  db.LoadViews();
+  ASSERT_EQ(window.grid.rows.size(), 42u);
+  EXPECT_EQ(window.grid.rows[0].TuneKey, 1);
+  EXPECT_EQ(window.grid.rows[1].TuneKey, 3);
+  EXPECT_EQ(window.grid.rows.back().TuneKey, 45);
+  EXPECT_EQ(cats.Grid(1).rows.size() + cats.Grid(2).rows.size(), 42u);
+  EXPECT_EQ(cats.begun, 1);
+  EXPECT_EQ(cats.ended, 1);
+  EXPECT_TRUE(window.bold);
+  EXPECT_EQ(window.statuses, (std::vector<std::string>{"Loading database...", "Done"}));
+  EXPECT_EQ(window.maximum, 42);
+  EXPECT_EQ(window.positions, (std::vector<int>{0, 18, 38, 42, 0}));
+  EXPECT_FALSE(window.visible);
+}
+
+TEST(StoreViews, LoadViewsOnAnEmptyStoreShowsNothing) {
+  TempDir dir;
+  dbtest::FakeWindow window;
+  TMyDB db;
+  db.MainWindow = &window;
+  db.Open(dir.file("Music"));
+  db.LoadViews();
+  EXPECT_TRUE(window.statuses.empty());
+  EXPECT_FALSE(window.bold);
+}
+
+TEST_F(StoreFixture, MemoryMirrorsTheFileAcrossReopen) {
+  for (int32_t k = 1; k <= 12; ++k) Add(k, k % 2 + 1);
+  db.DeleteByKeys({"3", "7"});
+  ASSERT_TRUE(db.SetTuneTimeFMK(5, 4));
+  EXPECT_EQ(db.RenameCategoryInTunes(2, "Blues"), 4);
+  std::vector<TTuneRec> inMemory(static_cast<size_t>(db.RecordCount()));
+  for (int32_t slot = 1; slot <= db.RecordCount(); ++slot) db.ReadRec(inMemory[static_cast<size_t>(slot - 1)], slot);
+  EXPECT_EQ(OnDisk(), inMemory);
+  db.Close();
+  TMyDB again;
+  again.Open(dir.file("Music"));
+  EXPECT_EQ(again.LiveCount(), 10);
+  EXPECT_TRUE(again.HasDeleted());
+  EXPECT_EQ(again.MaxKey(), 12);
+  int32_t key = 0;
+  EXPECT_TRUE(again.FindByOrigin("/m/8.mid", key));
+  EXPECT_EQ(key, 8);
+  EXPECT_FALSE(again.FindByOrigin("/m/7.mid", key));
+}
+
+TEST_F(StoreFixture, AppendOfAMissingBlobFileThrowsAndChangesNothing) {
+  Add(1);
+  const std::string dex = ReadBytes(dir.file("Music.dex"));
+  const std::string dax = ReadBytes(dir.file("Music.dax"));
+  EXPECT_THROW(db.Append(MakeTune(2, 1, "x", "/x"), dir.file("no-such-file"), true), StoreError);
+  EXPECT_EQ(ReadBytes(dir.file("Music.dex")), dex);
+  EXPECT_EQ(ReadBytes(dir.file("Music.dax")), dax);
+  EXPECT_EQ(db.RecordCount(), 1);
+}
+
+}  // namespace
+}  // namespace tw
