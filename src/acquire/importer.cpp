@@ -100,27 +100,6 @@ ImportRoad ChooseImportRoad(const std::string& fileName) {
   return ImportRoad::None;
 }
 
-void SplitArtistName(std::string_view text, std::string& firstName, std::string& lastName) {
-  firstName.clear();
-  lastName.clear();
-  const std::string t = Trim(text);
-  if (t.empty() || t == ",") return;
-  const size_t comma = t.find(',');
-  if (comma == std::string::npos) {
-    lastName = t;
-    return;
-  }
-  lastName = t.substr(0, comma);
-  firstName = t.substr(comma + 1);
-}
-
-std::string JoinArtistName(std::string_view firstName, std::string_view lastName) {
-  std::string out = Trim(Trim(lastName) + ", " + Trim(firstName));
-  const size_t comma = out.find(',');
-  if (comma != std::string::npos && comma + 1 == out.size()) out.pop_back();
-  return out;
-}
-
 TuneImporter::TuneImporter(ImportServices services) : services_(std::move(services)) {}
 
 TDateTime TuneImporter::Now() const {

@@ -13,6 +13,7 @@
 
 #include "acquire/tuneblob.h"
 #include "platform/messagebox.h"
+#include "store/artistname.h"
 #include "store/records.h"
 
 namespace tw {
@@ -195,10 +196,5 @@ class TuneImporter {
   BlobWorkFile blobFile_;
 };
 
-// "Last, First" into first and last name: split at the first comma, the parts untrimmed; a blank text
-// or a lone comma gives two empty names, a text without a comma a last name only.
-void SplitArtistName(std::string_view text, std::string& firstName, std::string& lastName);
-// The other way: "Last, First", a comma that would end the text dropped.
-std::string JoinArtistName(std::string_view firstName, std::string_view lastName);
 
 }  // namespace tw
