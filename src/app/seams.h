@@ -80,6 +80,8 @@ struct WindowSeams {
   std::function<bool(const std::exception&)> isWaveInputFailure;
   // The active-tab colours of the category and album page controls (as stored colour values).
   std::function<void(int bgColor, int fontColor)> applyTabColors;
+  // The player's settings (resets, looping, last program, output port) once they were read.
+  std::function<void()> applyPlayerSettings;
 };
 
 // Bounds of the waits at shut-down.

@@ -14,6 +14,8 @@
 
 #include "app/trace.h"
 #include "app/ui/helpwindow.h"
+#include "app/ui/librarypanel.h"
+#include "app/ui/masterfrm_player.h"
 #include "app/ui/supportconfig.h"
 #include "platform/qt/qtmessagebox.h"
 
@@ -53,6 +55,7 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   statusPanel_->setFont(bold);
   statusBar()->addWidget(statusPanel_);
   BuildMenus();
+  BuildLibrary();  // before the player, which opens a store of its own when nobody else does
 
   timer2_.setSingleShot(true);
   timer2_.setInterval(100 + StartupDelayMs());
@@ -83,11 +86,13 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
     statusPanel_->repaint();
   };
   core_->ui.collectSettings = [this](Settings& s, bool& maximised) { CollectSettings(s, maximised); };
+  player_ = std::make_unique<TMasterPlayer>(*this);
   qApp->installEventFilter(this);
 }
 
 TMasterFrm::~TMasterFrm() {
   qApp->removeEventFilter(this);
+  player_.reset();
 }
 
 void TMasterFrm::BuildMenus() {

@@ -20,6 +20,8 @@ namespace tw {
 
 class HelpWindow;
 class QtMessageBox;
+class TMasterPlayer;
+class TLibraryPanel;
 
 class TMasterFrm : public QMainWindow {
   Q_OBJECT
@@ -31,6 +33,10 @@ class TMasterFrm : public QMainWindow {
   bool FormCreate(const std::string& exePath);
   MasterCore& core() { return *core_; }
   WindowSeams seams;
+  // The player: panel, transport, program and play-list window.
+  TMasterPlayer& player() { return *player_; }
+  // The library panel: the album and category views, the store and the lists, the editing commands.
+  TLibraryPanel* library() { return library_.get(); }
 
   // Messages from other processes (the message bus's handler).
   int64_t OnBusMessage(const BusMessage& msg);
@@ -80,6 +86,7 @@ class TMasterFrm : public QMainWindow {
 
  private:
   void BuildMenus();
+  void BuildLibrary();
   void FormShow();
   void ApplySettings();
   void Timer2Timer();
@@ -92,6 +99,8 @@ class TMasterFrm : public QMainWindow {
   std::unique_ptr<QtMessageBox> box_;
   std::unique_ptr<MasterCore> core_;
   std::unique_ptr<HelpWindow> help_;
+  std::unique_ptr<TMasterPlayer> player_;
+  std::unique_ptr<TLibraryPanel> library_;  // goes before the core its hooks call
   std::vector<std::string> commandLine_;
   QTimer timer2_;      // the deferred start-up, 100 ms after the window was shown
   QTimer navPITimer_;  // a plug-in request after start-up, 200 ms after it came

@@ -44,6 +44,7 @@ void TMasterFrm::ApplySettings() {
   const Rect r = PlaceMainWindow(s, core_->firstRun, available);
   setGeometry(r.left, r.top, r.width, r.height);
   if (seams.applyTabColors) seams.applyTabColors(s.tabActiveColor, s.tabActiveFontColor);
+  if (seams.applyPlayerSettings) seams.applyPlayerSettings();
 }
 
 void TMasterFrm::CollectSettings(Settings& s, bool& maximised) const {

@@ -1,0 +1,429 @@
+// The library panel: its widgets, the two sides as the views see them, and the loading and saving of
+// the store and the lists.
+#include "app/ui/librarypanel.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+
+#include "app/ui/dropbutton.h"
+#include "app/ui/masterfrm.h"
+#include "grid/ui/tunegridview.h"
+#include "store/alblist.h"
+#include "store/catlist.h"
+#include "store/fileutils.h"
+#include "store/liststore.h"
+#include "store/perflist.h"
+#include "store/tdmm2.h"
+#include "store/ui/albumtabs.h"
+#include "store/ui/categorytabs.h"
+
+namespace tw {
+
+namespace {
+
+// A page control whose album tabs carry the album picture.
+class TExtPageControl : public QTabWidget {
+ public:
+  TExtPageControl(bool albums, QWidget* parent) : QTabWidget(parent), albums_(albums) {}
+
+ protected:
+  void tabInserted(int index) override {
+    QTabWidget::tabInserted(index);
+    if (albums_ && index > 0) setTabIcon(index, style()->standardIcon(QStyle::SP_DriveCDIcon));
+  }
+
+ private:
+  bool albums_;
+};
+
+QFrame* SidePanel(const char* name, QWidget* parent) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  panel->setLineWidth(2);
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(2, 2, 2, 2);
+  return panel;
+}
+
+// Failures of the store and the lists reach the user through the main window's message box.
+class FrmBox : public IMessageBox {
+ public:
+  explicit FrmBox(TMasterFrm& frm) : frm_(frm) {}
+  int ShowMessageDlg(const std::string& text, MsgDlgType kind, MsgDlgButtons buttons,
+                     int helpContext) override {
+    return frm_.ShowMessageDlg(MsgText::Quote(text), kind, buttons, helpContext);
+  }
+
+ private:
+  TMasterFrm& frm_;
+};
+
+}  // namespace
+
+class ProgressAdapter : public IProgressBar {
+ public:
+  explicit ProgressAdapter(QProgressBar*& bar) : bar_(bar) {}
+  void SetRange(int min, int max) override {
+    if (bar_) bar_->setRange(min, max);
+  }
+  void SetPosition(int position) override {
+    if (bar_) bar_->setValue(position);
+  }
+  void SetVisible(bool visible) override {
+    if (bar_) bar_->setVisible(visible);
+  }
+
+ private:
+  QProgressBar*& bar_;
+};
+
+class TLibraryPanel::CategorySide : public ICategorySide {
+ public:
+  explicit CategorySide(TLibraryPanel& p) : p_(p) {}
+  int ActivePageIndex() const override { return p_.Categories->currentIndex(); }
+  int32_t ActiveCategoryKey() const override { return p_.categoryTabs_->ActiveCategoryKey(); }
+  TMyStringGrid* ActiveGrid() override { return &p_.categoryTabs_->ActiveGrid(); }
+  void FocusActiveGrid() override {
+    try {
+      p_.categoryTabs_->FocusActiveGrid();
+    } catch (...) {
+    }
+  }
+  int PageCount() const override { return p_.Categories->count(); }
+  void SetTabsVisible(bool visible) override {
+    for (int i = 1; i < p_.Categories->count(); ++i) p_.Categories->setTabVisible(i, visible);
+  }
+  void ShowFirstPage() override { p_.Categories->setCurrentIndex(0); }
+
+ private:
+  TLibraryPanel& p_;
+};
+
+class TLibraryPanel::AlbumSide : public IAlbumSide {
+ public:
+  explicit AlbumSide(TLibraryPanel& p) : p_(p) {}
+  AlbumSideState State() const override { return p_.albumTabs_->State(); }
+  int ItemCount() const override { return p_.AllAlbLV->topLevelItemCount(); }
+  void FocusActive() override {
+    try {
+      p_.albumTabs_->FocusActive();
+    } catch (...) {
+    }
+  }
+  int PageCount() const override { return p_.Albums->count(); }
+  void SetTabsVisible(bool visible) override {
+    for (int i = 1; i < p_.Albums->count(); ++i) p_.Albums->setTabVisible(i, visible);
+  }
+  void ShowFirstPage() override { p_.Albums->setCurrentIndex(0); }
+
+ private:
+  TLibraryPanel& p_;
+};
+
+TLibraryPanel::TLibraryPanel(TMasterFrm& frm, QWidget* parent) : QWidget(parent), frm_(frm) {
+  setObjectName(QStringLiteral("LibraryPanel"));
+  const std::string& appDir = frm_.core().paths().appDir;
+  box_ = std::make_unique<FrmBox>(frm_);
+  auto perf = std::make_unique<TPerfList>(appDir);
+  perfList_ = perf.get();
+  store_ = std::make_unique<TDMM2>(std::move(perf), box_.get());
+  catList_ = std::make_unique<TCatList>(appDir);
+  albList_ = std::make_unique<TAlbList>(appDir);
+  catList_->SetMessageBox(box_.get());
+  albList_->SetMessageBox(box_.get());
+  progress_ = std::make_unique<ProgressAdapter>(ProgressBar1);
+
+  BuildWidgets();
+  categorySide_ = std::make_unique<CategorySide>(*this);
+  albumSide_ = std::make_unique<AlbumSide>(*this);
+  views_ = std::make_unique<LibraryViews>(*categorySide_, *albumSide_, *albList_, *this);
+  commands_ = std::make_unique<LibraryCommands>(
+      *views_, *categorySide_, *albumSide_,
+      LibraryModel{store_.get(), catList_.get(), albList_.get(), perfList_}, *box_, Hooks());
+  WireGrids();
+  WireViews();
+  BuildMenus();
+  BuildPopUps();
+}
+
+TLibraryPanel::~TLibraryPanel() {
+  tearingDown_ = true;
+  // Tearing the pages down must not look like the user changing tabs.
+  for (QObject* sender : {static_cast<QObject*>(Albums), static_cast<QObject*>(Categories),
+                          static_cast<QObject*>(CheckBox1), static_cast<QObject*>(AllAlbLV->model())})
+    sender->disconnect(this);
+  catList_->SetView(nullptr);
+  // The tabs and the grids' windows go before the grids and lists they show.
+  delete albumTabs_;
+  delete categoryTabs_;
+  albumTabs_ = nullptr;
+  categoryTabs_ = nullptr;
+  delete Splitter;
+  Splitter = nullptr;
+  Albums = Categories = nullptr;
+  AllAlbLV = nullptr;
+}
+
+void TLibraryPanel::BuildWidgets() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  BuildToolRow();
+  layout->addWidget(Panel4);
+  Splitter = new QSplitter(Qt::Horizontal, this);
+  Splitter->setObjectName(QStringLiteral("Splitter"));
+  Splitter->setChildrenCollapsible(false);
+  layout->addWidget(Splitter, 1);
+  BuildAlbumSide();
+  BuildCategorySide();
+  Splitter->setStretchFactor(1, 1);
+  ProgressBar1 = new QProgressBar;
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setMaximumHeight(14);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setVisible(false);
+  frm_.statusBar()->addPermanentWidget(ProgressBar1);
+}
+
+void TLibraryPanel::BuildToolRow() {
+  Panel4 = new QWidget(this);
+  Panel4->setObjectName(QStringLiteral("Panel4"));
+  auto* row = new QHBoxLayout(Panel4);
+  row->setContentsMargins(4, 2, 4, 2);
+  NewAlb = new QToolButton(Panel4);
+  NewAlb->setObjectName(QStringLiteral("NewAlb"));
+  NewAlb->setText(QStringLiteral("New album"));
+  NewAlb->setToolTip(QStringLiteral("New album|Create a new album"));
+  connect(NewAlb, &QToolButton::clicked, this, [this] {
+    if (!frm_.TryContextHelp(NewAlb, false)) commands_->NewAlb2Click();
+  });
+  EditCat = new DropButton(Panel4);
+  EditCat->setObjectName(QStringLiteral("EditCat"));
+  EditCat->setText(QStringLiteral("Edit"));
+  EditCat->setToolTip(QStringLiteral("Edit|Rename a category or edit a title"));
+  EditCat->setProperty("helpContext", 6);
+  TrashCat = new DropButton(Panel4);
+  TrashCat->setObjectName(QStringLiteral("TrashCat"));
+  TrashCat->setText(QStringLiteral("Delete"));
+  TrashCat->setToolTip(QStringLiteral("Delete|Delete titles or categories, permanently"));
+  TrashCat->setProperty("helpContext", 9);
+  // These buttons act only as drop targets: a click shows their help.
+  for (DropButton* b : {EditCat, TrashCat})
+    connect(b, &QToolButton::clicked, this, [this, b] { frm_.TryContextHelp(b, true); });
+  row->addWidget(NewAlb);
+  row->addStretch(1);
+  row->addWidget(EditCat);
+  row->addWidget(TrashCat);
+  for (QWidget* w :
+       {static_cast<QWidget*>(NewAlb), static_cast<QWidget*>(EditCat), static_cast<QWidget*>(TrashCat)})
+    frm_.AddMainCommand(w);
+}
+
+void TLibraryPanel::BuildAlbumSide() {
+  QFrame* panel = SidePanel("AlbPanel", Splitter);
+  Albums = new TExtPageControl(true, panel);
+  Albums->setObjectName(QStringLiteral("Albums"));
+  Albums->setToolTip(QStringLiteral("View, edit and play albums"));
+  panel->layout()->addWidget(Albums);
+  auto* sheet = new QWidget;
+  sheet->setObjectName(QStringLiteral("TabSheet1"));
+  auto* layout = new QVBoxLayout(sheet);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* panel3 = new QWidget(sheet);
+  panel3->setObjectName(QStringLiteral("Panel3"));
+  panel3->setFixedHeight(19);
+  CheckBox1 = new QCheckBox(QStringLiteral("show album details"), panel3);
+  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+  CheckBox1->setChecked(true);
+  CheckBox1->move(4, 1);
+  layout->addWidget(panel3);
+  AllAlbLV = new QTreeWidget(sheet);
+  AllAlbLV->setObjectName(QStringLiteral("AllAlbLV"));
+  AllAlbLV->setColumnCount(3);
+  AllAlbLV->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Titles"), QStringLiteral("Duration")});
+  AllAlbLV->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+  AllAlbLV->headerItem()->setTextAlignment(2, Qt::AlignCenter);
+  AllAlbLV->setRootIsDecorated(false);
+  AllAlbLV->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  AllAlbLV->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  AllAlbLV->setProperty(kSourceProperty, static_cast<int>(DropSource::AlbumList));
+  layout->addWidget(AllAlbLV, 1);
+  Albums->addTab(sheet, QStringLiteral(" ALL ALBUMS  "));
+  Albums->setTabToolTip(0, QStringLiteral("View, edit and play albums"));
+  Albums->tabBar()->setProperty(kSourceProperty, static_cast<int>(DropSource::AlbumsTabs));
+
+  GridWidgetFactory albumGrids = [this](TMyStringGrid& grid, QWidget* parent) -> QWidget* {
+    auto* view = new TuneGridView(grid, parent);
+    view->setProperty(kSourceProperty, static_cast<int>(DropSource::AlbumGrid));
+    // The album's own end-of-drag (it takes the new order) runs first.
+    grid.OnEndDrag = [this, own = grid.OnEndDrag](TMyStringGrid& g, bool dropped) {
+      if (own) own(g, dropped);
+      DragEnded();
+    };
+    return view;
+  };
+  albumTabs_ = new TAlbumTabs(Albums, AllAlbLV, *albList_, albumGrids, this);
+  AllAlbLV->installEventFilter(this);
+  AllAlbLV->viewport()->installEventFilter(this);  // after the tabs' filter, so it runs first
+  Albums->tabBar()->installEventFilter(this);
+  // New albums' items get the album picture in whatever form the list shows.
+  connect(AllAlbLV->model(), &QAbstractItemModel::rowsInserted, this, [this] { AlbumListViewMode(); });
+}
+
+void TLibraryPanel::BuildCategorySide() {
+  QFrame* panel = SidePanel("CatPanel", Splitter);
+  Categories = new TExtPageControl(false, panel);
+  Categories->setObjectName(QStringLiteral("Categories"));
+  panel->layout()->addWidget(Categories);
+  auto* sheet = new QWidget;
+  sheet->setObjectName(QStringLiteral("TabSheet2"));
+  auto* layout = new QVBoxLayout(sheet);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  AllCatPT = MakeStatisticsPanel(QStringLiteral("0 titles  ---  0:00"), sheet);
+  AllCatPT->setObjectName(QStringLiteral("AllCatPT"));
+  layout->addWidget(AllCatPT);
+  auto* grid = new TuneGridView(mainGrid_, sheet);
+  grid->setObjectName(QStringLiteral("AllCatTW"));
+  grid->setStatusTip(QStringLiteral("Right mouse click for pop-up menu"));
+  grid->setProperty(kSourceProperty, static_cast<int>(DropSource::CategoryGrid));
+  AllCatTW = grid;
+  layout->addWidget(AllCatTW, 1);
+  Categories->addTab(sheet, QStringLiteral("   ALL CATEGORIES   "));
+  Categories->tabBar()->setProperty(kSourceProperty, static_cast<int>(DropSource::CategoriesTabs));
+
+  GridWidgetFactory categoryGrids = [this](TMyStringGrid& g, QWidget* parent) -> QWidget* {
+    auto* view = new TuneGridView(g, parent);
+    view->setProperty(kSourceProperty, static_cast<int>(DropSource::CategoryGrid));
+    g.OnEndDrag = [this](TMyStringGrid&, bool) { DragEnded(); };
+    return view;
+  };
+  categoryTabs_ =
+      new TCategoryTabs(Categories, AllCatPT, mainGrid_, AllCatTW, categoryGrids, progress_.get(), this);
+  catList_->SetView(categoryTabs_);
+  Categories->tabBar()->installEventFilter(this);
+  Categories->setEnabled(false);  // until the categories are loaded
+}
+
+void TLibraryPanel::SetupMainGridColumns() {
+  mainGrid_.SetColumnTitles(
+      {"Category", "Artist", "Title", "Duration", "Type", "Size", "Date stamp", "Origin", "Date obtained"});
+  for (const int col : {3, 4, 5, 6, 8}) mainGrid_.SetColumnCentered(col, true);
+}
+
+bool TLibraryPanel::LoadArtists() {
+  std::string error;
+  // A damaged file stops the start-up here, before anything could be saved over it.
+  if (!perfList_->Load("Artists", &error)) throw std::runtime_error(error);
+  return true;
+}
+
+bool TLibraryPanel::LoadCategories() {
+  std::string error;
+  if (!catList_->Load("Categories", &error)) throw std::runtime_error(error);
+  SetupMainGridColumns();
+  Categories->setEnabled(true);
+  return true;
+}
+
+bool TLibraryPanel::OpenStore() {
+  TMyDB& db = store_->MyDB;
+  db.CatList = catList_.get();
+  db.MainWindow = this;
+  db.TempTrashDir = frm_.core().paths().tempTrashDir;
+  db.Open(frm_.core().paths().appDir + "Music");
+  db.LoadViews();
+  listStore_ = std::make_unique<StoreOfLists>(db);
+  catList_->SetStore(listStore_.get());
+  perfList_->SetStore(listStore_.get());
+  return true;
+}
+
+bool TLibraryPanel::LoadAlbums() {
+  std::string error;
+  if (!albList_->Load("Albums", &error)) throw std::runtime_error(error);
+  albList_->SetStore(listStore_.get());
+  store_->MyDB.AlbList = albList_.get();
+  catList_->SetAlbums(albList_.get());
+  const Settings& s = frm_.core().settings;
+  views_->ShowAlbTabs = s.showAlbTabs;
+  views_->ShowCatTabs = s.showCatTabs;
+  views_->ApplyAlbumTabsSetting();
+  views_->ApplyCategoryTabsSetting();
+  views_->ShowTools = s.showTools;
+  UpdateToolsButtons();
+  // The splitter keeps both sides visible whatever width the file gives.
+  if (s.albPanelWidth > 0) Splitter->setSizes({s.albPanelWidth, std::max(Splitter->width() - s.albPanelWidth, 1)});
+  if (AllCatTW->isVisible()) AllCatTW->setFocus();
+  return true;
+}
+
+void TLibraryPanel::SaveAlbums() {
+  std::string error;
+  if (!albList_->Save(&error)) std::cerr << "tunewright: " << error << "\n";
+}
+
+void TLibraryPanel::PruneAndSaveCategories() {
+  catList_->Prune();
+  std::string error;
+  if (!catList_->Save(&error)) std::cerr << "tunewright: " << error << "\n";
+}
+
+void TLibraryPanel::CloseStore() {
+  store_->FormClose();
+}
+
+ITuneGrid& TLibraryPanel::MainGrid() {
+  return categoryTabs_->MainGrid();
+}
+
+void TLibraryPanel::SetStatusBold(bool bold) {
+  QFont font = frm_.statusPanel()->font();
+  font.setBold(bold);
+  frm_.statusPanel()->setFont(font);
+}
+
+void TLibraryPanel::ShowStatus(const std::string& text) {
+  frm_.statusPanel()->setText(QString::fromStdString(text));
+  frm_.statusPanel()->repaint();
+}
+
+void TLibraryPanel::SetProgressRange(int minimum, int maximum) {
+  progress_->SetRange(minimum, maximum);
+}
+
+void TLibraryPanel::SetProgressPosition(int position) {
+  progress_->SetPosition(position);
+}
+
+void TLibraryPanel::SetProgressVisible(bool visible) {
+  progress_->SetVisible(visible);
+}
+
+void TLibraryPanel::AlbumListViewMode() {
+  // Report form: the three columns; icon form: large pictures with the names only.
+  const bool report = CheckBox1->isChecked();
+  AllAlbLV->setHeaderHidden(!report);
+  AllAlbLV->setColumnHidden(1, !report);
+  AllAlbLV->setColumnHidden(2, !report);
+  AllAlbLV->setIconSize(report ? QSize(16, 16) : QSize(32, 32));
+  const QIcon icon = style()->standardIcon(QStyle::SP_DriveCDIcon);
+  for (int i = 0; i < AllAlbLV->topLevelItemCount(); ++i) AllAlbLV->topLevelItem(i)->setIcon(0, icon);
+}
+
+}  // namespace tw

@@ -1,0 +1,143 @@
+// The transport commands: pause and resume, stop and restart, stop and erase, play again, seeking
+// with the position slider and the change of the output port.
+#include "player/playcontroller.h"
+#include "player/playscopes.h"
+
+namespace tw {
+
+using playscopes::Hourglass;
+using playscopes::Swallow;
+
+void PlayController::PauseClick() {
+  const TMidiPlayState state = Mode();
+  bool changed = false;
+  if (state == mpsPlaying) {
+    midi_.Pause();
+    view_.SetVisualEffects(false, false, false);
+    pauseHint_ = "Resume";
+    faces_.pauseGlyph = Glyph::Play;
+    changed = true;
+  } else if (state == mpsPaused) {
+    midi_.Resume();
+    view_.SetVisualEffects(view_.VisualEffectsChecked(), false, false);
+    pauseHint_ = "Pause";
+    faces_.pauseGlyph = Glyph::Pause;
+    changed = true;
+  }
+  if (changed) view_.ApplyFaces(faces_, pauseHint_);
+  UpdateTransportButtons();
+  if (changed) {
+    clock_.WaitUntil(
+        [this] {
+          const TMidiPlayState s = Mode();
+          return s == mpsPaused || s == mpsPlaying;
+        },
+        kPlayerWaitMs);
+  }
+  view_.RefreshProgramWindow();
+}
+
+void PlayController::OneStopClick() {
+  {
+    Hourglass busy(view_);
+    const TMidiPlayState state = Mode();
+    if (state == mpsPlaying || state == mpsPaused) {
+      midi_.PlayFrom(0);
+      midi_.Stop();
+      stopRequested_ = true;
+      if (program_.Empty()) {
+        program_.SetActive(false);
+        SetNoneTexts();
+        midi_.Close();
+      }
+      Swallow([this] { view_.CloseWaveInput(); });
+    } else {
+      stopRequested_ = false;
+      if (state != mpsClosed) {
+        midi_.PlayFrom(0);
+        midi_.PlayFromStart();
+        faces_.oneStopHint = kHintStopCurrent;
+        pauseHint_ = "Pause|Pause play";
+        view_.ApplyFaces(faces_, pauseHint_);
+        view_.SetVisualEffects(view_.VisualEffectsChecked(), false, false);
+      }
+    }
+    UpdateTransportButtons();
+  }
+  clock_.WaitUntil(
+      [this] {
+        const TMidiPlayState s = Mode();
+        return s == mpsStopped || s == mpsPlaying || s == mpsClosed;
+      },
+      kPlayerWaitMs);
+  view_.RefreshProgramWindow();
+}
+
+void PlayController::AllStopClick() {
+  if (Show("Are you sure you want stop play and erase your music program?", MsgDlgType::Confirmation,
+           kButtonsYesNo) != mrYes) {
+    return;
+  }
+  program_.Erase();
+  midi_.Close();
+  view_.SetVisualEffects(false, false, false);
+  stopRequested_ = true;
+  programErased_ = true;
+  faces_.oneStopGlyph = Glyph::Stop;
+  view_.ApplyFaces(faces_, pauseHint_);
+  SetNoneTexts();
+  UpdateTransportButtons();
+  view_.RefreshProgramWindow();
+}
+
+void PlayController::RepeatSBClick() {
+  if (!program_.Active()) return;
+  const bool replay = Mode() != mpsClosed;
+  if (replay) PlayFromMasterKey(playingKey_);
+  UpdateTransportButtons();
+  if (replay) {
+    clock_.WaitUntil(
+        [this] {
+          const TMidiPlayState s = Mode();
+          return s == mpsPlaying || s == mpsStopped || s == mpsClosed;
+        },
+        kPlayerWaitMs);
+  }
+  view_.RefreshProgramWindow();
+}
+
+void PlayController::SliderTrack(int position) {
+  sliderDragging_ = true;
+  sliderPos_ = position;
+}
+
+void PlayController::SliderTrackEnd() {
+  const TMidiPlayState state = Mode();
+  if (state == mpsPlaying || state == mpsPaused) {
+    // A drag that ends while paused does not seek; the next tick puts the thumb back.
+    if (sliderDragging_ && state == mpsPlaying) {
+      Hourglass busy(view_);
+      midi_.PlayFrom(sliderPos_ * 1000);
+    }
+  } else {
+    sliderPos_ = 0;
+    view_.SetSliderPosition(0);
+  }
+  sliderDragging_ = false;
+  view_.FocusTopPanel();
+}
+
+void PlayController::AfterPortChange(int oldPort, bool doRestartOnPortChange, bool restartPosOnPortChange) {
+  if (midi_.OutPort == oldPort || Mode() != mpsPlaying) return;
+  if (!doRestartOnPortChange && !restartPosOnPortChange) return;
+  const int positionMs = midi_.GetPosition();
+  clock_.SetTickEnabled(false);
+  {
+    Hourglass busy(view_);
+    Swallow([this] { RepeatSBClick(); });
+    if (restartPosOnPortChange) midi_.PlayFrom(positionMs);
+  }
+  clock_.SetTickEnabled(true);
+}
+
+}  // namespace tw

@@ -1,0 +1,190 @@
+// The library panel in the main window: keyboard moves reach the commands, the drop targets act on
+// what was dragged, and the name dialog refuses ampersands.
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "../process/library_fixture.h"
+#include "app/ui/dropbutton.h"
+#include "app/ui/librarypanel.h"
+#include "app/ui/masterfrm.h"
+#include "app/ui/renamedlg.h"
+#include "grid/ui/tunegridview.h"
+#include "platform/appdir.h"
+#include "store/alblist.h"
+#include "store/ui/albumtabs.h"
+
+namespace tw {
+
+namespace {
+
+void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+  QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+// Presses at from and moves far enough for a drag to begin.
+void StartDrag(QWidget* w, QPoint from) {
+  SendMouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(w, QEvent::MouseMove, from + QPoint(QApplication::startDragDistance() + 4, 0), Qt::NoButton,
+            Qt::LeftButton);
+  SendMouse(w, QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+}
+
+// Moves the drag over target and drops it there; whether the target took it.
+bool DropOn(QWidget* target, QPoint at, const QMimeData* data) {
+  QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &move);
+  if (!move.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
+
+// The main window over a library of Air, Bourree and Chaconne (category Jazz, album Best), started.
+struct Started {
+  Started() {
+    lib = dir.file("lib") + "/";
+    EnsureLibraryFolder(lib);
+    testing::WriteFixtureLibrary(lib, {"Air", "Bourree", "Chaconne"}, dir.path());
+    testing::WriteBytes(lib + "Tunewright.ini",
+                        "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
+    frm = std::make_unique<TMasterFrm>(lib, std::vector<std::string>{});
+    frm->FormCreate("/bin/tw");
+    frm->show();
+    started = QTest::qWaitFor([this] { return frm->core().startupComplete(); }, 10000);
+  }
+  TLibraryPanel& panel() { return *frm->library(); }
+  TuneGridView* mainView() { return qobject_cast<TuneGridView*>(panel().AllCatTW); }
+
+  testing::TempDir dir;
+  std::string lib;
+  std::unique_ptr<TMasterFrm> frm;
+  bool started = false;
+};
+
+}  // namespace
+
+class LibraryTest : public QObject {
+  Q_OBJECT
+
+  testing::TempDir log_;
+  std::string LastBox() const {
+    const std::string log = testing::ReadBytes(log_.file("dialogs.log"));
+    const size_t end = log.find_last_not_of('\n');
+    if (end == std::string::npos) return {};
+    const size_t start = log.rfind('\n', end);
+    return log.substr(start == std::string::npos ? 0 : start + 1,
+                      end - (start == std::string::npos ? 0 : start + 1) + 1);
+  }
+
+ private slots:
+  void initTestCase() {
+    // Every box is logged and answered Cancel.
+    qputenv("TUNEWRIGHT_DIALOGS", QByteArray::fromStdString(log_.file("dialogs.log")));
+  }
+
+  void keyboardMoveThenTitlesDeleteNamesTheSelectedTitle() {
+    Started s;
+    QVERIFY(s.started);
+    TuneGridView* view = s.mainView();
+    // A click on Air makes it the category side's selection; then the arrow key moves on.
+    SendMouse(view->viewport(), QEvent::MouseButtonPress, view->CellCenter(2, 1), Qt::LeftButton,
+              Qt::LeftButton);
+    SendMouse(view->viewport(), QEvent::MouseButtonRelease, view->CellCenter(2, 1), Qt::LeftButton,
+              Qt::NoButton);
+    QCOMPARE(s.panel().Views().CatSelKeys, std::vector<std::string>{"1"});
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    QAction* del = s.panel().Action("Delete4");
+    QVERIFY(del && del->isVisible());
+    del->trigger();
+    QCOMPARE(LastBox(),
+             std::string("3|12|0|Permanently delete \"Bourree\" from the database and all albums?"));
+  }
+
+  void dropsOnEditTrashAndAnAlbum() {
+    Started s;
+    QVERIFY(s.started);
+    TLibraryPanel& p = s.panel();
+    TuneGridView* view = s.mainView();
+    const QPoint button(5, 5);
+
+    // Titles dragged from the category grid onto Delete: the store question for that title.
+    view->SetDragRunner([&](QMimeData* data) {
+      const std::unique_ptr<QMimeData> owned(data);  // the grid's runner takes the payload
+      return DropOn(p.TrashCat, button, data) ? Qt::CopyAction : Qt::IgnoreAction;
+    });
+    StartDrag(view->viewport(), view->CellCenter(2, 3));
+    QTRY_COMPARE(LastBox(),
+                 std::string("3|12|0|Permanently delete \"Chaconne\" from the database and all albums?"));
+
+    // ... onto Edit: the tune dialog.
+    view->SetDragRunner([&](QMimeData* data) {
+      const std::unique_ptr<QMimeData> owned(data);
+      return DropOn(p.EditCat, button, data) ? Qt::CopyAction : Qt::IgnoreAction;
+    });
+    StartDrag(view->viewport(), view->CellCenter(2, 2));
+    QTRY_VERIFY(LastBox().find(" Edit MIDI information") != std::string::npos);
+
+    // ... onto the album's item: appended to the album; between the items: refused.
+    QTreeWidgetItem* best = p.AllAlbLV->topLevelItem(0);
+    QVERIFY(best != nullptr);
+    const QPoint onItem = p.AllAlbLV->visualItemRect(best).center();
+    bool tookBelow = true;
+    view->SetDragRunner([&](QMimeData* data) {
+      const std::unique_ptr<QMimeData> owned(data);
+      tookBelow = DropOn(p.AllAlbLV->viewport(), QPoint(5, p.AllAlbLV->viewport()->height() - 5), data);
+      return DropOn(p.AllAlbLV->viewport(), onItem, data) ? Qt::CopyAction : Qt::IgnoreAction;
+    });
+    StartDrag(view->viewport(), view->CellCenter(2, 1));
+    QVERIFY(!tookBelow);
+    QCOMPARE(p.AlbList().Albums().front().Tracks.size(), size_t{4});
+    QCOMPARE(p.AlbList().Albums().front().Tracks.back().TuneKey, 1);
+
+    // The category tab row dragged onto Delete: the category question; ALL CATEGORIES is refused.
+    QTabBar* tabs = p.Categories->tabBar();
+    bool tookAll = true;
+    p.SetDragRunner([&](QMimeData* data, QWidget*) {
+      const bool took = DropOn(p.TrashCat, button, data);
+      if (p.Categories->currentIndex() == 0) tookAll = took;
+      return took ? Qt::CopyAction : Qt::IgnoreAction;
+    });
+    StartDrag(tabs, tabs->tabRect(0).center());
+    QVERIFY(!tookAll);
+    StartDrag(tabs, tabs->tabRect(1).center());
+    QTRY_COMPARE(LastBox(), std::string("3|12|0|Permanently delete all \"Jazz\" titles from the database?"));
+    QCOMPARE(p.Views().DragKeys.size(), size_t{3});
+  }
+
+  void renameDialogRefusesAmpersands() {
+    TRenamer dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.Edit1->setText(QStringLiteral("Rock & Roll"));
+    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    QCOMPARE(dialog.Edit1->text(), QStringLiteral("\"&\" not allowed!  Please retry..."));
+    QVERIFY(dialog.isVisible());
+    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);  // still refused until the text is edited
+    QVERIFY(dialog.isVisible());
+    dialog.Edit1->setText(QStringLiteral("   "));
+    QTest::keyClick(dialog.Edit1, Qt::Key_Return);  // blank: stays open, no message
+    QVERIFY(dialog.isVisible());
+    dialog.Edit1->setText(QStringLiteral("  Jazz "));
+    QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.NewName(), std::string("Jazz"));
+  }
+};
+
+}  // namespace tw
+
+QTEST_MAIN(tw::LibraryTest)
+#include "library_wtest.moc"

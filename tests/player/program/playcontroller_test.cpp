@@ -1,0 +1,302 @@
+// Playing stored titles through the controller: moving through the program, what each failure says
+// and leaves behind, the reset files, and the play tick.
+#include <gtest/gtest.h>
+
+#include "player_fixture.h"
+
+namespace tw {
+namespace {
+
+using Keys = std::vector<std::string>;
+using testing::PlayerTest;
+using testing::ReadBytes;
+
+class Advance : public PlayerTest {};
+
+TEST_F(Advance, TableOfMovesThroughTheProgram) {
+  // Keys 1, 2, 3 stand for A, B, C; key 2 is broken in the cases that say so.
+  struct Case {
+    const char* name;
+    int index;
+    bool forward, looping, brokenB;
+    Keys entries;
+    int32_t plays;
+    int indexAfter;
+    TMidiPlayState state;
+    Keys left;
+  };
+  const Case cases[] = {
+      {"next", 0, true, false, false, {"1", "2", "3"}, 2, 1, mpsPlaying, {"1", "2", "3"}},
+      {"end without looping", 2, true, false, false, {"1", "2", "3"}, 1, 0, mpsPaused, {"1", "2", "3"}},
+      {"end with looping", 2, true, true, false, {"1", "2", "3"}, 1, 0, mpsPlaying, {"1", "2", "3"}},
+      {"back from the first", 0, false, false, false, {"1", "2", "3"}, 3, 2, mpsPlaying, {"1", "2", "3"}},
+      {"back from the first, looping",
+       0,
+       false,
+       true,
+       false,
+       {"1", "2", "3"},
+       3,
+       2,
+       mpsPlaying,
+       {"1", "2", "3"}},
+      {"one title without looping", 0, true, false, false, {"1"}, 1, 0, mpsPaused, {"1"}},
+      {"A over broken B to C", 0, true, true, true, {"1", "2", "3"}, 3, 1, mpsPlaying, {"1", "3"}},
+      {"C back over broken B to A", 2, false, true, true, {"1", "2", "3"}, 1, 0, mpsPlaying, {"1", "3"}},
+      {"back over broken first to last", 1, false, true, true, {"2", "1", "3"}, 3, 1, mpsPlaying, {"1", "3"}},
+  };
+  for (const Case& c : cases) {
+    store_.tunes.clear();
+    AddTunes({1, 3});
+    if (c.brokenB) {
+      store_.Add(2, "MThd garbage");
+    } else {
+      AddTunes({2});
+    }
+    midi_->Close();
+    SetProgram(c.entries, c.index);
+    player_->looping = c.looping;
+    player_->AdvanceProgram(c.forward);
+    EXPECT_EQ(player_->PlayingKey(), c.plays) << c.name;
+    EXPECT_EQ(fields_.index, c.indexAfter) << c.name;
+    EXPECT_EQ(Mode(), c.state) << c.name;
+    EXPECT_EQ(Entries(), c.left) << c.name;
+    EXPECT_TRUE(fields_.active) << c.name;
+    EXPECT_TRUE(clock_->tick) << c.name;
+  }
+}
+
+TEST_F(Advance, AProgramOfUnplayableTitlesEnds) {
+  store_.Add(1, "MThd garbage");
+  store_.Add(2, std::string());
+  store_.Add(3, "RIFXjunk");
+  SetProgram({"1", "2", "3", "9"}, -1);
+  player_->AdvanceProgram(true);
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_FALSE(fields_.active);
+  EXPECT_EQ(Mode(), mpsClosed);
+}
+
+TEST_F(Advance, DuringShutDownKeepsTheProgramForSaving) {
+  AddTunes({1, 2});
+  SetProgram({"1", "2"}, 0);
+  clock_->shuttingDown = true;
+  player_->AdvanceProgram(true);
+  EXPECT_EQ(Entries(), (Keys{"1", "2"}));
+  EXPECT_FALSE(fields_.active);
+  EXPECT_FALSE(clock_->tick);
+}
+
+TEST_F(Advance, SavedProgramDropsKeysOfMissingTunesAndPlaysTheFirst) {
+  AddTunes({12, 7});
+  SetProgram({"99", "12", "junk", " 7", "12"}, 4, false);
+  player_->StartLoadedProgram([this](int32_t key) { return store_.tunes.count(key) > 0; });
+  EXPECT_EQ(Entries(), (Keys{"12", "7", "12"}));
+  EXPECT_EQ(player_->PlayingKey(), 12);
+  EXPECT_EQ(fields_.index, 0);
+  EXPECT_EQ(Mode(), mpsPlaying);
+}
+
+TEST_F(Advance, TheEndOfATitleAdvancesAndAPausedLastSecondDoesNot) {
+  AddTunes({1, 2}, 2600);
+  SetProgram({"1", "2"}, -1);
+  player_->AdvanceProgram(true);
+  RunMs(2000);
+  player_->PauseClick();  // paused inside the last whole second
+  RunMs(1500);
+  EXPECT_EQ(player_->PlayingKey(), 1);
+  EXPECT_EQ(Mode(), mpsPaused);
+  player_->PauseClick();
+  RunMs(750);  // the title stops at its true end; the next tick starts the next one
+  EXPECT_EQ(player_->PlayingKey(), 2);
+  EXPECT_EQ(Mode(), mpsPlaying);
+}
+
+class PlayTitle : public PlayerTest {
+ protected:
+  PlayOutcome PlayOnly(int32_t key) {
+    SetProgram({std::to_string(key), "50"}, 0);
+    return player_->PlayFromMasterKey(key);
+  }
+};
+
+TEST_F(PlayTitle, FailureTextsAndWhatEachLeaves) {
+  const std::string extracted = paths_.tempTuneDir + "AAATune.TTT";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    PlayOutcome outcome;
+    std::string firstBox;
+    bool offersDelete, keptInProgram;
+  };
+  const Case cases[] = {
+      {"store fails", [&] { store_.tunes[1].extractError = "short data file"; }, PlayOutcome::Dropped,
+       "Error extract music data:\r\n\r\nshort data file", false, false},
+      {"blob is no zip", [&] { store_.tunes[1].badZip = true; }, PlayOutcome::Dropped,
+       "Error unzipping in play:\r\n\r\n", false, false},
+      {"empty file", [&] { store_.tunes[1].bytes.clear(); }, PlayOutcome::Dropped,
+       "Cannot play: " + extracted + " is empty !", false, false},
+      {"not MIDI", [&] { store_.tunes[1].bytes = "hello world"; }, PlayOutcome::Dropped,
+       "Cannot play: " + extracted + " is NOT A VALID MIDI FILE !", false, false},
+      {"sequencer rejects the file",
+       [&] {
+         store_.tunes[1].bytes = "MThd garbage";
+         dialogs_.answers = {mrCancel, mrYes};
+       },
+       PlayOutcome::Dropped, "MIDI Open/Close error = The file is not a MIDI file that can be played", true,
+       false},
+      {"no SoundFont", [&] { seq_->failures["Play"] = kSeqNoSoundFont; }, PlayOutcome::Halted,
+       "MIDI Play exception:\r\n\r\n" + SequencerErrorText(kSeqNoSoundFont), false, true},
+      {"no audio", [&] { seq_->failures["Play"] = kSeqNoAudio; }, PlayOutcome::Halted,
+       "MIDI Play exception:\r\n\r\n" + SequencerErrorText(kSeqNoAudio), false, true},
+      {"played copy held",
+       [&] {
+         files_.locked = {"AInternal.MID", "AInternal2.MID"};
+       },
+       PlayOutcome::Halted, "Could not delete InternalMIDIFile " + paths_.appDir + "AInternal2.MID", false,
+       true},
+  };
+  for (const Case& c : cases) {
+    store_.tunes.clear();
+    AddTunes({1});
+    seq_->failures.clear();
+    files_.locked.clear();
+    testing::WriteBytes(paths_.appDir + "AInternal.MID", "old");
+    testing::WriteBytes(paths_.appDir + "AInternal2.MID", "old");
+    dialogs_.boxes.clear();
+    dialogs_.answers.clear();
+    store_.deleted.clear();
+    c.arrange();
+    EXPECT_EQ(PlayOnly(1), c.outcome) << c.name;
+    ASSERT_FALSE(dialogs_.boxes.empty()) << c.name;
+    EXPECT_EQ(dialogs_.boxes[0].substr(0, c.firstBox.size()), c.firstBox) << c.name;
+    const bool offered = std::find(dialogs_.boxes.begin(), dialogs_.boxes.end(),
+                                   "File may be corrupted: Delete from database?") != dialogs_.boxes.end();
+    EXPECT_EQ(offered, c.offersDelete) << c.name;
+    EXPECT_EQ(store_.deleted, c.offersDelete ? std::vector<int32_t>{1} : std::vector<int32_t>{}) << c.name;
+    EXPECT_EQ(Entries().front() == "1", c.keptInProgram) << c.name;
+  }
+}
+
+TEST_F(PlayTitle, ABusyDeviceErasesTheProgramAndNamesNoTitle) {
+  AddTunes({1, 2});
+  seq_->failures["Play"] = kSeqDeviceBusy;
+  SetProgram({"1", "2"}, -1);
+  player_->AdvanceProgram(true);
+  EXPECT_TRUE(dialogs_.boxes.empty());
+  EXPECT_EQ(dialogs_.busyNotices, 1);
+  EXPECT_EQ(view_.panelMessages, (Keys{"MIDI device unavailable"}));
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_FALSE(fields_.active);
+  EXPECT_TRUE(store_.deleted.empty());
+  EXPECT_EQ(player_->TitleText, "None");
+  RunMs(250);
+  EXPECT_EQ(view_.panel.title, "None");
+  EXPECT_EQ(view_.panel.programMessage, "No program");
+}
+
+TEST_F(PlayTitle, PlaysFromTheSecondCopyWhenTheFirstIsHeld) {
+  AddTunes({1});
+  testing::WriteBytes(paths_.appDir + "AInternal.MID", "held");
+  files_.locked = {"AInternal.MID"};
+  EXPECT_EQ(PlayOnly(1), PlayOutcome::Started);
+  EXPECT_EQ(player_->InternalMIDIFile(), paths_.appDir + "AInternal2.MID");
+  EXPECT_EQ(midi_->MidiFile, paths_.appDir + "AInternal2.MID");
+  EXPECT_EQ(Mode(), mpsPlaying);
+}
+
+TEST_F(PlayTitle, RiffTuneStoresItsMeasuredLengthAndSetsTheSlider) {
+  store_.Add(1, testing::RiffMidi(testing::SongOfMs(183400)), "Riff title");
+  EXPECT_EQ(PlayOnly(1), PlayOutcome::Started);
+  EXPECT_EQ(ReadBytes(player_->InternalMIDIFile()).substr(0, 4), "RIFF");
+  EXPECT_EQ(player_->SliderMax(), 183);
+  EXPECT_EQ(store_.timesSet, (std::vector<std::pair<int32_t, int32_t>>{{1, 183}}));
+  EXPECT_EQ(player_->TitleText, "Riff title");
+  EXPECT_EQ(player_->ArtistText, "First Last1");
+  // A title under a second measures 0 whole seconds: the stored duration is left alone.
+  store_.Add(2, testing::SongOfMs(600));
+  EXPECT_EQ(PlayOnly(2), PlayOutcome::Started);
+  EXPECT_EQ(store_.timesSet.size(), 1u);
+  // A slider that refuses the maximum gets 4000.
+  view_.sliderLimit = 100;
+  EXPECT_EQ(PlayOnly(1), PlayOutcome::Started);
+  EXPECT_EQ(player_->SliderMax(), 4000);
+}
+
+TEST_F(PlayTitle, ResetFilesPlayInTheChosenOrderAndAreGoneOnceTheTitleStarts) {
+  AddTunes({1});
+  const std::string trash = paths_.tempTrashDir;
+  struct Case {
+    ResetChoice choice;
+    Keys played;
+  };
+  const Case cases[] = {
+      {ResetChoice::GMThenGS, {"M.dat", "S.dat", "AInternal.MID"}},
+      {ResetChoice::GSThenGM, {"S.dat", "M.dat", "AInternal.MID"}},
+      {ResetChoice::GMOnly, {"M.dat", "AInternal.MID"}},
+      {ResetChoice::GSOnly, {"S.dat", "AInternal.MID"}},
+      {ResetChoice::None, {"AInternal.MID"}},
+  };
+  for (const Case& c : cases) {
+    Keys played;
+    seq_->onPlay = [&] {
+      const std::string name = ExtractFileName(midi_->MidiFile);
+      const std::string bytes = ReadBytes(midi_->MidiFile);
+      if (name == "M.dat") {
+        EXPECT_EQ(bytes, GMResetBytes());
+      }
+      if (name == "S.dat") {
+        EXPECT_EQ(bytes, GSResetBytes());
+      }
+      played.push_back(name);
+    };
+    files_.written.clear();
+    player_->resetChoice = c.choice;
+    EXPECT_EQ(PlayOnly(1), PlayOutcome::Started);
+    EXPECT_EQ(played, c.played) << static_cast<int>(c.choice);
+    EXPECT_FALSE(FileExists(trash + "M.dat"));
+    EXPECT_FALSE(FileExists(trash + "S.dat"));
+    if (c.choice == ResetChoice::None) {
+      EXPECT_TRUE(files_.written.empty());
+    }
+  }
+  EXPECT_EQ(GMResetBytes().size(), 49u);
+  EXPECT_EQ(GSResetBytes().size(), 82u);
+}
+
+class Tick : public PlayerTest {};
+
+TEST_F(Tick, ReportsPerMilleUnlessDraggingAndFillsThePanel) {
+  AddTunes({1}, 180500);
+  SetProgram({"1"}, -1);
+  player_->AdvanceProgram(true);
+  view_.reported.clear();
+  RunMs(45000);
+  EXPECT_EQ(player_->SliderMax(), 180);
+  ASSERT_FALSE(view_.reported.empty());
+  EXPECT_EQ(view_.slider, 45);
+  EXPECT_EQ(view_.reported.back(), 250);
+  EXPECT_EQ(view_.panel, (PanelInfo{"Cat", "First Last1", "Title 1", "", 1, 1, 45, 180}));
+
+  player_->SliderTrack(90);
+  const size_t sent = view_.reported.size();
+  RunMs(500);
+  EXPECT_EQ(view_.reported.size(), sent);
+  EXPECT_EQ(view_.panel.elapsedSec, 90);  // the dragged second is shown as elapsed
+}
+
+TEST_F(Tick, ALoneTitleEndsTheProgramLine) {
+  AddTunes({1}, 1500);
+  SetProgram({"1"}, -1);
+  player_->AdvanceProgram(true);
+  fields_.list->clear();  // the program erased while the title goes on
+  fields_.active = false;
+  RunMs(250);
+  EXPECT_EQ(view_.panel.programMessage, "Ending play with this title");
+  RunMs(1500);
+  EXPECT_EQ(view_.panel, (PanelInfo{"None", "None", "None", "No program", 1, 0, 1, 1}));
+  EXPECT_EQ(view_.slider, 0);
+}
+
+}  // namespace
+}  // namespace tw
