@@ -367,8 +367,7 @@ bool TLibraryPanel::LoadAlbums() {
   views_->ApplyCategoryTabsSetting();
   views_->ShowTools = s.showTools;
   UpdateToolsButtons();
-  // The splitter keeps both sides visible whatever width the file gives.
-  if (s.albPanelWidth > 0) Splitter->setSizes({s.albPanelWidth, std::max(Splitter->width() - s.albPanelWidth, 1)});
+  frm_.ArrangeAreas();  // the sides' division, from the saved width
   if (AllCatTW->isVisible()) AllCatTW->setFocus();
   return true;
 }

@@ -15,7 +15,10 @@
 #include "app/trace.h"
 #include "app/ui/helpwindow.h"
 #include "app/ui/librarypanel.h"
+#include "app/ui/masterfrm_acquire.h"
+#include "app/ui/masterfrm_effects.h"
 #include "app/ui/masterfrm_player.h"
+#include "app/ui/splash.h"
 #include "app/ui/supportconfig.h"
 #include "platform/qt/qtmessagebox.h"
 
@@ -87,11 +90,15 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   };
   core_->ui.collectSettings = [this](Settings& s, bool& maximised) { CollectSettings(s, maximised); };
   player_ = std::make_unique<TMasterPlayer>(*this);
+  effects_ = std::make_unique<TMasterEffects>(*this);
+  BuildLayout();
+  acquire_ = std::make_unique<TMasterAcquire>(*this);
   qApp->installEventFilter(this);
 }
 
 TMasterFrm::~TMasterFrm() {
   qApp->removeEventFilter(this);
+  effects_.reset();
   player_.reset();
 }
 
@@ -121,12 +128,18 @@ void TMasterFrm::BuildMenus() {
   help->addAction(QStringLiteral("No &sound?"), this, &TMasterFrm::Nosound1Click);
   QMenu* support = help->addMenu(QStringLiteral("&Contact Tunewright support"));
   support->setObjectName(QStringLiteral("EMailTWsupport"));
-  support->addAction(QStringLiteral("&Email"), this, &TMasterFrm::Email1Click);
-  support->addAction(QStringLiteral("&Phone"), this, &TMasterFrm::Phone1Click);
-  support->addAction(QStringLiteral("&Web"), this, &TMasterFrm::Web1Click);
+  const bool hasEmail = *support::kEmail != '\0';
+  const bool hasPhone = *support::kPhoneUS != '\0' || *support::kPhoneWorld != '\0';
+  const bool hasWeb = *support::kWebPage != '\0';
+  support->addAction(QStringLiteral("&Email"), this, &TMasterFrm::Email1Click)->setVisible(hasEmail);
+  support->addAction(QStringLiteral("&Phone"), this, &TMasterFrm::Phone1Click)->setVisible(hasPhone);
+  support->addAction(QStringLiteral("&Web"), this, &TMasterFrm::Web1Click)->setVisible(hasWeb);
+  support->menuAction()->setVisible(hasEmail || hasPhone || hasWeb);
   debugMode1_ = help->addAction(QStringLiteral("DEBUG MODE"), this, &TMasterFrm::DEBUGMODE1Click);
   debugMode1_->setCheckable(true);
   debugMode1_->setVisible(false);
+  help->addAction(QStringLiteral("&About..."), this, &TMasterFrm::About1Click)
+      ->setObjectName(QStringLiteral("About1"));
   AddMainCommand(help->menuAction());
 }
 
@@ -216,6 +229,11 @@ void TMasterFrm::CenterForm(QWidget* form) const {
 
 void TMasterFrm::OfferTechSupport(const std::string& text, bool beep) {
   if (beep) QApplication::beep();
+  // Without a support page of this build there is nothing to offer: the text alone is the report.
+  if (*support::kWebPage == '\0') {
+    ShowMessageDlg(MsgText::Quote(text), MsgDlgType::Warning, kButtonsOK, 0);
+    return;
+  }
   const MsgText question = MsgText::Quote(text).own(
       "\r\n\r\nDo you wish to get help from Technical Support (you must be connected to the Internet) ?");
   if (ShowMessageDlg(question, MsgDlgType::Warning, kButtonsYesNo, 0) != mrYes) return;

@@ -3,11 +3,14 @@
 // processes send it and the services the rest of the program calls (message box, busy state, context
 // help, hints, debug messages, centring, the support offer). Decisions live in MasterCore.
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/layout.h"
 #include "app/mastercore.h"
 #include "app/seams.h"
 #include "platform/msgbus.h"
@@ -19,9 +22,12 @@ class QMenu;
 namespace tw {
 
 class HelpWindow;
+class SplashOwner;
 class QtMessageBox;
+class TMasterEffects;
 class TMasterPlayer;
 class TLibraryPanel;
+class TMasterAcquire;
 
 class TMasterFrm : public QMainWindow {
   Q_OBJECT
@@ -35,6 +41,8 @@ class TMasterFrm : public QMainWindow {
   WindowSeams seams;
   // The player: panel, transport, program and play-list window.
   TMasterPlayer& player() { return *player_; }
+  // The sound sliders, the mixer window and the visual effects.
+  TMasterEffects& effects() { return *effects_; }
   // The library panel: the album and category views, the store and the lists, the editing commands.
   TLibraryPanel* library() { return library_.get(); }
 
@@ -74,6 +82,18 @@ class TMasterFrm : public QMainWindow {
   void Remindtoscan1Click();
   void Color1Click();
   void Fontcolor1Click();
+  void About1Click();
+
+  // Places the player area, the library area and the visual-effects panel in the client area (see
+  // masterfrm_layout.cpp). Runs on every resize; call it after showing or hiding a part.
+  void ArrangeAreas();
+  // The visual-effects panel: it becomes a child of the client area, behind the library area, and
+  // takes the library area's rectangle on every arrangement. Without this call, a child of the
+  // client area named "MusicPanel" is taken.
+  void SetMusicPanel(QWidget* panel);
+  // What the arrangement is computed from, as the window measures it now.
+  std::pair<PlayerAreaInput, LibraryAreaInput> LayoutInputs() const;
+  SplashOwner& splashOwner() { return *splash_; }
 
   bool contextHelpMode() const { return helpMode_; }
   QLabel* statusPanel() const { return statusPanel_; }
@@ -87,6 +107,7 @@ class TMasterFrm : public QMainWindow {
  private:
   void BuildMenus();
   void BuildLibrary();
+  void BuildLayout();
   void FormShow();
   void ApplySettings();
   void Timer2Timer();
@@ -100,7 +121,12 @@ class TMasterFrm : public QMainWindow {
   std::unique_ptr<MasterCore> core_;
   std::unique_ptr<HelpWindow> help_;
   std::unique_ptr<TMasterPlayer> player_;
+  std::unique_ptr<TMasterEffects> effects_;  // goes before the player whose synthesizer it drives
   std::unique_ptr<TLibraryPanel> library_;  // goes before the core its hooks call
+  std::unique_ptr<SplashOwner> splash_;     // goes before the core it asks
+  QPointer<QWidget> musicPanel_;
+  bool arranging_ = false;
+  std::unique_ptr<TMasterAcquire> acquire_;  // imports into the library's store; goes first
   std::vector<std::string> commandLine_;
   QTimer timer2_;      // the deferred start-up, 100 ms after the window was shown
   QTimer navPITimer_;  // a plug-in request after start-up, 200 ms after it came
@@ -116,6 +142,8 @@ class TMasterFrm : public QMainWindow {
   bool firstPaint_ = true;
   bool helpMode_ = false;
   bool closing_ = false;
+  // Arranges the areas on resizes; goes first, so no event of the window's teardown reaches it.
+  std::unique_ptr<QObject> areaWatcher_;
 };
 
 }  // namespace tw

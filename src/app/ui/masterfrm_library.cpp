@@ -2,7 +2,6 @@
 // points by which the start-up and the shut-down load and save the store and the lists.
 #include <QMenu>
 #include <QMenuBar>
-#include <QVBoxLayout>
 
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
@@ -12,10 +11,8 @@
 namespace tw {
 
 void TMasterFrm::BuildLibrary() {
+  // Placed in the client area by ArrangeAreas.
   library_ = std::make_unique<TLibraryPanel>(*this, centralWidget());
-  auto* layout = new QVBoxLayout(centralWidget());
-  layout->setContentsMargins(5, 0, 5, 5);
-  layout->addWidget(library_.get());
 
   QMenu* help = findChild<QMenu*>(QStringLiteral("Help1"));
   for (QMenu* menu : {library_->Album1, library_->Categories1, library_->Title1})

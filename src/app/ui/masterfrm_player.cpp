@@ -117,7 +117,12 @@ class TMasterPlayer::View : public IPlayerView {
 
 TMasterPlayer::TMasterPlayer(TMasterFrm& frm) : QObject(&frm), frm_(frm) {
   MasterCore& core = frm.core();
-  midi_ = std::make_unique<TMyMidi>();
+  // The synthesizer hands every rendered block to the tap, so the visual effects show the music
+  // itself; the tap drops the frames until the effects switch it on.
+  synthTap_ = std::make_shared<TAudioTap>();
+  std::unique_ptr<ISequencer> sequencer = CreateSystemSequencer(TAudioTap::Feeder(synthTap_));
+  sequencer_ = sequencer.get();
+  midi_ = std::make_unique<TMyMidi>(std::move(sequencer));
   view_ = std::make_unique<View>(*this);
   dialogs_ = std::make_unique<Dialogs>(*this);
   storeAdapter_ = std::make_unique<StoreAccess>(*this);

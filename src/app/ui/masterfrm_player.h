@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "player/mixer/audiotap.h"
 #include "player/playcontroller.h"
 
 class QAction;
 class QMenu;
 class QSlider;
 class QToolBar;
+class QWidget;
 class QToolButton;
 class QPushButton;
 
@@ -38,6 +40,9 @@ class TMasterPlayer : public QObject {
 
   PlayController& Controller() { return *player_; }
   TMyMidi& Midi() { return *midi_; }
+  // The synthesizer's own output, for the visual effects; and its sequencer (owned by Midi()).
+  const std::shared_ptr<TAudioTap>& SynthTap() const { return synthTap_; }
+  ISequencer& Sequencer() { return *sequencer_; }
 
   // The tune store the player reads. Whoever opens the store at start-up gives it here; until then
   // (and when nobody else opens one) the player opens the library's store itself.
@@ -76,6 +81,8 @@ class TMasterPlayer : public QObject {
   // Widgets, by their names.
   QToolBar* TopPanel() const { return topPanel_; }
   TCDPanelP* CDPanelP1() const { return cdPanel_; }
+  // The frame of the player display; its height decides whether the level meters show.
+  QWidget* Panel11() const { return panel11_; }
   QSlider* MMSlider1() const { return slider_; }
   QToolButton* Button(const char* name) const;
   QPushButton* PlayDropButton() const { return play_; }
@@ -104,6 +111,8 @@ class TMasterPlayer : public QObject {
   TDMM2* store_ = nullptr;
   TLibraryPanel* library_ = nullptr;
   std::unique_ptr<TDMM2> ownStore_;
+  std::shared_ptr<TAudioTap> synthTap_;
+  ISequencer* sequencer_ = nullptr;
   std::unique_ptr<TMyMidi> midi_;
   std::unique_ptr<View> view_;
   std::unique_ptr<Dialogs> dialogs_;
@@ -118,6 +127,7 @@ class TMasterPlayer : public QObject {
   std::string pauseHint_ = "Pause|Pause play";
 
   QToolBar* topPanel_ = nullptr;
+  QWidget* panel11_ = nullptr;
   TCDPanelP* cdPanel_ = nullptr;
   QSlider* slider_ = nullptr;
   QPushButton* play_ = nullptr;

@@ -48,6 +48,18 @@ class KeyDropButton : public QPushButton {
   }
 };
 
+// The frame of the player display keeps the height it was last given (58 without the level meters,
+// 80 with them): the layout asks it for its height instead of handing it one.
+class PanelFrame : public QWidget {
+ public:
+  explicit PanelFrame(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    resize(width(), 58);
+  }
+  QSize sizeHint() const override { return {QWidget::sizeHint().width(), height()}; }
+  QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), height()}; }
+};
+
 // The short part of a hint ("Short|Long") for the tool tip, the long part for the status bar.
 void SetHint(QWidget* w, const std::string& hint) {
   const size_t bar = hint.find('|');
@@ -90,11 +102,16 @@ void TMasterPlayer::BuildPlayerArea() {
   auto* area = new QWidget(topPanel_);
   auto* row = new QHBoxLayout(area);
   row->setContentsMargins(4, 2, 4, 2);
-  cdPanel_ = new TCDPanelP(area);
+  panel11_ = new PanelFrame(area);
+  panel11_->setObjectName(QStringLiteral("Panel11"));
+  auto* frame = new QVBoxLayout(panel11_);
+  frame->setContentsMargins(0, 0, 0, 0);
+  cdPanel_ = new TCDPanelP(panel11_);
   cdPanel_->setObjectName(QStringLiteral("CDPanelP1"));
   cdPanel_->AttachPlayer(midi_.get());
   cdPanel_->setMinimumSize(360, 56);  // three lines of text and the times beside them
-  row->addWidget(cdPanel_, 1);
+  frame->addWidget(cdPanel_);
+  row->addWidget(panel11_, 1);
 
   auto* controls = new QVBoxLayout;
   slider_ = new QSlider(Qt::Horizontal, area);

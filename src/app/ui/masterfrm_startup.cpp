@@ -33,7 +33,7 @@ void TMasterFrm::FormShow() {
 }
 
 void TMasterFrm::ApplySettings() {
-  const Settings& s = core_->settings;
+  Settings& s = core_->settings;
   hintlevel1_->setChecked(s.showAllHints);
   remindToScan1_->setChecked(s.remindToScan);
   Rect available{0, 0, 0, 0};
@@ -43,6 +43,9 @@ void TMasterFrm::ApplySettings() {
   }
   const Rect r = PlaceMainWindow(s, core_->firstRun, available);
   setGeometry(r.left, r.top, r.width, r.height);
+  // The library area spans the window: a width saved on a larger screen must leave both sides room.
+  s.albPanelWidth = ClampAlbPanelWidth(s.albPanelWidth, r.width);
+  ArrangeAreas();
   if (seams.applyTabColors) seams.applyTabColors(s.tabActiveColor, s.tabActiveFontColor);
   if (seams.applyPlayerSettings) seams.applyPlayerSettings();
 }
@@ -56,6 +59,8 @@ void TMasterFrm::CollectSettings(Settings& s, bool& maximised) const {
   s.height = g.height();
   s.showAllHints = hintlevel1_->isChecked();
   s.remindToScan = remindToScan1_->isChecked();
+  // The restored window spans the library area: its width bounds the saved one as on load.
+  s.albPanelWidth = ClampAlbPanelWidth(core_->settings.albPanelWidth, g.width());
 }
 
 void TMasterFrm::Timer2Timer() {

@@ -1,10 +1,25 @@
 #pragma once
-// Where the support offers point. Configuration of this build, not of the user.
+// Where the support offers point. Settings of the build, not of the user, given as compile
+// definitions (CMake cache variables of the same names), empty by default; an empty value hides its
+// menu item, and without a web page no failure offers support.
+#ifndef TW_SUPPORT_WEB
+#define TW_SUPPORT_WEB ""
+#endif
+#ifndef TW_SUPPORT_EMAIL
+#define TW_SUPPORT_EMAIL ""
+#endif
+#ifndef TW_SUPPORT_PHONE_US
+#define TW_SUPPORT_PHONE_US ""
+#endif
+#ifndef TW_SUPPORT_PHONE_WORLD
+#define TW_SUPPORT_PHONE_WORLD ""
+#endif
+
 namespace tw::support {
 
-inline constexpr const char* kWebPage = "https://tunewright.example.org/support";
-inline constexpr const char* kEmail = "support@tunewright.example.org";
-inline constexpr const char* kPhoneUS = "1-800-555-0134";
-inline constexpr const char* kPhoneWorld = "+1-555-0134";
+inline constexpr const char* kWebPage = TW_SUPPORT_WEB;
+inline constexpr const char* kEmail = TW_SUPPORT_EMAIL;
+inline constexpr const char* kPhoneUS = TW_SUPPORT_PHONE_US;
+inline constexpr const char* kPhoneWorld = TW_SUPPORT_PHONE_WORLD;
 
 }  // namespace tw::support

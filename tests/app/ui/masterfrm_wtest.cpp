@@ -103,7 +103,7 @@ class MasterFrmTest : public QObject {
     QVERIFY(EnsureLibraryFolder(lib));
     TMasterFrm frm(lib, {});
     QPushButton button(QStringLiteral("Archive"), &frm);
-    button.setProperty("helpContext", 1607);
+    button.setProperty("helpContext", 9999);
     QLabel speed(QStringLiteral("no context"), &frm);
     int clicks = 0;
     connect(&button, &QPushButton::clicked, [&] { ++clicks; });
@@ -118,7 +118,7 @@ class MasterFrmTest : public QObject {
     QCOMPARE(clicks, 0);  // the button's own action did not run
     auto* help = frm.findChild<HelpWindow*>();
     QVERIFY(help && help->isVisible());
-    QCOMPARE(help->currentSource(), QStringLiteral("qrc:/help/index.html"));  // 1607 has no topic yet
+    QCOMPARE(help->currentSource(), QStringLiteral("qrc:/help/index.html"));  // 9999 has no topic
     QTest::mouseClick(&button, Qt::LeftButton);
     QCOMPARE(clicks, 1);
     QVERIFY(frm.TryContextHelp(&button, true));  // forced: always help

@@ -1,0 +1,138 @@
+// Tunes handed to the running program by a second start: they reach the store files with their
+// names, category, duration and checksum, and each stored blob gives back the file's bytes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <map>
+#include <thread>
+
+#include "library_fixture.h"
+#include "program_harness.h"
+#include "store/tunezip.h"
+
+namespace tw {
+namespace {
+
+using testing::ProgramHarness;
+using testing::ReadBytes;
+using testing::WallMs;
+using testing::WriteBytes;
+
+std::string VarLen(uint32_t v) {
+  std::string out(1, static_cast<char>(v & 0x7F));
+  while (v >>= 7) out.insert(out.begin(), static_cast<char>(0x80 | (v & 0x7F)));
+  return out;
+}
+
+// One note held for the given seconds: 480 ticks a beat at a stated tempo of 120 beats a minute (the
+// measurement's own default, without a tempo event, is slower). The pitch keeps the files apart.
+std::string MidiOfSeconds(int seconds, int pitch) {
+  std::string track =
+      std::string("\x00\xFF\x51\x03\x07\xA1\x20\x00\x90", 9) + static_cast<char>(pitch) + '\x60';
+  track += VarLen(static_cast<uint32_t>(seconds) * 960) + '\x80' + static_cast<char>(pitch) + '\x00';
+  track += std::string("\x00\xFF\x2F\x00", 4);
+  std::string midi("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
+  midi += "MTrk";
+  midi += std::string("\x00\x00\x00", 3) + static_cast<char>(track.size());
+  return midi + track;
+}
+
+uint32_t ZlibCrc(const std::string& bytes) {
+  return static_cast<uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+std::vector<TTuneRec> LiveTunes(const std::string& dex) {
+  std::vector<TTuneRec> all;
+  std::vector<TTuneRec> live;
+  if (!ReadRecordFile(dex, all)) return live;
+  for (const auto& r : all) {
+    if (r.Live) live.push_back(r);
+  }
+  return live;
+}
+
+struct Source {
+  std::string name;
+  std::string title;
+  int seconds;
+};
+
+void AddThroughSecondStart(const std::string& folderName) {
+  ProgramHarness h;
+  ::mkdir(h.home.c_str(), 0700);
+  const std::string home = h.home + "/";
+  testing::WriteFixtureLibrary(home, {"Air"}, h.rootPath());
+  // A settings file: no first-run questions.
+  WriteBytes(home + "Tunewright.ini", "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
+  const pid_t first = h.Start({});
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(h.WaitForEvent("startup-done")) << h.Stderr(first);
+
+  const std::string folder = h.rootPath() + "/" + folderName;
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  // The last name is neither ".mid" nor ".rmi": the file is taken as MIDI by its content and keeps its
+  // whole name as the title.
+  const std::vector<Source> sources{{"morning_song.mid", "morning song", 2},
+                                    {"Evening Tune.MID", "Evening Tune", 5},
+                                    {"Finale.rmid", "Finale.rmid", 7}};
+  std::vector<std::string> args;
+  std::map<std::string, std::string> bytesOf;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const std::string path = folder + "/" + sources[i].name;
+    bytesOf[path] = MidiOfSeconds(sources[i].seconds, 60 + static_cast<int>(i));
+    WriteBytes(path, bytesOf[path]);
+    args.insert(args.end(), {"Z", path});
+  }
+  const pid_t second = h.Start(args);
+  EXPECT_EQ(h.Wait(second), 0) << h.Stderr(second);
+  ASSERT_TRUE(h.WaitForEvent("request", 3)) << h.Stderr(first);
+  // Each tune is written to the store as it is added; the end of the run must keep them.
+  const long long end = WallMs() + 20000;
+  while (LiveTunes(home + "Music.dex").size() < 4 && WallMs() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  h.Signal(first, SIGTERM);
+  ASSERT_EQ(h.Wait(first), 0) << h.Stderr(first);
+
+  const std::vector<TTuneRec> live = LiveTunes(home + "Music.dex");
+  ASSERT_EQ(live.size(), 4u);
+  const std::string dax = ReadBytes(home + "Music.dax");
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const std::string path = folder + "/" + sources[i].name;
+    const auto rec =
+        std::find_if(live.begin(), live.end(), [&](const TTuneRec& r) { return r.Origin == path; });
+    ASSERT_NE(rec, live.end()) << path;
+    SCOPED_TRACE(path);
+    EXPECT_EQ(rec->Title, sources[i].title);
+    EXPECT_EQ(rec->FileType, "MIDI");
+    EXPECT_EQ(rec->CategoryName, "Windows default");
+    EXPECT_EQ(rec->FullName, "Unknown");
+    EXPECT_EQ(rec->Seconds, sources[i].seconds);
+    EXPECT_EQ(rec->FileSize, static_cast<int32_t>(bytesOf[path].size()));
+    EXPECT_EQ(static_cast<uint32_t>(rec->Crc), ZlibCrc(bytesOf[path]));
+
+    ASSERT_LE(static_cast<size_t>(rec->BlobOffset) + static_cast<size_t>(rec->BlobLength), dax.size());
+    const std::string blob = h.rootPath() + "/blob" + std::to_string(i) + ".zip";
+    WriteBytes(blob, dax.substr(static_cast<size_t>(rec->BlobOffset), static_cast<size_t>(rec->BlobLength)));
+    const std::string out = h.rootPath() + "/out" + std::to_string(i);
+    ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+    std::string message;
+    std::string extracted;
+    ASSERT_TRUE(UnzipSingleFile(blob, out, message, extracted)) << message;
+    EXPECT_EQ(ReadBytes(extracted), bytesOf[path]);
+  }
+}
+
+TEST(RequestImport, ZipRequestsFromASecondStartReachTheStore) {
+  AddThroughSecondStart("tunes");
+}
+
+TEST(RequestImport, PathsWithBlanksAndBracketsAreTakenWhole) {
+  AddThroughSecondStart("my tunes [new] ");
+}
+
+}  // namespace
+}  // namespace tw
