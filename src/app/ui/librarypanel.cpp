@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "app/ui/dropbutton.h"
+#include "app/ui/frmbox.h"
 #include "app/ui/masterfrm.h"
 #include "grid/ui/tunegridview.h"
 #include "store/alblist.h"
@@ -58,19 +59,6 @@ QFrame* SidePanel(const char* name, QWidget* parent) {
   layout->setContentsMargins(2, 2, 2, 2);
   return panel;
 }
-
-// Failures of the store and the lists reach the user through the main window's message box.
-class FrmBox : public IMessageBox {
- public:
-  explicit FrmBox(TMasterFrm& frm) : frm_(frm) {}
-  int ShowMessageDlg(const std::string& text, MsgDlgType kind, MsgDlgButtons buttons,
-                     int helpContext) override {
-    return frm_.ShowMessageDlg(MsgText::Quote(text), kind, buttons, helpContext);
-  }
-
- private:
-  TMasterFrm& frm_;
-};
 
 }  // namespace
 

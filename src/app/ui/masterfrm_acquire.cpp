@@ -10,6 +10,7 @@
 #include "acquire/ui/droptarget.h"
 #include "acquire/ui/getlocalf.h"
 #include "app/ui/librarypanel.h"
+#include "app/ui/frmbox.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_player.h"
 #include "platform/msgbus.h"
@@ -18,19 +19,6 @@
 namespace tw {
 
 namespace {
-
-// The importer's questions go through the main window, so requests wait while one is open.
-class FrmBox : public IMessageBox {
- public:
-  explicit FrmBox(TMasterFrm& frm) : frm_(frm) {}
-  int ShowMessageDlg(const std::string& text, MsgDlgType kind, MsgDlgButtons buttons,
-                     int helpContext) override {
-    return frm_.ShowMessageDlg(MsgText::Quote(text), kind, buttons, helpContext);
-  }
-
- private:
-  TMasterFrm& frm_;
-};
 
 // The hourglass while a requested title starts, back to normal whatever happens.
 class WaitCursor {
