@@ -4,29 +4,26 @@
 #include <cstdio>
 
 #include "platform/text.h"
+#include "store/listpanel.h"
 
 namespace tw {
 namespace {
 
-std::string Cut(const std::string& text, size_t n) {
-  return std::string(CutUtf8(text, n));
-}
-
 // Fields both fillers carry.
 void FillCommon(const TTuneRec& rec, TShortRec& row) {
-  row.FileType = Cut(rec.FileType, kFileTypeLen);
+  row.FileType = StoredForm(rec.FileType, kFileTypeLen);
   row.CategoryKey = rec.CategoryKey;
   row.ArtistKey = rec.ArtistKey;
   row.TuneKey = rec.TuneKey;
   row.Seconds = rec.Seconds;
   row.FileSize = rec.FileSize;
   row.Crc = rec.Crc;
-  row.CategoryName = Cut(rec.CategoryName, kNameLen);
-  row.LastName = Cut(rec.LastName, kNameLen);
-  row.FirstName = Cut(rec.FirstName, kNameLen);
-  row.FullName = Cut(rec.FullName, kFullNameLen);
-  row.Title = Cut(rec.Title, kTitleLen);
-  row.DurationText = Cut(rec.DurationText, kDurationTextLen);
+  row.CategoryName = StoredForm(rec.CategoryName, kNameLen);
+  row.LastName = StoredForm(rec.LastName, kNameLen);
+  row.FirstName = StoredForm(rec.FirstName, kNameLen);
+  row.FullName = StoredForm(rec.FullName, kFullNameLen);
+  row.Title = StoredForm(rec.Title, kTitleLen);
+  row.DurationText = StoredForm(rec.DurationText, kDurationTextLen);
   row.DateObtained = rec.DateObtained;
 }
 
@@ -43,7 +40,7 @@ TShortRec RowFromTune(const TTuneRec& rec) {
   TShortRec row;
   FillCommon(rec, row);
   row.AlbumKey = -1;
-  row.Origin = Cut(rec.Origin, kOriginLen);
+  row.Origin = StoredForm(rec.Origin, kOriginLen);
   row.DateStamp = rec.DateStamp;
   return row;
 }
@@ -53,21 +50,6 @@ TShortRec AlbumRowFromTune(const TTuneRec& rec) {
   FillCommon(rec, row);
   row.AlbumKey = rec.AlbumKey;
   return row;
-}
-
-std::string FormatFileSize(int64_t bytes, std::string_view separator) {
-  const bool negative = bytes < 0;
-  // Through unsigned so that the smallest value has a magnitude too.
-  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(bytes) : static_cast<uint64_t>(bytes);
-  std::string digits = std::to_string(magnitude);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += separator;
-    out += digits[i];
-  }
-  if (negative) out.insert(out.begin(), '-');
-  if (out.size() < 8) out.insert(0, 8 - out.size(), ' ');
-  return out;
 }
 
 std::string FormatIsoDate(TDateTime value) {
@@ -113,7 +95,7 @@ std::string TuneCellText(const TShortRec& rec, int col, int colCount, const TGri
       text = rec.FileType;
       break;
     case 5:
-      text = FormatFileSize(rec.FileSize, format.ThousandsSeparator);
+      text = FormatNumberN(rec.FileSize, format.ThousandsSeparator);
       break;
     case 6:
       text = date(rec.DateStamp);

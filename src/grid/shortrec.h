@@ -49,8 +49,6 @@ struct TGridTextFormat {
   std::function<int(std::string_view)> TextWidth;   // empty: 7 pixels per character
 };
 
-// "%8.0n": thousands separators, no decimals, right-justified to at least 8 characters.
-std::string FormatFileSize(int64_t bytes, std::string_view separator);
 // The date part as yyyy-mm-dd; "" for a value that is no date (not finite or outside years 1-9999).
 std::string FormatIsoDate(TDateTime value);
 

@@ -209,6 +209,9 @@ class PlayController {
  private:
   bool Stopping() const { return ShuttingDown && ShuttingDown(); }
   TMidiPlayState Mode() { return midi_.GetMode(); }
+  // Waits (running the event loop, at most kPlayerWaitMs) until a title that was asked to play has
+  // started, or is already over.
+  void WaitUntilStartedOrOver();
   int Show(const std::string& text, MsgDlgType kind = MsgDlgType::Error,
            MsgDlgButtons buttons = kButtonsCancel);
   void Drop(int32_t key);

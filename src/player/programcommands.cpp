@@ -60,12 +60,7 @@ void PlayController::AdvanceProgram(bool forward) {
         },
         kPlayerWaitMs);
   } else if (started && !view_.WaveInputOpen()) {
-    clock_.WaitUntil(
-        [this] {
-          const TMidiPlayState s = Mode();
-          return s == mpsPlaying || s == mpsStopped || s == mpsClosed;
-        },
-        kPlayerWaitMs);
+    WaitUntilStartedOrOver();
   }
   view_.RefreshProgramWindow();
 }

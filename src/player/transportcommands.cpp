@@ -90,19 +90,21 @@ void PlayController::AllStopClick() {
   view_.RefreshProgramWindow();
 }
 
+void PlayController::WaitUntilStartedOrOver() {
+  clock_.WaitUntil(
+      [this] {
+        const TMidiPlayState s = Mode();
+        return s == mpsPlaying || s == mpsStopped || s == mpsClosed;
+      },
+      kPlayerWaitMs);
+}
+
 void PlayController::RepeatSBClick() {
   if (!program_.Active()) return;
   const bool replay = Mode() != mpsClosed;
   if (replay) PlayFromMasterKey(playingKey_);
   UpdateTransportButtons();
-  if (replay) {
-    clock_.WaitUntil(
-        [this] {
-          const TMidiPlayState s = Mode();
-          return s == mpsPlaying || s == mpsStopped || s == mpsClosed;
-        },
-        kPlayerWaitMs);
-  }
+  if (replay) WaitUntilStartedOrOver();
   view_.RefreshProgramWindow();
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "grid_fixture.h"
+#include "store/listpanel.h"
 #include "store/recordfile.h"
 
 namespace tw {
@@ -55,7 +56,7 @@ TEST(GridRows, CellTextsOfTheColumnSets) {
   album.AppendAlbumRow(Tune(fields));
   EXPECT_EQ(album.Cell(0, 1), " ");
   EXPECT_EQ(album.Cell(2, 1), "1:00");
-  EXPECT_EQ(FormatFileSize(-1234, "."), "  -1.234");
+  EXPECT_EQ(FormatNumberN(-1234, "."), "  -1.234");
 }
 
 TEST(GridRows, RowToRecordWritesOnlyWhatTheRowCarries) {
