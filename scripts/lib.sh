@@ -8,6 +8,10 @@ TW_PACKAGES=(
   libfluidsynth-dev libasound2-dev timgm6mb-soundfont libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip xvfb xauth xdotool python3 python3-mido imagemagick
+  curl python3-aiosmtpd
+  fonts-liberation2 poppler-utils enscript ghostscript
+  desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin
+  x11-utils libx11-dev libglib2.0-dev findutils util-linux
 )
 
 # Installs only what is missing, quietly; apt-get update runs only when something is.

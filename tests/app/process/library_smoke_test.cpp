@@ -12,70 +12,15 @@
 
 #include "library_fixture.h"
 #include "program_harness.h"
+#include "virtual_display.h"
 
 namespace tw {
 namespace {
 
 using testing::ProgramHarness;
-using testing::WallMs;
-
-bool OnPath(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A private X server for the program, so real key presses can reach its window.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{"Xvfb", "-displayfd",  fd,          "-screen",
-                                  "0",    "1024x768x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return display_; }
-
-  // Runs xdotool against this display; true when it succeeded.
-  bool Tool(const std::string& args) const {
-    return std::system(("DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-bool WaitForLine(const ProgramHarness& h, const std::string& part, int timeoutMs) {
-  const long long end = WallMs() + timeoutMs;
-  for (;;) {
-    for (const auto& line : h.DialogLines()) {
-      if (line.find(part) != std::string::npos) return true;
-    }
-    if (WallMs() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
+using testing::OnPath;
+using testing::VirtualDisplay;
+using testing::WaitForDialogLine;
 
 TEST(LibrarySmoke, DeletingATitleThroughTheWindowReachesTheFiles) {
   if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/lib.sh)";
@@ -88,13 +33,7 @@ TEST(LibrarySmoke, DeletingATitleThroughTheWindowReachesTheFiles) {
   // A settings file: no first-run questions, so the delete question is the first box.
   testing::WriteBytes(home + "Tunewright.ini",
                       "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
-  h.SetEnv("QT_QPA_PLATFORM", "xcb");
-  // The X keyboard library hands strndup a buffer without a terminating NUL, which the strict
-  // string checks of a sanitized build report; the program's own code is not involved.
-  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
-    h.SetEnv("ASAN_OPTIONS", std::string(asan) + ":strict_string_checks=0");
-  }
-  h.SetEnv("DISPLAY", display.name());
+  display.Use(h);
   h.SetEnv("TUNEWRIGHT_ANSWERS", "1");  // OK to the question
   const pid_t pid = h.Start({});
   ASSERT_GT(pid, 0);
@@ -107,7 +46,7 @@ TEST(LibrarySmoke, DeletingATitleThroughTheWindowReachesTheFiles) {
     display.Tool("key --clearmodifiers alt+t");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     display.Tool("key d");
-    asked = WaitForLine(h, "Permanently delete", 2000);
+    asked = WaitForDialogLine(h, "Permanently delete", 2000);
     if (!asked) display.Tool("key Escape");
   }
   ASSERT_TRUE(asked) << h.Stderr(pid);
