@@ -1,6 +1,8 @@
 #include "share/ui/managenpifrm.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -12,8 +14,10 @@ namespace tw {
 
 namespace {
 
+// The design's client area; wider where this platform's fonts need it for the captions.
 constexpr int kClientWidth = 346;
 constexpr int kClientHeight = 268;
+constexpr int kGroupMargin = 5;
 constexpr int kButtonWidth = 210;
 constexpr int kButtonHeight = 25;
 
@@ -29,13 +33,25 @@ QRadioButton* Option(QWidget* parent, const char* name, const char* caption, int
   auto* r = new QRadioButton(QString::fromUtf8(caption), parent);
   r->setObjectName(QString::fromUtf8(name));
   r->setProperty("helpContext", helpContext);
-  r->setGeometry(12, top, 318, 22);
+  r->move(12, top);
   return r;
 }
 
 // Left edge that centres a child horizontally in the dialog, in its parent's coordinates.
-int CentredLeft(const QWidget* child) {
-  return (kClientWidth - child->width()) / 2 - child->parentWidget()->mapTo(child->window(), QPoint(0, 0)).x();
+int CentredLeft(const QWidget* child, int clientWidth) {
+  return (clientWidth - child->width()) / 2 - child->parentWidget()->mapTo(child->window(), QPoint(0, 0)).x();
+}
+
+// The widest of the status captions in the bold font, so that no state's caption is cut.
+int CaptionWidth(const QFont& bold) {
+  const QFontMetrics m(bold);
+  int widest = 0;
+  for (const char* c : {" Tunewright is installed as a Navigator plugin ", " Tunewright is NOT installed as a Navigator plugin ",
+                        " Netscape Navigator does not appear to be installed on your PC",
+                        " Choose configuration for conflicting plugins... "}) {
+    widest = std::max(widest, m.horizontalAdvance(QString::fromUtf8(c)));
+  }
+  return widest;
 }
 
 }  // namespace
@@ -46,7 +62,6 @@ TManageNPIFrm::TManageNPIFrm(QWidget* owner, PluginManagerContext ctx, std::func
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::WindowContextHelpButtonHint);
   setWindowTitle(QStringLiteral(" Manage Navigator plugin"));
-  setFixedSize(kClientWidth, kClientHeight);
   md1_ = std::make_unique<QtMessageBox>(this, showHelp_);
   ctx.box = md1_.get();
   ctx.hourglass = [](bool on) {
@@ -62,7 +77,7 @@ TManageNPIFrm::TManageNPIFrm(QWidget* owner, PluginManagerContext ctx, std::func
   // FormCreate: the status group in bold, the option group in the same font, buttons centred.
   GroupBox1 = new QGroupBox(QStringLiteral(" Manage plugin status "), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(5, 4, 336, 83);
+
   GroupBox1->setProperty("helpContext", 7002);
   QFont bold = GroupBox1->font();
   bold.setBold(true);
@@ -74,7 +89,7 @@ TManageNPIFrm::TManageNPIFrm(QWidget* owner, PluginManagerContext ctx, std::func
 
   RadioGroup1 = new QGroupBox(QStringLiteral(" Choose configuration for conflicting plugins... "), this);
   RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-  RadioGroup1->setGeometry(5, 91, 336, 141);
+
   RadioGroup1->setProperty("helpContext", 7005);
   RadioGroup1->setFont(bold);
   RadioButton1 = Option(RadioGroup1, "RadioButton1", "Ignore them:  Tunewright plugin may not work!", 7006, 20);
@@ -94,7 +109,16 @@ TManageNPIFrm::TManageNPIFrm(QWidget* owner, PluginManagerContext ctx, std::func
   BitBtn4->setDefault(true);
   BitBtn3 = Button(this, "BitBtn3", "&Close", 7011);
   BitBtn3->setGeometry(0, 238, 90, kButtonHeight);
-  for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn4, BitBtn3}) b->move(CentredLeft(b), b->y());
+
+  int width = std::max(kClientWidth, CaptionWidth(bold) + 4 * kGroupMargin);
+  for (QRadioButton* r : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
+    r->resize(r->sizeHint().width(), 22);
+    width = std::max(width, r->x() + r->width() + 3 * kGroupMargin);
+  }
+  setFixedSize(width, kClientHeight);
+  GroupBox1->setGeometry(kGroupMargin, 4, width - 2 * kGroupMargin, 83);
+  RadioGroup1->setGeometry(kGroupMargin, 91, width - 2 * kGroupMargin, 141);
+  for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn4, BitBtn3}) b->move(CentredLeft(b, width), b->y());
 
   connect(BitBtn1, &QPushButton::clicked, this, &TManageNPIFrm::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TManageNPIFrm::BitBtn2Click);
