@@ -1,5 +1,6 @@
 #include "plugin/ui/formplugin.h"
 
+#include <QGuiApplication>
 #include <QWindow>
 #include <typeinfo>
 
@@ -75,7 +76,11 @@ std::unique_ptr<TPluginForm> TFormPlugin::CreateForm() {
 
 void TFormPlugin::DropForm() {
   // The form's window first: Qt counts it among the host window's children.
+  const bool had = form_ != nullptr;
   form_.reset();
+  // The browser may destroy its window right after this returns; the form's window must be gone by
+  // then, not merely queued for the X server.
+  if (had) QGuiApplication::sync();
   delete host_;
   host_ = nullptr;
 }
