@@ -50,13 +50,22 @@ double CpuMs() {
   return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1000.0 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1000.0;
 }
 
-// Times one call and prints it as "call NAME wall_ms=.. cpu_ms=.. result=..".
+long long EpochMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Times one call and prints it as "call NAME wall_ms=.. cpu_ms=.. result=.. start_ms=..", the last
+// the wall-clock time it began (milliseconds since 1970, as the program's event log writes them).
 template <typename F>
 long Timed(const char* name, F&& call) {
+  const long long start = EpochMs();
   const double w0 = WallMs();
   const double c0 = CpuMs();
   const long result = call();
-  std::printf("call %s wall_ms=%.3f cpu_ms=%.3f result=%ld\n", name, WallMs() - w0, CpuMs() - c0, result);
+  std::printf("call %s wall_ms=%.3f cpu_ms=%.3f result=%ld start_ms=%lld\n", name, WallMs() - w0, CpuMs() - c0,
+              result, start);
   std::fflush(stdout);
   return result;
 }
