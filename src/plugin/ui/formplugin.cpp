@@ -42,7 +42,7 @@ void TFormPlugin::AttachWindow() {
   form_ = CreateForm();
   try {
     form_->setAttribute(Qt::WA_NativeWindow);
-    form_->winId();
+    ClearWindowBackground(static_cast<unsigned long>(form_->winId()));
     host_ = QWindow::fromWinId(static_cast<WId>(attachedWindow()));
     form_->windowHandle()->setParent(host_);
     ResizeForm();

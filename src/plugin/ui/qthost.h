@@ -15,6 +15,9 @@ bool XDisplayReachable();
 // The size of an X window, read from the server; false when the window is gone.
 bool XWindowSize(unsigned long xid, int& width, int& height);
 
+// Gives an X window no background, so the server never fills it before the form has painted.
+void ClearWindowBackground(unsigned long xid);
+
 // The plug-in's message box: logged and answered in the unattended mode, a Qt box when widgets can
 // be made, else standard error.
 void ShowPluginMessage(const std::string& text);

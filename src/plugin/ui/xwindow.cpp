@@ -43,4 +43,13 @@ bool XWindowSize(unsigned long xid, int& width, int& height) {
   return true;
 }
 
+void ClearWindowBackground(unsigned long xid) {
+  Display* display = OwnDisplay();
+  if (display == nullptr || xid == 0) return;
+  auto* previous = ::XSetErrorHandler(CountXError);
+  ::XSetWindowBackgroundPixmap(display, static_cast<::Window>(xid), None);
+  ::XSync(display, False);
+  ::XSetErrorHandler(previous);
+}
+
 }  // namespace tw::plugin

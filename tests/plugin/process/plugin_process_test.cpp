@@ -162,6 +162,10 @@ TEST(PluginInBrowser, HandsFilesToTheProgramAndShowsItsPanel) {
   ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
   ProgramHarness h;
   h.SetEnv("DISPLAY", display.name());
+  // The X keyboard library hands strndup an unterminated buffer, which strict string checks report.
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+    h.SetEnv("ASAN_OPTIONS", std::string(asan) + ":strict_string_checks=0");
+  }
   const std::string wav = h.rootPath() + "/out.wav";
   h.SetEnv("TUNEWRIGHT_AUDIO_FILE", wav);
   WriteOpenCommand(h, ProgramHarness::ProgramPath());
@@ -172,7 +176,7 @@ TEST(PluginInBrowser, HandsFilesToTheProgramAndShowsItsPanel) {
   const std::string damaged = h.rootPath() + "/damaged.mid";
   WriteBytes(damaged, std::string("MThd\0\0\0\6\0\1\0\1\1\xE0MTrk\0\0\0\x40\0\x90", 26));
   ASSERT_GT(host.Start({"new", "window", "stream", url1, kTunes + "wholems_format0.mid", "await", host.GoPath("go1"),
-                        "resize", "400x200", "await", host.GoPath("go2"), "reload", "stream", url2,
+                        "resize", "400x200", "await", host.GoPath("go1b"), "rewindow", "await", host.GoPath("go2"), "reload", "stream", url2,
                         kTunes + "wholems_format1.mid", "await", host.GoPath("go3"), "stream", url3, damaged,
                         "await", host.GoPath("go4"), "destroy", "await", host.GoPath("go5")}),
             0);
@@ -196,6 +200,14 @@ TEST(PluginInBrowser, HandsFilesToTheProgramAndShowsItsPanel) {
   ASSERT_TRUE(host.WaitLines("step-done resize", 1));
   EXPECT_TRUE(WaitFor([&] { return ChildGeometries(display, embed1) == std::vector<std::string>{"400x200+0+0"}; },
                       5000));
+  // A new window for the same instance: the form moves there, none is left in the old one.
+  host.Go("go1b");
+  ASSERT_TRUE(host.WaitLines("old-embed-children ", 1));
+  EXPECT_EQ(host.Lines("old-embed-children ").at(0), "0");
+  const std::string embedMoved = host.Lines("embed-window ").at(1);
+  EXPECT_TRUE(WaitFor([&] {
+    return ChildGeometries(display, embedMoved) == std::vector<std::string>{"400x200+0+0"};
+  }, 5000));
 
   // A second load in a new instance works the same way.
   host.Go("go2");
@@ -203,8 +215,8 @@ TEST(PluginInBrowser, HandsFilesToTheProgramAndShowsItsPanel) {
   // The plug-in's requests each come alone: the index is always 1.
   EXPECT_EQ(h.Requests().at(1), "1 NV" + host.cache + "/second [2].mid[" + url2);
   ASSERT_TRUE(h.WaitForEvent("play", 2, 20000));
-  ASSERT_TRUE(host.WaitLines("embed-window ", 2));
-  const std::string embed2 = host.Lines("embed-window ").at(1);
+  ASSERT_TRUE(host.WaitLines("embed-window ", 3));
+  const std::string embed2 = host.Lines("embed-window ").at(2);
   EXPECT_TRUE(WaitFor([&] { return ChildGeometries(display, embed2) == std::vector<std::string>{"400x200+0+0"}; },
                       5000));
 

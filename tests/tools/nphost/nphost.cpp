@@ -13,6 +13,8 @@
 //   stream URL FILE      NPP_NewStream; FILE copied into the cache folder under the URL's last name;
 //                        NPP_StreamAsFile with that path; NPP_DestroyStream
 //   resize WxH           the embed window resized, then NPP_SetWindow again
+//   rewindow             a new embed window for the same instance, NPP_SetWindow with it (prints
+//                        "old-embed-children N" for the window it replaced, then "embed-window 0x...")
 //   destroy              NPP_Destroy (prints "embed-children N", what is left inside the embed window),
 //                        then the embed window destroyed
 //   reload               destroy, new, window
@@ -208,15 +210,28 @@ struct Host {
     return SetWindow();
   }
 
+  unsigned ChildCount(Window w) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XSync(display, False);
+    if (XQueryTree(display, w, &root, &parent, &children, &count) && children) XFree(children);
+    return count;
+  }
+
+  long Rewindow() {
+    const Window old = embed;
+    const long r = MakeWindow();
+    std::printf("old-embed-children %u\n", ChildCount(old));
+    XDestroyWindow(display, old);
+    XSync(display, False);
+    return r;
+  }
+
   long Destroy() {
     const long r = Timed("NPP_Destroy", [&] { return funcs.destroy(&npp, nullptr); });
     live = false;
     if (embed) {
-      Window root = 0, parent = 0, *children = nullptr;
-      unsigned count = 0;
-      XSync(display, False);
-      if (XQueryTree(display, embed, &root, &parent, &children, &count) && children) XFree(children);
-      std::printf("embed-children %u\n", count);
+      std::printf("embed-children %u\n", ChildCount(embed));
       XDestroyWindow(display, embed);
       XSync(display, False);
       embed = 0;
@@ -301,7 +316,7 @@ int main(int argc, char** argv) {
   for (; i < argc; ++i) {
     const std::string step = argv[i];
     const bool more = i + 1 < argc;
-    if ((step == "window" || step == "reload" || step == "resize") && !haveDisplay) {
+    if ((step == "window" || step == "reload" || step == "resize" || step == "rewindow") && !haveDisplay) {
       if (!host.Open()) {
         std::fprintf(stderr, "nphost: no X display\n");
         return 1;
@@ -319,6 +334,8 @@ int main(int argc, char** argv) {
       int w = 0, h = 0;
       std::sscanf(argv[++i], "%dx%d", &w, &h);
       host.Resize(w, h);
+    } else if (step == "rewindow") {
+      host.Rewindow();
     } else if (step == "destroy") {
       host.Destroy();
     } else if (step == "reload") {
