@@ -51,9 +51,9 @@ int StartDetached(const std::vector<std::string>& argv, const std::string& folde
     for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
     if (::chdir(dir) != 0) Fail(report[1], errno);
     // The browser's descriptors stay with the browser; the report pipe closes on exec.
-    const int keep = report[1];
-    for (int fd = 3; fd < keep; ++fd) ::close(fd);
-    ::close_range(static_cast<unsigned>(keep) + 1, ~0U, 0);
+    const unsigned keep = static_cast<unsigned>(report[1]);
+    if (keep > 3) ::close_range(3, keep - 1, 0);
+    ::close_range(keep + 1, ~0U, 0);
     ::execv(args[0], args.data());
     Fail(report[1], errno);
   }

@@ -1,6 +1,7 @@
 // The hand-over of a received file to the main program, on a fake clock, bus and spawner, and the
 // detached start on the real system.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -182,8 +183,12 @@ TEST(StartDetached, ArgumentsArriveByteIdentical) {
   tw::testing::TempDir dir;
   const std::string out = dir.file("args");
   const std::string stub = dir.file("stub");
-  tw::testing::WriteBytes(stub, "#!/bin/sh\npwd > \"$0.cwd\"\nprintf '%s\\0' \"$@\" > \"" + out + ".tmp\"\nmv \"" +
-                                    out + ".tmp\" \"" + out + "\"\n");
+  // A descriptor of the browser's that it did not mark close-on-exec.
+  const int browserFd = ::open("/dev/null", O_RDONLY);
+  ASSERT_GT(browserFd, 2);
+  const std::string fdCheck = "/proc/$$/fd/" + std::to_string(browserFd);
+  tw::testing::WriteBytes(stub, "#!/bin/sh\npwd > \"$0.cwd\"\nif [ -e " + fdCheck + " ]; then echo open; else echo closed; fi > \"$0.fd\"\n" +
+                                    "printf '%s\\0' \"$@\" > \"" + out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out + "\"\n");
   ::chmod(stub.c_str(), 0700);
   const std::string request = "NV/cache/a b \"q\" [1]\n$(touch " + dir.file("pwned") + ")`x`;*[http://h/" +
                               std::string(600, 'z') + " \"[x]\"";
@@ -195,6 +200,8 @@ TEST(StartDetached, ArgumentsArriveByteIdentical) {
   }
   EXPECT_EQ(tw::testing::ReadBytes(out), request + '\0' + "second" + '\0');
   EXPECT_EQ(tw::testing::ReadBytes(stub + ".cwd"), dir.path() + "\n");
+  EXPECT_EQ(tw::testing::ReadBytes(stub + ".fd"), "closed\n");
+  ::close(browserFd);
   EXPECT_FALSE(std::filesystem::exists(dir.file("pwned")));
 }
 
