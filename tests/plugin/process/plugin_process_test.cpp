@@ -174,7 +174,9 @@ TEST(PluginInBrowser, HandsFilesToTheProgramAndShowsItsPanel) {
   const std::string url2 = "http://127.0.0.1:9/tunes/second [2].mid";
   const std::string url3 = "http://127.0.0.1:9/tunes/damaged.mid";
   const std::string damaged = h.rootPath() + "/damaged.mid";
-  WriteBytes(damaged, std::string("MThd\0\0\0\6\0\1\0\1\1\xE0MTrk\0\0\0\x40\0\x90", 26));
+  // A track that claims 64 bytes and holds two.
+  const char truncated[] = "MThd\0\0\0\6\0\1\0\1\1\xE0MTrk\0\0\0\x40\0\x90";
+  WriteBytes(damaged, std::string(truncated, sizeof truncated - 1));
   ASSERT_GT(host.Start({"new", "window", "stream", url1, kTunes + "wholems_format0.mid", "await", host.GoPath("go1"),
                         "resize", "400x200", "await", host.GoPath("go1b"), "rewindow", "await", host.GoPath("go2"), "reload", "stream", url2,
                         kTunes + "wholems_format1.mid", "await", host.GoPath("go3"), "stream", url3, damaged,
@@ -186,7 +188,7 @@ TEST(PluginInBrowser, HandsFilesToTheProgramAndShowsItsPanel) {
   const std::string cached1 = host.cache + "/first tune \"q\" [1].mid";
   EXPECT_EQ(h.Requests().at(0), "1 NV" + cached1 + "[" + url1);
   ASSERT_TRUE(h.WaitForEvent("play", 1, 20000));
-  const pid_t mainPid = h.Events("startup-done").at(0).pid;
+  const pid_t mainPid = h.Events("request").at(0).pid;
   reaper.adopted.push_back(mainPid);
   EXPECT_TRUE(ChildrenOf(host.pid).empty());  // nothing left for the browser to reap
 
