@@ -88,13 +88,20 @@ int main(int argc, char** argv) {
   h.Signal(main, SIGTERM);
   h.Wait(main, 20000);
 
+  // Loading is short and the machine shared: more rounds, and the fastest of each side compared too.
   std::vector<double> pluginLoad, qtLoad;
-  for (int i = 0; i < rounds; ++i) {
-    const std::string out = RunHost(h, {"--plugin", TW_PLUGIN_PATH}, h.rootPath() + "/load.out");
-    pluginLoad.push_back(Figure(out, "dlopen", "wall_ms") + Figure(out, "NP_GetEntryPoints", "wall_ms") +
-                         Figure(out, "NP_Initialize", "wall_ms"));
-    const std::string qt = RunHost(h, {"--dlopen-only", "libQt6Widgets.so.6"}, h.rootPath() + "/qt.out");
-    qtLoad.push_back(Figure(qt, "dlopen", "wall_ms"));
+  for (int i = 0; i < std::max(rounds, 15); ++i) {
+    // Each side goes first in every other round, so neither profits from the other's warm caches.
+    for (int side = 0; side < 2; ++side) {
+      if ((side + i) % 2 == 0) {
+        const std::string out = RunHost(h, {"--plugin", TW_PLUGIN_PATH}, h.rootPath() + "/load.out");
+        pluginLoad.push_back(Figure(out, "dlopen", "wall_ms") + Figure(out, "NP_GetEntryPoints", "wall_ms") +
+                             Figure(out, "NP_Initialize", "wall_ms"));
+      } else {
+        const std::string qt = RunHost(h, {"--dlopen-only", "libQt6Widgets.so.6"}, h.rootPath() + "/qt.out");
+        qtLoad.push_back(Figure(qt, "dlopen", "wall_ms"));
+      }
+    }
   }
 
   const double tPlugin = Median(viaPlugin), tSecond = Median(viaSecondStart);
@@ -107,8 +114,11 @@ int main(int argc, char** argv) {
   std::printf("NPP_StreamAsFile holds the browser                     %8.1f ms\n", tAsFile);
   std::printf("second start's life                                    %8.1f ms\n", tLife);
   std::printf("  ratio %.3f (at most 0.100)\n", tLife > 0 ? tAsFile / tLife : 0);
-  std::printf("dlopen + NP_GetEntryPoints + NP_Initialize             %8.1f ms\n", tLoad);
-  std::printf("dlopen of libQt6Widgets.so.6 alone                     %8.1f ms\n", tQt);
-  std::printf("  ratio %.2f (at most 1.20)\n", tQt > 0 ? tLoad / tQt : 0);
+  const double fastLoad = *std::min_element(pluginLoad.begin(), pluginLoad.end());
+  const double fastQt = *std::min_element(qtLoad.begin(), qtLoad.end());
+  std::printf("dlopen + NP_GetEntryPoints + NP_Initialize    median %8.1f ms, fastest %8.1f ms\n", tLoad, fastLoad);
+  std::printf("dlopen of libQt6Widgets.so.6 alone            median %8.1f ms, fastest %8.1f ms\n", tQt, fastQt);
+  std::printf("  ratio of medians %.2f, of the fastest %.2f (at most 1.20)\n", tQt > 0 ? tLoad / tQt : 0,
+              fastQt > 0 ? fastLoad / fastQt : 0);
   return 0;
 }
