@@ -234,6 +234,7 @@ TEST(PluginInBrowser, HandsFilesToTheProgramAndShowsItsPanel) {
   host.Go("go4");
   ASSERT_TRUE(host.WaitLines("embed-children ", 1));
   EXPECT_EQ(host.Lines("embed-children ").at(0), "0");
+  EXPECT_EQ(host.Lines("embed-unchanged ").at(0), "yes");  // the browser's window is as it gave it
   host.Go("go5");
   EXPECT_EQ(h.Wait(host.pid, 20000), 0) << h.Stderr(host.pid);
 

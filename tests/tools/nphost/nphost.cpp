@@ -15,8 +15,9 @@
 //   resize WxH           the embed window resized, then NPP_SetWindow again
 //   rewindow             a new embed window for the same instance, NPP_SetWindow with it (prints
 //                        "old-embed-children N" for the window it replaced, then "embed-window 0x...")
-//   destroy              NPP_Destroy (prints "embed-children N", what is left inside the embed window),
-//                        then the embed window destroyed
+//   destroy              NPP_Destroy (prints "embed-children N", what is left inside the embed window,
+//                        and "embed-unchanged yes|no": the window's event masks and properties as they
+//                        were before the plug-in had it), then the embed window destroyed
 //   reload               destroy, new, window
 //   wait MS              the GLib loop for MS milliseconds
 //   await PATH           the GLib loop until PATH exists (a test's go-ahead); 60 s at most, then exit 3
@@ -107,6 +108,7 @@ struct Host {
   Display* display = nullptr;
   Window top = 0;
   Window embed = 0;
+  std::string embedFootprint;
   int width = 559, height = 309;
   NPPluginFuncs funcs{};
   NPNetscapeFuncs browser{};
@@ -170,11 +172,23 @@ struct Host {
     return Timed("NPP_SetWindow", [&] { return funcs.setwindow(&npp, &record); });
   }
 
+  // What other clients may change on a window without our knowing: what they listen to, and properties.
+  std::string Footprint(Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, w, &a);
+    int count = 0;
+    Atom* atoms = XListProperties(display, w, &count);
+    if (atoms) XFree(atoms);
+    return std::to_string(a.all_event_masks) + "/" + std::to_string(a.do_not_propagate_mask) + "/" +
+           std::to_string(count) + "/" + std::to_string(a.map_state);
+  }
+
   long MakeWindow() {
     embed = XCreateSimpleWindow(display, top, 20, 20, static_cast<unsigned>(width),
                                 static_cast<unsigned>(height), 0, 0, BlackPixel(display, DefaultScreen(display)));
     XMapWindow(display, embed);
     XSync(display, False);
+    embedFootprint = Footprint(embed);
     std::printf("embed-window 0x%lx\n", embed);
     std::fflush(stdout);
     return SetWindow();
@@ -232,6 +246,7 @@ struct Host {
     live = false;
     if (embed) {
       std::printf("embed-children %u\n", ChildCount(embed));
+      std::printf("embed-unchanged %s\n", Footprint(embed) == embedFootprint ? "yes" : "no");
       XDestroyWindow(display, embed);
       XSync(display, False);
       embed = 0;
