@@ -79,8 +79,10 @@ class ProgramHarness {
   }
 
   // Starts the program; stderr goes to a file of its own (see Stderr).
-  pid_t Start(const std::vector<std::string>& args, const std::string& cwd = "/") {
-    std::vector<std::string> argStore{ProgramPath()};
+  // program: another program to run in the same world (a host that starts the program itself).
+  pid_t Start(const std::vector<std::string>& args, const std::string& cwd = "/",
+              const std::string& program = {}) {
+    std::vector<std::string> argStore{program.empty() ? ProgramPath() : program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());
@@ -101,6 +103,9 @@ class ProgramHarness {
     posix_spawn_file_actions_init(&actions);
     const std::string err = root_.file("stderr." + std::to_string(starts_++));
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!stdoutPath_.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 1, stdoutPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
@@ -136,6 +141,11 @@ class ProgramHarness {
   }
   bool Running(pid_t pid) {
     return Wait(pid, 0) == -1;
+  }
+
+  // Where the standard output of the next starts goes (empty: inherited).
+  void SetStdout(const std::string& path) {
+    stdoutPath_ = path;
   }
 
   std::string Stderr(pid_t pid) {
@@ -194,6 +204,7 @@ class ProgramHarness {
   std::vector<pid_t> running_;
   std::map<pid_t, std::string> stderrOf_;
   int starts_ = 0;
+  std::string stdoutPath_;
 };
 
 }  // namespace tw::testing
