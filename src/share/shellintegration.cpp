@@ -1,0 +1,209 @@
+#include "share/shellintegration.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/fileio.h"
+#include "platform/text.h"
+
+namespace tw {
+
+namespace {
+
+std::string ClassKey(std::string_view sub = {}) {
+  std::string key = std::string(kHKCR) + "\\" + kDocClassName;
+  if (!sub.empty()) key += "\\" + std::string(sub);
+  return key;
+}
+
+std::string ExtKey(std::string_view ext) {
+  return std::string(kHKCR) + "\\" + std::string(ext);
+}
+
+// Writes a registry string only when it differs, so a start in the steady state writes nothing.
+bool EnsureString(Registry& reg, const std::string& key, std::string_view value, std::string* error) {
+  if (const auto old = reg.ReadString(key, ""); old && *old == value) return true;
+  return reg.WriteString(key, "", value, error);
+}
+
+// A symbolic link (a managed dotfile) keeps pointing at the file it names: the target is rewritten.
+std::string WritablePath(const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char buf[PATH_MAX];
+    if (::realpath(path.c_str(), buf)) return buf;
+  }
+  return path;
+}
+
+constexpr size_t kMaxBackupBytes = 4096;
+
+}  // namespace
+
+std::string VerbCommand(std::string_view exePath, char letter) {
+  return "\"" + std::string(exePath) + "\" " + std::string(1, letter) + "\"%1\"";
+}
+
+bool IsBackupLine(std::string_view line) {
+  if (line.size() > 255) return false;
+  if (line.empty()) return true;
+  if (line.back() == ';') line.remove_suffix(1);
+  size_t pos = 0;
+  for (;;) {
+    const size_t end = line.find(';', pos);
+    if (!IsDesktopId(line.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos))) {
+      return false;
+    }
+    if (end == std::string_view::npos) return true;
+    pos = end + 1;
+  }
+}
+
+ShellIntegration::ShellIntegration(Registry& registry, DesktopFiles& desktop, std::string appDir)
+    : registry_(registry), desktop_(desktop), appDir_(std::move(appDir)) {}
+
+bool ShellIntegration::RegisterDocumentClass(const std::string& exePath, std::string_view iconPng,
+                                             std::string* error) {
+  docClassName = kDocClassName;
+  refusal_.clear();
+  std::string reason;
+  if (!PathFitsLauncher(exePath, &reason)) {
+    refusal_ = reason + ": " + exePath;
+    if (error) *error = refusal_;
+    return false;
+  }
+  if (!EnsureString(registry_, ClassKey(), "MIDI music file", error)) return false;
+  const std::pair<const char*, char> verbs[] = {{"Shell\\Open\\Command", 'P'},
+                                                {"Shell\\Play\\Command", 'P'},
+                                                {"Shell\\Send as email\\Command", 'M'},
+                                                {"Shell\\Zip into database\\Command", 'Z'}};
+  for (const auto& [sub, letter] : verbs) {
+    if (!EnsureString(registry_, ClassKey(sub), VerbCommand(exePath, letter), error)) return false;
+  }
+  // The icon is a nicety: the verbs work without it.
+  EnsureString(registry_, ClassKey("DefaultIcon"), desktop_.IconPath(), nullptr);
+  rmiType_ = desktop_.RmiType();
+  return desktop_.Install(exePath, iconPng, error);
+}
+
+std::string ShellIntegration::TypeOf(std::string_view ext) const {
+  if (EqualsIgnoreAsciiCase(ext, ".mid")) return kMidiMimeType;
+  if (rmiType_.empty()) rmiType_ = desktop_.RmiType();
+  return rmiType_;
+}
+
+bool ShellIntegration::IsDefaultMidiPlayer() const {
+  for (const char* ext : {".mid", ".rmi"}) {
+    const auto found = desktop_.DefaultFor(TypeOf(ext));
+    if (!found || found->id != kMainEntryId) return false;
+  }
+  return true;
+}
+
+std::optional<DefaultApp> ShellIntegration::OtherDefault() const {
+  for (const char* ext : {".mid", ".rmi"}) {
+    auto found = desktop_.DefaultFor(TypeOf(ext));
+    if (found && found->id != kMainEntryId) return found;
+  }
+  return std::nullopt;
+}
+
+std::string ShellIntegration::BackupPath(std::string_view ext) const {
+  return JoinPath(appDir_, EqualsIgnoreAsciiCase(ext, ".mid") ? kOldMidKeyFile : kOldRmiKeyFile);
+}
+
+bool ShellIntegration::SaveKeyDefaultToFile(std::string_view ext, const std::string& fileName) {
+  MimeAppsFile apps;
+  if (!apps.Load(desktop_.MimeAppsPath(), nullptr)) return false;
+  const std::string value = apps.Get(kDefaultAppsGroup, TypeOf(ext)).value_or("");
+  return AtomicWriteFile(fileName, value + "\r\n");
+}
+
+bool ShellIntegration::SaveMimeApps(const MimeAppsFile& apps, std::string* error) {
+  const std::string path = WritablePath(desktop_.MimeAppsPath());
+  if (apps.empty()) {
+    // Only lines we added were in it: the file goes as it came.
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    if (error) *error = path + ": " + ErrnoText(errno);
+    return false;
+  }
+  if (!ForceDirectories(ExtractFilePath(path))) {
+    if (error) *error = path + ": " + ErrnoText(errno);
+    return false;
+  }
+  std::string why;
+  if (AtomicWriteFile(path, apps.Text(), &why)) return true;
+  if (error) *error = path + ": " + why;
+  return false;
+}
+
+void ShellIntegration::AssociateExtension(std::string_view ext, const std::string& backupFile) {
+  const std::string cannotSave = "Unable to save key data for " + std::string(ext);
+  MimeAppsFile apps;
+  if (!apps.Load(desktop_.MimeAppsPath(), nullptr)) throw std::runtime_error(cannotSave);
+  const std::string type = TypeOf(ext);
+  if (apps.Get(kDefaultAppsGroup, type) != std::optional<std::string>(kMainEntryId)) {
+    if (!SaveKeyDefaultToFile(ext, backupFile)) throw std::runtime_error(cannotSave);
+  }
+  apps.Set(kDefaultAppsGroup, type, kMainEntryId);
+  std::string error;
+  if (!SaveMimeApps(apps, &error)) throw std::runtime_error(error);
+  if (!registry_.WriteString(ExtKey(ext), "", docClassName.empty() ? kDocClassName : docClassName, &error)) {
+    throw std::runtime_error(error);
+  }
+}
+
+bool ShellIntegration::Restore(std::string_view ext) {
+  const std::string backup = BackupPath(ext);
+  if (!FileExists(backup)) return false;
+  std::string text;
+  if (!ReadFileCapped(backup, kMaxBackupBytes, text)) return false;
+  std::string line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!IsBackupLine(line)) return false;
+  MimeAppsFile apps;
+  if (!apps.Load(desktop_.MimeAppsPath(), nullptr)) return false;
+  const std::string type = TypeOf(ext);
+  const auto current = apps.Get(kDefaultAppsGroup, type);
+  if (line.empty()) {
+    // There was no default before ours: ours goes, a choice made since stays.
+    if (current != std::optional<std::string>(kMainEntryId)) return true;
+    apps.Remove(kDefaultAppsGroup, type);
+  } else {
+    if (current == line) return true;
+    apps.Set(kDefaultAppsGroup, type, line);
+  }
+  if (!SaveMimeApps(apps, nullptr)) return false;
+  registry_.DeleteValue(ExtKey(ext), "");
+  return true;
+}
+
+ShellIntegration::Restored ShellIntegration::RestoreMidiAssociations() {
+  Restored r;
+  r.mid = Restore(".mid");
+  r.rmi = Restore(".rmi");
+  if (r.rmi) ::unlink(BackupPath(".rmi").c_str());
+  return r;
+}
+
+bool ShellIntegration::SetLaunchOnWinStart(bool normal, bool minimized, const std::string& exePath,
+                                           std::string* error) {
+  if (!normal && !minimized) {
+    if (!desktop_.RemoveAutostart(error)) return false;
+    return registry_.DeleteValue(kRunKey, kRunValueName, error);
+  }
+  std::string reason;
+  if (!PathFitsLauncher(exePath, &reason)) {
+    if (error) *error = reason + ": " + exePath;
+    return false;
+  }
+  if (!desktop_.WriteAutostart(exePath, minimized, error)) return false;
+  const std::string value = "\"" + exePath + "\"" + (minimized ? " X" : "");
+  return registry_.WriteString(kRunKey, kRunValueName, value, error);
+}
+
+}  // namespace tw
