@@ -521,7 +521,8 @@ bool DesktopFiles::WriteAutostart(std::string_view exePath, bool minimized, std:
 
 bool DesktopFiles::RemoveAutostart(std::string* error) {
   const std::string path = AutostartPath();
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  // ENOTDIR: "autostart" is no folder, so there is no entry in it either.
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return true;
   if (error) *error = path + ": " + ErrnoText(errno);
   return false;
 }
