@@ -139,6 +139,9 @@ bool PathFitsLauncher(std::string_view path, std::string* reason) {
 }
 
 std::string ExecArgument(std::string_view path) {
+  // A path without reserved characters stays bare: xdg-mime takes the Exec key's first word as it
+  // stands to check that the program exists, and would not find a quoted one.
+  if (path.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string_view::npos) return std::string(path);
   std::string quoted = "\"";
   for (char c : path) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';

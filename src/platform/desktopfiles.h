@@ -34,8 +34,9 @@ inline constexpr size_t kMaxMimeAppsBytes = 1024 * 1024;
 // of the quoted Open command: absolute, valid UTF-8, no control character, no double quote (it ends
 // the quoted path) and no "%" (desktop launchers refuse it, even doubled). Else the reason.
 bool PathFitsLauncher(std::string_view path, std::string* reason);
-// The path as one Exec argument, as it is stored in the entry file: in double quotes with a backslash
-// before '"', '`', '$' and '\', then every backslash doubled for the key file's own escaping.
+// The path as one Exec argument, as it is stored in the entry file: bare when it holds none of the
+// characters an Exec key reserves, else in double quotes with a backslash before '"', '`', '$' and
+// '\', then every backslash doubled for the key file's own escaping.
 std::string ExecArgument(std::string_view path);
 // A key-file string value: backslashes doubled (the value holds no control character).
 std::string KeyFileString(std::string_view text);

@@ -261,7 +261,7 @@ TEST(Install, WritesOnceThenNothingUntilTheProgramMoves) {
   const std::string moved = iw.w.dir.file("elsewhere/tunewright");
   ASSERT_TRUE(iw.files.Install(moved, "PNG", &error)) << error;
   EXPECT_EQ(iw.tools, (std::vector<std::vector<std::string>>{{"update-desktop-database", iw.files.ApplicationsDir()}}));
-  EXPECT_NE(ReadBytes(iw.files.EntryPath(kMainEntryId)).find("Exec=\"" + moved + "\" P %f\n"), std::string::npos);
+  EXPECT_NE(ReadBytes(iw.files.EntryPath(kMainEntryId)).find("Exec=" + moved + " P %f\n"), std::string::npos);
 }
 
 TEST(Install, AStaleCacheIsRebuilt) {

@@ -19,9 +19,10 @@ using testing::ReadBytes;
 using testing::WriteBytes;
 
 struct Shell {
-  explicit Shell(std::vector<std::string> desktops = {}) : w(std::move(desktops)) {
+  explicit Shell(std::vector<std::string> desktops = {}, const std::string& folder = "tw bin $x 'q' [1]")
+      : w(std::move(desktops)) {
     desktop.runTool = [this](const std::vector<std::string>& argv) { w.Run(argv); };
-    exe = w.dir.file("tw bin $x 'q' [1]/tunewright");
+    exe = w.dir.file(folder + "/tunewright");
     w.Put(exe, "#!/bin/sh\n");
     ::chmod(exe.c_str(), 0755);
     appDir = w.dir.file("app");
@@ -158,6 +159,22 @@ INSTANTIATE_TEST_SUITE_P(
                      kOurs,
                      true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// xdg-mime checks a default by the Exec key's first word as it stands, so a program whose path
+// needs no quotes is found by it as well as by gio.
+TEST(DefaultPlayer, XdgMimeFindsTheDefaultOfAProgramWithAPlainPath) {
+  Shell s({}, "tw-bin");
+  s.w.InstallOther("a.desktop");
+  s.w.Put(s.desktop.MimeAppsPath(), "[Default Applications]\naudio/midi=a.desktop\n");
+  s.Register();
+  s.MakeDefault();
+  std::string out;
+  EXPECT_EQ(s.w.Run({"xdg-mime", "query", "default", "audio/midi"}, &out), 0);
+  EXPECT_EQ(out, "tunewright.desktop\n");
+  s.shell.RestoreMidiAssociations();
+  EXPECT_EQ(s.w.Run({"xdg-mime", "query", "default", "audio/midi"}, &out), 0);
+  EXPECT_EQ(out, "a.desktop\n");
+}
 
 TEST(DefaultPlayer, AnEarlierFileNamingAnotherDefaultIsNamed) {
   Shell s({"gnome"});

@@ -19,6 +19,46 @@ extern char** environ;
 
 namespace tw::testing {
 
+// The process environment with the given variables set over it.
+inline std::map<std::string, std::string> EnvironmentWith(const std::map<std::string, std::string>& over) {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string kv(*e);
+    const size_t eq = kv.find('=');
+    env[kv.substr(0, eq)] = eq == std::string::npos ? "" : kv.substr(eq + 1);
+  }
+  for (const auto& [k, v] : over) env[k] = v;
+  return env;
+}
+
+// Runs a program with exactly env and waits for it; its exit status, and what it printed (stdout and
+// stderr, through outFile) in out.
+inline int RunWithEnv(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                      const std::string& outFile, std::string* out) {
+  std::vector<std::string> args = argv;
+  std::vector<char*> a;
+  for (auto& s : args) a.push_back(s.data());
+  a.push_back(nullptr);
+  std::vector<std::string> envStore;
+  for (const auto& [k, v] : env) envStore.push_back(k + "=" + v);
+  std::vector<char*> e;
+  for (auto& s : envStore) e.push_back(s.data());
+  e.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, a[0], &actions, nullptr, a.data(), e.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (out) *out = ReadBytes(outFile);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class DesktopWorld {
  public:
   explicit DesktopWorld(std::vector<std::string> desktops = {}) {
@@ -48,12 +88,7 @@ class DesktopWorld {
   }
 
   std::map<std::string, std::string> Env() const {
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string kv(*e);
-      const size_t eq = kv.find('=');
-      env[kv.substr(0, eq)] = eq == std::string::npos ? "" : kv.substr(eq + 1);
-    }
+    std::map<std::string, std::string> env = EnvironmentWith({});
     env["XDG_DATA_HOME"] = xdg.dataHome;
     env["XDG_CONFIG_HOME"] = xdg.configHome;
     env["XDG_DATA_DIRS"] = xdg.dataDirs[0] + ":" + xdg.dataDirs[1];
@@ -68,29 +103,7 @@ class DesktopWorld {
 
   // Runs a program in the world; its exit status, and what it printed (stdout and stderr) in out.
   int Run(const std::vector<std::string>& argv, std::string* out = nullptr) const {
-    std::vector<std::string> args = argv;
-    std::vector<char*> a;
-    for (auto& s : args) a.push_back(s.data());
-    a.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (const auto& [k, v] : Env()) envStore.push_back(k + "=" + v);
-    std::vector<char*> e;
-    for (auto& s : envStore) e.push_back(s.data());
-    e.push_back(nullptr);
-    const std::string outFile = dir.file("run.out");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, a[0], &actions, nullptr, a.data(), e.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (out) *out = ReadBytes(outFile);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunWithEnv(argv, Env(), dir.file("run.out"), out);
   }
 
   // The default `gio mime` reports for the type ("" when it reports none).

@@ -77,10 +77,16 @@ class ProgramHarness {
   void SetEnv(const std::string& name, const std::string& value) {
     env_[name] = value;
   }
+  // The variables the harness sets for the program (the rest comes from the test's environment).
+  const std::map<std::string, std::string>& Environment() const {
+    return env_;
+  }
+  // The program file that Start runs (a copy or link of it lets a test choose its path).
+  std::string program = ProgramPath();
 
   // Starts the program; stderr goes to a file of its own (see Stderr).
   pid_t Start(const std::vector<std::string>& args, const std::string& cwd = "/") {
-    std::vector<std::string> argStore{ProgramPath()};
+    std::vector<std::string> argStore{program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());

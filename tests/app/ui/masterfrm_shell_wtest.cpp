@@ -111,7 +111,7 @@ class MasterShellTest : public QObject {
     normal->trigger();
     QVERIFY(normal->isChecked() && !minimized->isChecked() && !never->isChecked());
     const std::string entry = w.dir.file("config/autostart/tunewright.desktop");
-    QVERIFY(testing::ReadBytes(entry).find("\nExec=\"/opt/tw/tunewright\"\n") != std::string::npos);
+    QVERIFY(testing::ReadBytes(entry).find("\nExec=/opt/tw/tunewright\n") != std::string::npos);
     Settings s;
     bool maximised = false;
     frm.core().ui.collectSettings(s, maximised);
