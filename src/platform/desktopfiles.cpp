@@ -103,6 +103,30 @@ std::string RmiTypeInPackage(std::string_view xml) {
   return {};
 }
 
+// A new file in the same folder renamed over the old one: readers see the old or the new bytes.
+bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* error) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    if (error) *error = ErrnoText(errno);
+    return false;
+  }
+  bool ok = ::fchmod(fd, 0644) == 0;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    if (error) *error = ErrnoText(errno);
+    ::unlink(temp.c_str());
+  }
+  return ok;
+}
+
 std::mutex gToolsMutex;
 std::vector<pid_t> gTools;
 
@@ -325,8 +349,33 @@ std::string DesktopFiles::MimeAppsPath() const {
   return JoinPath(xdg_.configHome, "mimeapps.list");
 }
 
+// The type of a "*.rmi" line ("weight:type:glob[:flags]") of a compiled glob list, "" when none.
+std::string RmiTypeInGlobs(std::string_view globs) {
+  size_t pos = 0;
+  while (pos < globs.size()) {
+    size_t end = globs.find('\n', pos);
+    if (end == std::string_view::npos) end = globs.size();
+    const std::string_view line = globs.substr(pos, end - pos);
+    pos = end + 1;
+    const size_t a = line.find(':');
+    const size_t b = a == std::string_view::npos ? a : line.find(':', a + 1);
+    if (b == std::string_view::npos || line.front() == '#') continue;
+    const std::string_view glob = line.substr(b + 1, line.find(':', b + 1) - b - 1);
+    const std::string_view type = line.substr(a + 1, b - a - 1);
+    if (EqualsIgnoreAsciiCase(glob, "*.rmi") && IsMimeTypeName(type)) return std::string(type);
+  }
+  return {};
+}
+
 std::string DesktopFiles::SystemRmiType() const {
   for (const auto& dir : xdg_.dataDirs) {
+    // The compiled list holds every package of the folder and is a fraction of their size.
+    std::string globs;
+    if (ReadFileCapped(JoinPath(dir, "mime/globs2"), kMaxPackageBytes, globs)) {
+      std::string type = RmiTypeInGlobs(globs);
+      if (!type.empty()) return type;
+      continue;
+    }
     const std::string packages = JoinPath(dir, "mime/packages");
     DIR* d = ::opendir(packages.c_str());
     if (!d) continue;
@@ -348,7 +397,7 @@ std::string DesktopFiles::SystemRmiType() const {
 }
 
 std::string DesktopFiles::RmiType() const {
-  std::string system = SystemRmiType();
+  std::string system = systemRmiType_ ? *systemRmiType_ : SystemRmiType();
   return system.empty() ? std::string(kOwnRmiMimeType) : system;
 }
 
@@ -401,7 +450,8 @@ std::string DesktopFiles::AutostartText(std::string_view exePath, bool minimized
   return t;
 }
 
-FileSync DesktopFiles::WriteIfChanged(const std::string& path, std::string_view bytes, std::string* error) {
+FileSync DesktopFiles::WriteIfChanged(const std::string& path, std::string_view bytes, std::string* error,
+                                      bool durable) {
   std::string old;
   if (IsRegularFile(path) && ReadFileCapped(path, bytes.size(), old) && old == bytes) return FileSync::Unchanged;
   const std::string folder = ExtractFilePath(path);
@@ -410,7 +460,7 @@ FileSync DesktopFiles::WriteIfChanged(const std::string& path, std::string_view 
     return FileSync::Failed;
   }
   std::string why;
-  if (!AtomicWriteFile(path, bytes, &why)) {
+  if (durable ? !AtomicWriteFile(path, bytes, &why) : !ReplaceFile(path, bytes, &why)) {
     if (error) *error = path + ": " + why;
     return FileSync::Failed;
   }
@@ -421,7 +471,8 @@ bool DesktopFiles::Install(std::string_view exePath, std::string_view iconPng, s
   bool ok = true;
   const auto sync = [&](const std::string& path, std::string_view bytes) {
     std::string why;
-    const FileSync r = WriteIfChanged(path, bytes, &why);
+    // Made again from the program whenever they differ, so a crash costs nothing: no flush needed.
+    const FileSync r = WriteIfChanged(path, bytes, &why, false);
     if (r == FileSync::Failed) {
       if (ok && error) *error = why;
       ok = false;
@@ -431,7 +482,8 @@ bool DesktopFiles::Install(std::string_view exePath, std::string_view iconPng, s
   const std::string icon = IconPath();
   if (!iconPng.empty()) sync(icon, iconPng);
 
-  const std::string system = SystemRmiType();
+  systemRmiType_ = SystemRmiType();
+  const std::string& system = *systemRmiType_;
   const std::string rmiType = system.empty() ? std::string(kOwnRmiMimeType) : system;
   bool appsChanged = false;
   long long newestEntry = -1;

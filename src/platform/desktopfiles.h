@@ -93,9 +93,10 @@ class DesktopFiles {
   std::string AutostartPath() const;    // $XDG_CONFIG_HOME/autostart/tunewright.desktop
   std::string MimeAppsPath() const;     // $XDG_CONFIG_HOME/mimeapps.list
 
-  // The type that a MIME package under $XDG_DATA_DIRS gives "*.rmi"; "" when none does.
+  // The type that the MIME database of a folder of $XDG_DATA_DIRS gives "*.rmi" (its compiled glob
+  // list, else its packages); "" when none does.
   std::string SystemRmiType() const;
-  // Our type for .rmi when the system has none, else the system's.
+  // Our type for .rmi when the system has none, else the system's (as Install found it, once it ran).
   std::string RmiType() const;
 
   // The texts of the three entries (main, mail, zip) for an executable and icon.
@@ -125,12 +126,15 @@ class DesktopFiles {
   // Starts a cache tool with an argument list; the default starts it as a child and does not wait.
   std::function<void(const std::vector<std::string>& argv)> runTool;
 
-  // Writes the file atomically when its bytes differ (parents made as needed).
-  static FileSync WriteIfChanged(const std::string& path, std::string_view bytes, std::string* error);
+  // Writes the file when its bytes differ (parents made as needed), replacing it by rename. Durable:
+  // flushed to disk first; files made again from the program at every start need not be.
+  static FileSync WriteIfChanged(const std::string& path, std::string_view bytes, std::string* error,
+                                 bool durable = true);
 
  private:
   std::vector<std::string> MimeAppsLookupFiles() const;
   XdgPaths xdg_;
+  std::optional<std::string> systemRmiType_;  // found by Install
 };
 
 // Cache tools started by DesktopFiles and not yet ended: waits up to timeoutMs for them (shut-down).

@@ -24,12 +24,6 @@ std::string ExtKey(std::string_view ext) {
   return std::string(kHKCR) + "\\" + std::string(ext);
 }
 
-// Writes a registry string only when it differs, so a start in the steady state writes nothing.
-bool EnsureString(Registry& reg, const std::string& key, std::string_view value, std::string* error) {
-  if (const auto old = reg.ReadString(key, ""); old && *old == value) return true;
-  return reg.WriteString(key, "", value, error);
-}
-
 // A symbolic link (a managed dotfile) keeps pointing at the file it names: the target is rewritten.
 std::string WritablePath(const std::string& path) {
   struct stat st{};
@@ -76,18 +70,18 @@ bool ShellIntegration::RegisterDocumentClass(const std::string& exePath, std::st
     if (error) *error = refusal_;
     return false;
   }
-  if (!EnsureString(registry_, ClassKey(), "MIDI music file", error)) return false;
-  const std::pair<const char*, char> verbs[] = {{"Shell\\Open\\Command", 'P'},
-                                                {"Shell\\Play\\Command", 'P'},
-                                                {"Shell\\Send as email\\Command", 'M'},
-                                                {"Shell\\Zip into database\\Command", 'Z'}};
-  for (const auto& [sub, letter] : verbs) {
-    if (!EnsureString(registry_, ClassKey(sub), VerbCommand(exePath, letter), error)) return false;
-  }
-  // The icon is a nicety: the verbs work without it.
-  EnsureString(registry_, ClassKey("DefaultIcon"), desktop_.IconPath(), nullptr);
+  // One read in the steady state, one write the first time or after the program moved.
+  const std::vector<Registry::StringValue> values = {
+      {ClassKey(), "", "MIDI music file"},
+      {ClassKey("Shell\\Open\\Command"), "", VerbCommand(exePath, 'P')},
+      {ClassKey("Shell\\Play\\Command"), "", VerbCommand(exePath, 'P')},
+      {ClassKey("Shell\\Send as email\\Command"), "", VerbCommand(exePath, 'M')},
+      {ClassKey("Shell\\Zip into database\\Command"), "", VerbCommand(exePath, 'Z')},
+      {ClassKey("DefaultIcon"), "", desktop_.IconPath()}};
+  if (!registry_.EnsureStrings(values, error)) return false;
+  const bool ok = desktop_.Install(exePath, iconPng, error);
   rmiType_ = desktop_.RmiType();
-  return desktop_.Install(exePath, iconPng, error);
+  return ok;
 }
 
 std::string ShellIntegration::TypeOf(std::string_view ext) const {

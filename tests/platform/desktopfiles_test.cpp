@@ -291,17 +291,24 @@ TEST(Install, RiffMidiFilesGetOurTypeByNameAndByContent) {
 }
 
 TEST(Install, ASystemTypeForRmiTakesThePlaceOfOurs) {
-  InstallWorld iw;
-  std::string error;
-  ASSERT_TRUE(iw.files.Install("/opt/tw/tunewright", "", &error)) << error;
-  ASSERT_TRUE(FileExists(iw.files.MimePackagePath()));
-  iw.w.Put(iw.w.dir.file("sysdata/mime/packages/riffmidi.xml"),
-           "<mime-info><mime-type type=\"audio/x-riff-midi\"><glob pattern=\"*.rmi\"/></mime-type></mime-info>");
-  EXPECT_EQ(iw.files.RmiType(), "audio/x-riff-midi");
-  ASSERT_TRUE(iw.files.Install("/opt/tw/tunewright", "", &error)) << error;
-  EXPECT_FALSE(FileExists(iw.files.MimePackagePath()));
-  EXPECT_NE(ReadBytes(iw.files.EntryPath(kMainEntryId)).find("MimeType=audio/midi;audio/x-riff-midi;\n"),
-            std::string::npos);
+  // As a package only, and as the compiled glob list that update-mime-database makes of it.
+  const std::vector<std::pair<std::string, std::string>> forms = {
+      {"sysdata/mime/packages/riffmidi.xml",
+       "<mime-info><mime-type type=\"audio/x-riff-midi\"><glob pattern=\"*.rmi\"/></mime-type></mime-info>"},
+      {"sysdata/mime/globs2", "# generated\n50:audio/x-riff-midi:*.rmi\n50:audio/midi:*.mid\n"}};
+  for (const auto& [file, text] : forms) {
+    InstallWorld iw;
+    std::string error;
+    ASSERT_TRUE(iw.files.Install("/opt/tw/tunewright", "", &error)) << error;
+    ASSERT_TRUE(FileExists(iw.files.MimePackagePath()));
+    iw.w.Put(iw.w.dir.file(file), text);
+    ASSERT_TRUE(iw.files.Install("/opt/tw/tunewright", "", &error)) << error;
+    EXPECT_EQ(iw.files.RmiType(), "audio/x-riff-midi") << file;
+    EXPECT_FALSE(FileExists(iw.files.MimePackagePath())) << file;
+    EXPECT_NE(ReadBytes(iw.files.EntryPath(kMainEntryId)).find("MimeType=audio/midi;audio/x-riff-midi;\n"),
+              std::string::npos)
+        << file;
+  }
 }
 
 }  // namespace
