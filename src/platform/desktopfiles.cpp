@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 
@@ -530,6 +531,44 @@ bool DesktopFiles::Uninstall(std::string* error) {
     ok = false;
   }
   return ok;
+}
+
+bool DesktopFiles::LoadMimeApps(MimeAppsFile& apps, std::string* error) const {
+  return apps.Load(MimeAppsPath(), error);
+}
+
+bool DesktopFiles::SaveMimeApps(const MimeAppsFile& apps, std::string* error) const {
+  std::string path = MimeAppsPath();
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char buf[PATH_MAX];
+    if (::realpath(path.c_str(), buf)) path = buf;
+  }
+  if (apps.empty()) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    if (error) *error = path + ": " + ErrnoText(errno);
+    return false;
+  }
+  if (!ForceDirectories(ExtractFilePath(path))) {
+    if (error) *error = path + ": " + ErrnoText(errno);
+    return false;
+  }
+  std::string why;
+  if (AtomicWriteFile(path, apps.Text(), &why)) return true;
+  if (error) *error = path + ": " + why;
+  return false;
+}
+
+bool DesktopFiles::RemoveOwnDefaults(std::string* error) {
+  MimeAppsFile apps;
+  if (!LoadMimeApps(apps, error)) return false;
+  bool changed = false;
+  for (const std::string& type : {std::string(kMidiMimeType), RmiType()}) {
+    if (apps.Get(kDefaultAppsGroup, type) == std::optional<std::string>(kMainEntryId)) {
+      changed |= apps.Remove(kDefaultAppsGroup, type);
+    }
+  }
+  return !changed || SaveMimeApps(apps, error);
 }
 
 std::vector<std::string> DesktopFiles::MimeAppsLookupFiles() const {

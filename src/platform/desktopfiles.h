@@ -110,8 +110,17 @@ class DesktopFiles {
   // (or whose cache is missing or older) through runTool, without waiting. False with error when a
   // file could not be written; what could be written is.
   bool Install(std::string_view exePath, std::string_view iconPng, std::string* error);
-  // Removes what Install wrote (the uninstall assistant); the defaults in mimeapps.list are left.
+  // Removes what Install wrote and the autostart entry (the uninstall assistant); the defaults in
+  // mimeapps.list are RemoveOwnDefaults' to remove.
   bool Uninstall(std::string* error);
+
+  // $XDG_CONFIG_HOME/mimeapps.list, refused as MimeAppsFile::Load refuses it.
+  bool LoadMimeApps(MimeAppsFile& apps, std::string* error) const;
+  // Saves it atomically (a symbolic link keeps pointing at the file it names); a file left without
+  // any line is removed, as it held only what we had added.
+  bool SaveMimeApps(const MimeAppsFile& apps, std::string* error) const;
+  // Removes the MIDI defaults that name our entry. True also when there was none.
+  bool RemoveOwnDefaults(std::string* error);
 
   // The first installed desktop id that a [Default Applications] entry names for the type, in the
   // lookup order: $XDG_CONFIG_HOME, $XDG_CONFIG_DIRS, $XDG_DATA_HOME/applications,

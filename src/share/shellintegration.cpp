@@ -1,11 +1,6 @@
 #include "share/shellintegration.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 #include "platform/fileio.h"
 #include "platform/text.h"
@@ -22,16 +17,6 @@ std::string ClassKey(std::string_view sub = {}) {
 
 std::string ExtKey(std::string_view ext) {
   return std::string(kHKCR) + "\\" + std::string(ext);
-}
-
-// A symbolic link (a managed dotfile) keeps pointing at the file it names: the target is rewritten.
-std::string WritablePath(const std::string& path) {
-  struct stat st{};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char buf[PATH_MAX];
-    if (::realpath(path.c_str(), buf)) return buf;
-  }
-  return path;
 }
 
 constexpr size_t kMaxBackupBytes = 4096;
@@ -112,40 +97,22 @@ std::string ShellIntegration::BackupPath(std::string_view ext) const {
 
 bool ShellIntegration::SaveKeyDefaultToFile(std::string_view ext, const std::string& fileName) {
   MimeAppsFile apps;
-  if (!apps.Load(desktop_.MimeAppsPath(), nullptr)) return false;
+  if (!desktop_.LoadMimeApps(apps, nullptr)) return false;
   const std::string value = apps.Get(kDefaultAppsGroup, TypeOf(ext)).value_or("");
   return AtomicWriteFile(fileName, value + "\r\n");
-}
-
-bool ShellIntegration::SaveMimeApps(const MimeAppsFile& apps, std::string* error) {
-  const std::string path = WritablePath(desktop_.MimeAppsPath());
-  if (apps.empty()) {
-    // Only lines we added were in it: the file goes as it came.
-    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
-    if (error) *error = path + ": " + ErrnoText(errno);
-    return false;
-  }
-  if (!ForceDirectories(ExtractFilePath(path))) {
-    if (error) *error = path + ": " + ErrnoText(errno);
-    return false;
-  }
-  std::string why;
-  if (AtomicWriteFile(path, apps.Text(), &why)) return true;
-  if (error) *error = path + ": " + why;
-  return false;
 }
 
 void ShellIntegration::AssociateExtension(std::string_view ext, const std::string& backupFile) {
   const std::string cannotSave = "Unable to save key data for " + std::string(ext);
   MimeAppsFile apps;
-  if (!apps.Load(desktop_.MimeAppsPath(), nullptr)) throw std::runtime_error(cannotSave);
+  if (!desktop_.LoadMimeApps(apps, nullptr)) throw std::runtime_error(cannotSave);
   const std::string type = TypeOf(ext);
   if (apps.Get(kDefaultAppsGroup, type) != std::optional<std::string>(kMainEntryId)) {
     if (!SaveKeyDefaultToFile(ext, backupFile)) throw std::runtime_error(cannotSave);
   }
   apps.Set(kDefaultAppsGroup, type, kMainEntryId);
   std::string error;
-  if (!SaveMimeApps(apps, &error)) throw std::runtime_error(error);
+  if (!desktop_.SaveMimeApps(apps, &error)) throw std::runtime_error(error);
   if (!registry_.WriteString(ExtKey(ext), "", docClassName.empty() ? kDocClassName : docClassName, &error)) {
     throw std::runtime_error(error);
   }
@@ -160,7 +127,7 @@ bool ShellIntegration::Restore(std::string_view ext) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (!IsBackupLine(line)) return false;
   MimeAppsFile apps;
-  if (!apps.Load(desktop_.MimeAppsPath(), nullptr)) return false;
+  if (!desktop_.LoadMimeApps(apps, nullptr)) return false;
   const std::string type = TypeOf(ext);
   const auto current = apps.Get(kDefaultAppsGroup, type);
   if (line.empty()) {
@@ -171,7 +138,7 @@ bool ShellIntegration::Restore(std::string_view ext) {
     if (current == line) return true;
     apps.Set(kDefaultAppsGroup, type, line);
   }
-  if (!SaveMimeApps(apps, nullptr)) return false;
+  if (!desktop_.SaveMimeApps(apps, nullptr)) return false;
   registry_.DeleteValue(ExtKey(ext), "");
   return true;
 }

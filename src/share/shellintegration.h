@@ -68,7 +68,6 @@ class ShellIntegration {
 
  private:
   bool Restore(std::string_view ext);
-  bool SaveMimeApps(const MimeAppsFile& apps, std::string* error);
 
   Registry& registry_;
   DesktopFiles& desktop_;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "desktop_world.h"
@@ -309,6 +310,32 @@ TEST(Install, ASystemTypeForRmiTakesThePlaceOfOurs) {
               std::string::npos)
         << file;
   }
+}
+
+// What the uninstall assistant relies on: everything Install and the autostart wrote goes, and our
+// defaults leave a linked mimeapps.list (a managed dotfile) a link with its other lines intact.
+TEST(Install, UninstallRemovesOurFilesAndDefaults) {
+  InstallWorld iw;
+  std::string error;
+  ASSERT_TRUE(iw.files.Install("/opt/tw/tunewright", "PNG", &error)) << error;
+  ASSERT_TRUE(iw.files.WriteAutostart("/opt/tw/tunewright", true, &error)) << error;
+  const std::string target = iw.w.dir.file("dotfiles/mimeapps.list");
+  iw.w.Put(target, "[Default Applications]\r\naudio/midi=tunewright.desktop\r\ntext/plain=a.desktop\r\n"
+                   "audio/x-rmid=tunewright.desktop\r\n");
+  std::filesystem::create_symlink(target, iw.files.MimeAppsPath());
+  iw.tools.clear();
+
+  ASSERT_TRUE(iw.files.Uninstall(&error)) << error;
+  ASSERT_TRUE(iw.files.RemoveOwnDefaults(&error)) << error;
+  for (const auto& path : {iw.files.EntryPath(kMainEntryId), iw.files.EntryPath(kMailEntryId),
+                           iw.files.EntryPath(kZipEntryId), iw.files.MimePackagePath(), iw.files.IconPath(),
+                           iw.files.AutostartPath()}) {
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  }
+  EXPECT_EQ(iw.tools.size(), 2u);
+  EXPECT_TRUE(std::filesystem::is_symlink(iw.files.MimeAppsPath()));
+  EXPECT_EQ(ReadBytes(target), "[Default Applications]\r\ntext/plain=a.desktop\r\n");
+  ASSERT_TRUE(iw.files.Uninstall(&error)) << error;  // a second run finds nothing and is content
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TMasterShell::TMasterShell(TMasterFrm& frm)
     return shell_.RegisterDocumentClass(exePath, IconPng(), error);
   };
   // The question of the first run follows the File menu's item, as the show handler set it.
-  up.isDefaultMidiPlayer = [this] { return !midiDefault_->isEnabled(); };
+  up.isDefaultMidiPlayer = [this] { return midiDefault_ ? !midiDefault_->isEnabled() : shell_.IsDefaultMidiPlayer(); };
   up.makeDefaultMidiPlayer = [this] { MIDIdefaultClick(); };
 
   if (QMenu* file = frm_.findChild<QMenu*>(QStringLiteral("File1"))) {
