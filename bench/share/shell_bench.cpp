@@ -130,9 +130,21 @@ int main(int argc, char** argv) {
   };
   const std::vector<Case> cases = {
       {"ours", {}, "config/mimeapps.list", "", true},
-      {"another", {}, "config/mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\naudio/x-rmid=a.desktop\n", false},
-      {"desktop-specific", {"gnome"}, "config/gnome-mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n", true},
-      {"config-dirs", {}, "sysconfig/mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\naudio/x-rmid=a.desktop\n", false},
+      {"another",
+       {},
+       "config/mimeapps.list",
+       "[Default Applications]\naudio/midi=a.desktop\naudio/x-rmid=a.desktop\n",
+       false},
+      {"desktop-specific",
+       {"gnome"},
+       "config/gnome-mimeapps.list",
+       "[Default Applications]\naudio/midi=a.desktop\n",
+       true},
+      {"config-dirs",
+       {},
+       "sysconfig/mimeapps.list",
+       "[Default Applications]\naudio/midi=a.desktop\naudio/x-rmid=a.desktop\n",
+       false},
   };
   std::vector<double> ours, gio;
   bool same = true;
@@ -170,8 +182,10 @@ int main(int argc, char** argv) {
   std::printf("start to first paint (median of %d starts): %.1f ms\n", starts - 1, paint);
   std::printf("steady state, median of %d calls:  %.3f ms  ratio %.4f (budget 0.02)\n", calls, Median(again),
               steadyRatio);
-  std::printf("first registration, median of 20:  %.3f ms  ratio %.4f (budget 0.25)\n", Median(first), firstRatio);
-  std::printf("IsDefaultMidiPlayer %.4f ms, gio mime (both types) %.1f ms: ratio %.5f (budget 0.01), answers %s\n",
-              Median(ours), Median(gio), gioRatio, same ? "the same" : "DIFFER");
+  std::printf("first registration, median of 20:  %.3f ms  ratio %.4f (budget 0.25)\n", Median(first),
+              firstRatio);
+  std::printf(
+      "IsDefaultMidiPlayer %.4f ms, gio mime (both types) %.1f ms: ratio %.5f (budget 0.01), answers %s\n",
+      Median(ours), Median(gio), gioRatio, same ? "the same" : "DIFFER");
   return steadyRatio <= 0.02 && firstRatio <= 0.25 && gioRatio <= 0.01 && same ? 0 : 1;
 }

@@ -65,13 +65,13 @@ bool StatOf(const std::string& path, struct stat& st) {
 }
 
 bool IsRegularFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return StatOf(path, st) && S_ISREG(st.st_mode);
 }
 
 // Modification time in nanoseconds; -1 when the file is missing.
 long long MTimeNs(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (!StatOf(path, st)) return -1;
   return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
@@ -201,7 +201,7 @@ bool IsDesktopId(std::string_view id) {
 
 bool MimeAppsFile::Load(const std::string& path, std::string* error) {
   lines_.clear();
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return true;
     if (error) *error = path + ": " + ErrnoText(errno);
@@ -324,9 +324,8 @@ bool MimeAppsFile::Remove(std::string_view group, std::string_view key) {
 
 // ---- DesktopFiles ----
 
-DesktopFiles::DesktopFiles(XdgPaths xdg) : runTool([](const std::vector<std::string>& argv) {
-  StartDesktopTool(argv);
-}), xdg_(std::move(xdg)) {}
+DesktopFiles::DesktopFiles(XdgPaths xdg)
+    : runTool([](const std::vector<std::string>& argv) { StartDesktopTool(argv); }), xdg_(std::move(xdg)) {}
 
 std::string DesktopFiles::ApplicationsDir() const {
   return JoinPath(xdg_.dataHome, "applications");
@@ -454,7 +453,8 @@ std::string DesktopFiles::AutostartText(std::string_view exePath, bool minimized
 FileSync DesktopFiles::WriteIfChanged(const std::string& path, std::string_view bytes, std::string* error,
                                       bool durable) {
   std::string old;
-  if (IsRegularFile(path) && ReadFileCapped(path, bytes.size(), old) && old == bytes) return FileSync::Unchanged;
+  if (IsRegularFile(path) && ReadFileCapped(path, bytes.size(), old) && old == bytes)
+    return FileSync::Unchanged;
   const std::string folder = ExtractFilePath(path);
   if (!ForceDirectories(folder)) {
     if (error) *error = path + ": " + ErrnoText(errno);
@@ -539,7 +539,7 @@ bool DesktopFiles::LoadMimeApps(MimeAppsFile& apps, std::string* error) const {
 
 bool DesktopFiles::SaveMimeApps(const MimeAppsFile& apps, std::string* error) const {
   std::string path = MimeAppsPath();
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     char buf[PATH_MAX];
     if (::realpath(path.c_str(), buf)) path = buf;

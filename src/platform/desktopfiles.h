@@ -13,11 +13,11 @@ namespace tw {
 
 // The XDG base folders, from the environment; relative or empty values give the defaults.
 struct XdgPaths {
-  std::string dataHome;                  // $XDG_DATA_HOME, else ~/.local/share
-  std::string configHome;                // $XDG_CONFIG_HOME, else ~/.config
-  std::vector<std::string> dataDirs;     // $XDG_DATA_DIRS, else /usr/local/share:/usr/share
-  std::vector<std::string> configDirs;   // $XDG_CONFIG_DIRS, else /etc/xdg
-  std::vector<std::string> desktops;     // $XDG_CURRENT_DESKTOP, lower case, in order
+  std::string dataHome;                 // $XDG_DATA_HOME, else ~/.local/share
+  std::string configHome;               // $XDG_CONFIG_HOME, else ~/.config
+  std::vector<std::string> dataDirs;    // $XDG_DATA_DIRS, else /usr/local/share:/usr/share
+  std::vector<std::string> configDirs;  // $XDG_CONFIG_DIRS, else /etc/xdg
+  std::vector<std::string> desktops;    // $XDG_CURRENT_DESKTOP, lower case, in order
   static XdgPaths FromEnvironment();
 };
 

@@ -41,7 +41,8 @@ std::vector<std::string> ExecArguments(const std::string& entry) {
   for (size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
     if (quoted) {
-      if (c == '\\' && i + 1 < value.size() && std::string_view("\"`$\\").find(value[i + 1]) != std::string::npos) {
+      if (c == '\\' && i + 1 < value.size() &&
+          std::string_view("\"`$\\").find(value[i + 1]) != std::string::npos) {
         cur += value[++i];
       } else if (c == '"') {
         quoted = false;
@@ -75,7 +76,8 @@ TEST_P(ExecQuoting, EntryValidatesAndItsPathParsesBack) {
   const std::string exe = w.dir.file(GetParam().folder) + "/tunewright";
   std::string reason;
   ASSERT_TRUE(PathFitsLauncher(exe, &reason)) << reason;
-  const std::string entry = DesktopFiles::EntryText(kZipEntryId, exe, w.dir.file("icon.png"), kOwnRmiMimeType);
+  const std::string entry =
+      DesktopFiles::EntryText(kZipEntryId, exe, w.dir.file("icon.png"), kOwnRmiMimeType);
   const std::string path = w.dir.file("tunewright-zip.desktop");
   WriteBytes(path, entry);
   std::string out;
@@ -88,14 +90,16 @@ TEST_P(ExecQuoting, EntryValidatesAndItsPathParsesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, ExecQuoting,
                          ::testing::Values(QuotingCase{"Blank", "tw bin"}, QuotingCase{"Dollar", "a$HOME"},
-                                           QuotingCase{"Backtick", "a`id`"}, QuotingCase{"Backslash", "a\\b\\\\c"},
+                                           QuotingCase{"Backtick", "a`id`"},
+                                           QuotingCase{"Backslash", "a\\b\\\\c"},
                                            QuotingCase{"Apostrophe", "it's"}, QuotingCase{"Bracket", "[1]"},
                                            QuotingCase{"Accent", "caf\xc3\xa9"},
                                            QuotingCase{"All", "tw bin $x 'q' [1]"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExecQuoting, RefusesWhatNoLauncherCanCarry) {
-  for (const std::string path : {"/a\"b/tw", "/100%/tw", "/a\nb/tw", "/a\x01/tw", "/caf\xe9/tw", "rel/tw", ""}) {
+  for (const std::string path :
+       {"/a\"b/tw", "/100%/tw", "/a\nb/tw", "/a\x01/tw", "/caf\xe9/tw", "rel/tw", ""}) {
     std::string reason;
     EXPECT_FALSE(PathFitsLauncher(path, &reason)) << path;
     EXPECT_FALSE(reason.empty());
@@ -108,7 +112,8 @@ TEST(ExecQuoting, GioLaunchPassesTheLetterAndTheFile) {
     DesktopWorld w;
     const std::string exe = w.dir.file(folder) + "/stub";
     const std::string out = w.dir.file("args.out");
-    w.Put(exe, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out + ".tmp' && mv '" + out + ".tmp' '" + out + "'\n");
+    w.Put(exe,
+          "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out + ".tmp' && mv '" + out + ".tmp' '" + out + "'\n");
     ::chmod(exe.c_str(), 0755);
     const std::string entry = w.dir.file("zip.desktop");
     WriteBytes(entry, DesktopFiles::EntryText(kZipEntryId, exe, w.dir.file("icon.png"), kOwnRmiMimeType));
@@ -148,16 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
     Files, MimeAppsEdit,
     ::testing::Values(
         EditCase{"Empty", "", "[Default Applications]\naudio/midi=tunewright.desktop\n"},
-        EditCase{"ReplacedInPlace", "# mine\r\n[Default Applications]\r\naudio/midi = other.desktop;\r\nx/y=z.desktop\r\n",
+        EditCase{"ReplacedInPlace",
+                 "# mine\r\n[Default Applications]\r\naudio/midi = other.desktop;\r\nx/y=z.desktop\r\n",
                  "# mine\r\n[Default Applications]\r\naudio/midi=tunewright.desktop\r\nx/y=z.desktop\r\n"},
         EditCase{"AddedBeforeTheBlankBeforeTheNextGroup",
-                 "[Default Applications]\r\nx/y=z.desktop\r\n\r\n[Added Associations]\r\naudio/midi=a.desktop;\r\n",
+                 "[Default Applications]\r\nx/y=z.desktop\r\n\r\n[Added "
+                 "Associations]\r\naudio/midi=a.desktop;\r\n",
                  "[Default Applications]\r\nx/y=z.desktop\r\naudio/midi=tunewright.desktop\r\n\r\n"
                  "[Added Associations]\r\naudio/midi=a.desktop;\r\n"},
         EditCase{"LastLineWithoutEnding", "[Default Applications]\nx/y=z.desktop",
                  "[Default Applications]\nx/y=z.desktop\naudio/midi=tunewright.desktop"},
         EditCase{"GroupAddedAfterOthers", "[Added Associations]\naudio/midi=a.desktop;\n",
-                 "[Added Associations]\naudio/midi=a.desktop;\n[Default Applications]\naudio/midi=tunewright.desktop\n"}),
+                 "[Added Associations]\naudio/midi=a.desktop;\n[Default "
+                 "Applications]\naudio/midi=tunewright.desktop\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MimeAppsFile, RefusesWhatItWouldNotRewrite) {
@@ -187,7 +195,9 @@ TEST(DefaultLookup, FollowsTheDesktopsOrderAsGioDoes) {
     std::string expected;
   };
   const std::vector<World> worlds = {
-      {"OwnConfig", {{"config/mimeapps.list", "[Default Applications]\naudio/midi=b.desktop\n"}}, "b.desktop"},
+      {"OwnConfig",
+       {{"config/mimeapps.list", "[Default Applications]\naudio/midi=b.desktop\n"}},
+       "b.desktop"},
       {"NotInstalledSkipped",
        {{"config/mimeapps.list", "[Default Applications]\naudio/midi=gone.desktop;b.desktop;\n"}},
        "b.desktop"},
@@ -195,12 +205,16 @@ TEST(DefaultLookup, FollowsTheDesktopsOrderAsGioDoes) {
        {{"config/mimeapps.list", "[Default Applications]\naudio/midi=b.desktop\n"},
         {"config/gnome-mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n"}},
        "a.desktop"},
-      {"ConfigDirsOnly", {{"sysconfig/mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n"}}, "a.desktop"},
+      {"ConfigDirsOnly",
+       {{"sysconfig/mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n"}},
+       "a.desktop"},
       {"ConfigHomeBeforeDataDirs",
        {{"sysdata/applications/mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n"},
         {"data/applications/mimeapps.list", "[Default Applications]\naudio/midi=b.desktop\n"}},
        "b.desktop"},
-      {"OtherGroupIsNoDefault", {{"config/mimeapps.list", "[Added Associations]\naudio/midi=a.desktop;\n"}}, ""},
+      {"OtherGroupIsNoDefault",
+       {{"config/mimeapps.list", "[Added Associations]\naudio/midi=a.desktop;\n"}},
+       ""},
   };
   for (const auto& world : worlds) {
     DesktopWorld w({"gnome"});
@@ -237,7 +251,7 @@ struct FileStamp {
 };
 
 FileStamp StampOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   ::stat(path.c_str(), &st);
   return {st.st_ino, st.st_mtim};
 }
@@ -261,7 +275,8 @@ TEST(Install, WritesOnceThenNothingUntilTheProgramMoves) {
 
   const std::string moved = iw.w.dir.file("elsewhere/tunewright");
   ASSERT_TRUE(iw.files.Install(moved, "PNG", &error)) << error;
-  EXPECT_EQ(iw.tools, (std::vector<std::vector<std::string>>{{"update-desktop-database", iw.files.ApplicationsDir()}}));
+  EXPECT_EQ(iw.tools,
+            (std::vector<std::vector<std::string>>{{"update-desktop-database", iw.files.ApplicationsDir()}}));
   EXPECT_NE(ReadBytes(iw.files.EntryPath(kMainEntryId)).find("Exec=" + moved + " P %f\n"), std::string::npos);
 }
 
@@ -320,16 +335,17 @@ TEST(Install, UninstallRemovesOurFilesAndDefaults) {
   ASSERT_TRUE(iw.files.Install("/opt/tw/tunewright", "PNG", &error)) << error;
   ASSERT_TRUE(iw.files.WriteAutostart("/opt/tw/tunewright", true, &error)) << error;
   const std::string target = iw.w.dir.file("dotfiles/mimeapps.list");
-  iw.w.Put(target, "[Default Applications]\r\naudio/midi=tunewright.desktop\r\ntext/plain=a.desktop\r\n"
-                   "audio/x-rmid=tunewright.desktop\r\n");
+  iw.w.Put(target,
+           "[Default Applications]\r\naudio/midi=tunewright.desktop\r\ntext/plain=a.desktop\r\n"
+           "audio/x-rmid=tunewright.desktop\r\n");
   std::filesystem::create_symlink(target, iw.files.MimeAppsPath());
   iw.tools.clear();
 
   ASSERT_TRUE(iw.files.Uninstall(&error)) << error;
   ASSERT_TRUE(iw.files.RemoveOwnDefaults(&error)) << error;
-  for (const auto& path : {iw.files.EntryPath(kMainEntryId), iw.files.EntryPath(kMailEntryId),
-                           iw.files.EntryPath(kZipEntryId), iw.files.MimePackagePath(), iw.files.IconPath(),
-                           iw.files.AutostartPath()}) {
+  for (const auto& path :
+       {iw.files.EntryPath(kMainEntryId), iw.files.EntryPath(kMailEntryId), iw.files.EntryPath(kZipEntryId),
+        iw.files.MimePackagePath(), iw.files.IconPath(), iw.files.AutostartPath()}) {
     EXPECT_FALSE(std::filesystem::exists(path)) << path;
   }
   EXPECT_EQ(iw.tools.size(), 2u);

@@ -63,7 +63,8 @@ TEST(DocumentClass, WritesTheClassVerbsAndIconForThisProgram) {
   EXPECT_EQ(s.registry.ReadString(root + "\\Shell\\Open\\Command", ""), open);
   EXPECT_EQ(s.registry.ReadString(root + "\\Shell\\Play\\Command", ""), open);
   EXPECT_EQ(s.registry.ReadString(root + "\\Shell\\Send as email\\Command", ""), "\"" + s.exe + "\" M\"%1\"");
-  EXPECT_EQ(s.registry.ReadString(root + "\\Shell\\Zip into database\\Command", ""), "\"" + s.exe + "\" Z\"%1\"");
+  EXPECT_EQ(s.registry.ReadString(root + "\\Shell\\Zip into database\\Command", ""),
+            "\"" + s.exe + "\" Z\"%1\"");
   EXPECT_EQ(s.registry.ReadString(root + "\\DefaultIcon", ""), s.desktop.IconPath());
   EXPECT_EQ(ReadBytes(s.desktop.IconPath()), "PNG");
   const std::string entry = ReadBytes(s.desktop.EntryPath(kMainEntryId));
@@ -103,8 +104,10 @@ TEST_P(DefaultPlayer, SetThenRestoreGivesTheWorldBack) {
 
   s.MakeDefault();
   s.MakeDefault();  // a second time keeps the first backups
-  EXPECT_EQ(s.HasBackup(kOldMidKeyFile) ? std::optional(s.Backup(kOldMidKeyFile)) : std::nullopt, world.oldMid);
-  EXPECT_EQ(s.HasBackup(kOldRmiKeyFile) ? std::optional(s.Backup(kOldRmiKeyFile)) : std::nullopt, world.oldRmi);
+  EXPECT_EQ(s.HasBackup(kOldMidKeyFile) ? std::optional(s.Backup(kOldMidKeyFile)) : std::nullopt,
+            world.oldMid);
+  EXPECT_EQ(s.HasBackup(kOldRmiKeyFile) ? std::optional(s.Backup(kOldRmiKeyFile)) : std::nullopt,
+            world.oldRmi);
   EXPECT_EQ(s.MimeApps(), world.mimeAppsAfterSet);
   EXPECT_EQ(s.shell.IsDefaultMidiPlayer(), world.defaultAfterSet);
   EXPECT_EQ(s.GioSaysDefault(), world.defaultAfterSet);
@@ -119,7 +122,8 @@ TEST_P(DefaultPlayer, SetThenRestoreGivesTheWorldBack) {
   EXPECT_FALSE(s.HasBackup(kOldRmiKeyFile));
 }
 
-const std::string kOurs = "[Default Applications]\naudio/midi=tunewright.desktop\naudio/x-rmid=tunewright.desktop\n";
+const std::string kOurs =
+    "[Default Applications]\naudio/midi=tunewright.desktop\naudio/x-rmid=tunewright.desktop\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Worlds, DefaultPlayer,
@@ -127,23 +131,26 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultWorld{"None", {}, {}, "\r\n", "\r\n", kOurs, true},
         DefaultWorld{"AnotherExplicit",
                      {},
-                     {{"config/mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\naudio/x-rmid=a.desktop\n"}},
+                     {{"config/mimeapps.list",
+                       "[Default Applications]\naudio/midi=a.desktop\naudio/x-rmid=a.desktop\n"}},
                      "a.desktop\r\n",
                      "a.desktop\r\n",
                      kOurs,
                      true},
         DefaultWorld{"Ours", {}, {{"config/mimeapps.list", kOurs}}, std::nullopt, std::nullopt, kOurs, true},
-        DefaultWorld{"CrlfCommentsGroups",
-                     {},
-                     {{"config/mimeapps.list",
-                       "# kept\r\n[Added Associations]\r\naudio/midi=a.desktop;\r\n\r\n[Default Applications]\r\n"
-                       "text/plain=a.desktop\r\naudio/midi=a.desktop;gone.desktop;\r\n\r\n[Removed Associations]\r\n"}},
-                     "a.desktop;gone.desktop;\r\n",
-                     "\r\n",
-                     "# kept\r\n[Added Associations]\r\naudio/midi=a.desktop;\r\n\r\n[Default Applications]\r\n"
-                     "text/plain=a.desktop\r\naudio/midi=tunewright.desktop\r\naudio/x-rmid=tunewright.desktop\r\n\r\n"
-                     "[Removed Associations]\r\n",
-                     true},
+        DefaultWorld{
+            "CrlfCommentsGroups",
+            {},
+            {{"config/mimeapps.list",
+              "# kept\r\n[Added Associations]\r\naudio/midi=a.desktop;\r\n\r\n[Default Applications]\r\n"
+              "text/plain=a.desktop\r\naudio/midi=a.desktop;gone.desktop;\r\n\r\n[Removed "
+              "Associations]\r\n"}},
+            "a.desktop;gone.desktop;\r\n",
+            "\r\n",
+            "# kept\r\n[Added Associations]\r\naudio/midi=a.desktop;\r\n\r\n[Default Applications]\r\n"
+            "text/plain=a.desktop\r\naudio/midi=tunewright.desktop\r\naudio/x-rmid=tunewright.desktop\r\n\r\n"
+            "[Removed Associations]\r\n",
+            true},
         DefaultWorld{"DesktopSpecificOverride",
                      {"gnome"},
                      {{"config/gnome-mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n"}},
@@ -217,8 +224,9 @@ TEST(DefaultPlayer, AMimeAppsListItCannotRewriteChangesNothing) {
 }
 
 TEST(DefaultPlayer, ABackupThatIsNoDesktopIdIsNotWrittenBack) {
-  for (const std::string& line : std::vector<std::string>{"a b.desktop", "[Default Applications]", "a.desktop=x", "evil",
-                                 std::string(250, 'a') + ".desktop"}) {
+  for (const std::string& line :
+       std::vector<std::string>{"a b.desktop", "[Default Applications]", "a.desktop=x", "evil",
+                                std::string(250, 'a') + ".desktop"}) {
     Shell s;
     s.Register();
     s.MakeDefault();

@@ -82,9 +82,8 @@ class DesktopWorld {
     const std::string exe = dir.file("bin/" + id + ".sh");
     Put(exe, "#!/bin/sh\n");
     ::chmod(exe.c_str(), 0755);
-    Put(dir.file("sysdata/applications/" + id),
-        "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + exe +
-            " %f\nMimeType=audio/midi;audio/x-rmid;\n");
+    Put(dir.file("sysdata/applications/" + id), "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" +
+                                                    exe + " %f\nMimeType=audio/midi;audio/x-rmid;\n");
   }
 
   std::map<std::string, std::string> Env() const {

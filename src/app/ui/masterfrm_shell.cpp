@@ -42,7 +42,9 @@ TMasterShell::TMasterShell(TMasterFrm& frm)
     return shell_.RegisterDocumentClass(exePath, IconPng(), error);
   };
   // The question of the first run follows the File menu's item, as the show handler set it.
-  up.isDefaultMidiPlayer = [this] { return midiDefault_ ? !midiDefault_->isEnabled() : shell_.IsDefaultMidiPlayer(); };
+  up.isDefaultMidiPlayer = [this] {
+    return midiDefault_ ? !midiDefault_->isEnabled() : shell_.IsDefaultMidiPlayer();
+  };
   up.makeDefaultMidiPlayer = [this] { MIDIdefaultClick(); };
 
   if (QMenu* file = frm_.findChild<QMenu*>(QStringLiteral("File1"))) {
@@ -124,8 +126,9 @@ void TMasterShell::SetLaunch(bool normal, bool minimized) {
 
 void TMasterShell::MIDIdefaultClick() {
   if (!shell_.refusal().empty()) {
-    frm_.ShowMessageDlg(MsgText::Own("Tunewright cannot be made the default MIDI player: ").quote(shell_.refusal()),
-                        MsgDlgType::Warning, kButtonsOK, 0);
+    frm_.ShowMessageDlg(
+        MsgText::Own("Tunewright cannot be made the default MIDI player: ").quote(shell_.refusal()),
+        MsgDlgType::Warning, kButtonsOK, 0);
     return;
   }
   try {

@@ -45,7 +45,7 @@ struct Stamp {
 };
 
 Stamp StampOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   ::stat(path.c_str(), &st);
   return {st.st_ino, static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
 }
@@ -81,8 +81,9 @@ TEST(Desktop, FirstRunMakesTheDefaultPlayerThatTheDesktopUses) {
   ASSERT_TRUE(WaitForFile(data + "/applications/mimeinfo.cache"));
   ASSERT_TRUE(WaitForFile(data + "/mime/mime.cache"));
 
-  EXPECT_NE(run({"gio", "mime", "audio/midi"}).find("Default application for “audio/midi”: tunewright.desktop"),
-            std::string::npos);
+  EXPECT_NE(
+      run({"gio", "mime", "audio/midi"}).find("Default application for “audio/midi”: tunewright.desktop"),
+      std::string::npos);
   // xdg-mime is not asked here: it reads the Exec key's first word without its quotes, so it cannot
   // find a program in this folder (the shell integration's tests ask it about a plain path).
   for (const char* id : {"tunewright.desktop", "tunewright-mail.desktop", "tunewright-zip.desktop"}) {
@@ -103,11 +104,10 @@ TEST(Desktop, FirstRunMakesTheDefaultPlayerThatTheDesktopUses) {
   EXPECT_TRUE(StoreHolds(h.home + "/Music.dex", "x y [1]"));
 
   // The next start finds every file as it left it: nothing written, no cache tool started.
-  const std::vector<std::string> files = {data + "/applications/tunewright.desktop",
-                                          data + "/applications/tunewright-zip.desktop",
-                                          data + "/mime/packages/tunewright.xml",
-                                          data + "/icons/hicolor/256x256/apps/tunewright.png",
-                                          env.at("XDG_CONFIG_HOME") + "/mimeapps.list", env.at("TUNEWRIGHT_REGISTRY")};
+  const std::vector<std::string> files = {
+      data + "/applications/tunewright.desktop",    data + "/applications/tunewright-zip.desktop",
+      data + "/mime/packages/tunewright.xml",       data + "/icons/hicolor/256x256/apps/tunewright.png",
+      env.at("XDG_CONFIG_HOME") + "/mimeapps.list", env.at("TUNEWRIGHT_REGISTRY")};
   std::vector<Stamp> before;
   for (const auto& f : files) before.push_back(StampOf(f));
   const size_t tools = h.Events("desktop-tool").size();

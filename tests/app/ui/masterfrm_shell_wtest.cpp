@@ -62,7 +62,8 @@ class MasterShellTest : public QObject {
     restore->trigger();
     QVERIFY(Dialogs().find("3|3|0|Are you sure you want to restore the original default MIDI player?\n") !=
             std::string::npos);
-    QVERIFY(Dialogs().find("Your original default MIDI player setting has been restored.") != std::string::npos);
+    QVERIFY(Dialogs().find("Your original default MIDI player setting has been restored.") !=
+            std::string::npos);
     QVERIFY(set->isEnabled());
     QVERIFY(!restore->isEnabled());
 
