@@ -128,6 +128,33 @@ TEST(ExecQuoting, GioLaunchPassesTheLetterAndTheFile) {
   }
 }
 
+TEST(XdgPaths, RelativeOrEmptyValuesGiveTheDefaults) {
+  const char* names[] = {"HOME",          "XDG_DATA_HOME",   "XDG_CONFIG_HOME",
+                         "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* n : names)
+    saved.push_back(std::getenv(n) ? std::optional<std::string>(std::getenv(n)) : std::nullopt);
+  ::setenv("HOME", "/home/u", 1);
+  ::setenv("XDG_DATA_HOME", "rel/data", 1);
+  ::setenv("XDG_CONFIG_HOME", "", 1);
+  ::setenv("XDG_DATA_DIRS", "rel:/abs/share::", 1);
+  ::setenv("XDG_CONFIG_DIRS", "", 1);
+  ::setenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME", 1);
+  const XdgPaths x = XdgPaths::FromEnvironment();
+  for (size_t i = 0; i < std::size(names); ++i) {
+    if (saved[i]) {
+      ::setenv(names[i], saved[i]->c_str(), 1);
+    } else {
+      ::unsetenv(names[i]);
+    }
+  }
+  EXPECT_EQ(x.dataHome, "/home/u/.local/share");
+  EXPECT_EQ(x.configHome, "/home/u/.config");
+  EXPECT_EQ(x.dataDirs, std::vector<std::string>{"/abs/share"});
+  EXPECT_EQ(x.configDirs, std::vector<std::string>{"/etc/xdg"});
+  EXPECT_EQ(x.desktops, (std::vector<std::string>{"ubuntu", "gnome"}));
+}
+
 struct EditCase {
   const char* name;
   const char* before;
