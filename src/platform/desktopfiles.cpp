@@ -6,14 +6,16 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "platform/fileio.h"
 #include "platform/text.h"
@@ -129,7 +131,9 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string* e
 }
 
 std::mutex gToolsMutex;
-std::vector<pid_t> gTools;
+std::condition_variable gToolsChanged;
+int gSpawning = 0;          // tools whose start is under way
+std::vector<pid_t> gTools;  // tools started and not yet seen ending
 
 constexpr size_t kMaxPackageBytes = 64 * 1024 * 1024;
 
@@ -623,36 +627,47 @@ bool DesktopFiles::RemoveAutostart(std::string* error) {
 
 // ---- cache tools ----
 
-bool StartDesktopTool(const std::vector<std::string>& argv) {
-  if (argv.empty()) return false;
-  std::vector<char*> args;
-  std::vector<std::string> store = argv;
-  for (auto& a : store) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
-  pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  std::lock_guard<std::mutex> lock(gToolsMutex);
-  gTools.push_back(pid);
-  return true;
+void StartDesktopTool(const std::vector<std::string>& argv) {
+  if (argv.empty()) return;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  {
+    std::lock_guard<std::mutex> lock(gToolsMutex);
+    ++gSpawning;
+  }
+  // The start of a process waits for its exec, which a busy machine makes slow; the window does not
+  // wait for it.
+  std::thread([argv, env = std::move(env)]() mutable {
+    std::vector<std::string> args = argv;
+    std::vector<char*> a;
+    for (auto& s : args) a.push_back(s.data());
+    a.push_back(nullptr);
+    std::vector<char*> e;
+    for (auto& s : env) e.push_back(s.data());
+    e.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    pid_t pid = -1;
+    const int rc = ::posix_spawnp(&pid, a[0], &actions, nullptr, a.data(), e.data());
+    posix_spawn_file_actions_destroy(&actions);
+    std::lock_guard<std::mutex> lock(gToolsMutex);
+    if (rc == 0) gTools.push_back(pid);
+    --gSpawning;
+    gToolsChanged.notify_all();
+  }).detach();
 }
 
 void WaitForDesktopTools(int timeoutMs) {
-  std::lock_guard<std::mutex> lock(gToolsMutex);
-  timespec start{};
-  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::unique_lock<std::mutex> lock(gToolsMutex);
+  gToolsChanged.wait_until(lock, deadline, [] { return gSpawning == 0; });
   for (;;) {
     std::erase_if(gTools, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
-    if (gTools.empty()) return;
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long elapsed = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
-    if (elapsed >= timeoutMs) return;
+    if (gTools.empty() || std::chrono::steady_clock::now() >= deadline) return;
+    lock.unlock();
     ::usleep(5000);
+    lock.lock();
   }
 }
 

@@ -148,8 +148,8 @@ class DesktopFiles {
 
 // Cache tools started by DesktopFiles and not yet ended: waits up to timeoutMs for them (shut-down).
 void WaitForDesktopTools(int timeoutMs);
-// Starts argv[0] (looked up in PATH) with stdin, stdout and stderr on /dev/null; false when it
-// could not be started.
-bool StartDesktopTool(const std::vector<std::string>& argv);
+// Starts argv[0] (looked up in PATH) with stdin, stdout and stderr on /dev/null, from a thread of
+// its own so that the caller does not wait; a tool that cannot be started is skipped.
+void StartDesktopTool(const std::vector<std::string>& argv);
 
 }  // namespace tw
