@@ -77,12 +77,17 @@ class ProgramHarness {
   void SetEnv(const std::string& name, const std::string& value) {
     env_[name] = value;
   }
+  // The variables the harness sets for the program (the rest comes from the test's environment).
+  const std::map<std::string, std::string>& Environment() const {
+    return env_;
+  }
+  // The program file that Start runs (a copy or link of it lets a test choose its path).
+  std::string program = ProgramPath();
 
   // Starts the program; stderr goes to a file of its own (see Stderr).
-  // program: another program to run in the same world (a host that starts the program itself).
-  pid_t Start(const std::vector<std::string>& args, const std::string& cwd = "/",
-              const std::string& program = {}) {
-    std::vector<std::string> argStore{program.empty() ? ProgramPath() : program};
+  // other: another program to run in the same world (a host that starts the program itself).
+  pid_t Start(const std::vector<std::string>& args, const std::string& cwd = "/", const std::string& other = {}) {
+    std::vector<std::string> argStore{other.empty() ? program : other};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());

@@ -19,6 +19,7 @@
 #include "app/ui/masterfrm_plugins.h"
 #include "app/ui/masterfrm_effects.h"
 #include "app/ui/masterfrm_player.h"
+#include "app/ui/masterfrm_shell.h"
 #include "app/ui/splash.h"
 #include "app/ui/supportconfig.h"
 #include "platform/qt/qtmessagebox.h"
@@ -95,6 +96,7 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   BuildLayout();
   acquire_ = std::make_unique<TMasterAcquire>(*this);
   plugins_ = std::make_unique<TMasterPlugins>(*this);
+  shell_ = std::make_unique<TMasterShell>(*this);
   qApp->installEventFilter(this);
 }
 

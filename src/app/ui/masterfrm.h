@@ -29,6 +29,7 @@ class TMasterPlayer;
 class TLibraryPanel;
 class TMasterAcquire;
 class TMasterPlugins;
+class TMasterShell;
 
 class TMasterFrm : public QMainWindow {
   Q_OBJECT
@@ -127,8 +128,9 @@ class TMasterFrm : public QMainWindow {
   std::unique_ptr<SplashOwner> splash_;     // goes before the core it asks
   QPointer<QWidget> musicPanel_;
   bool arranging_ = false;
-  std::unique_ptr<TMasterAcquire> acquire_;
-  std::unique_ptr<TMasterPlugins> plugins_;  // the browser plug-in manager  // imports into the library's store; goes first
+  std::unique_ptr<TMasterAcquire> acquire_;  // imports into the library's store; goes first
+  std::unique_ptr<TMasterShell> shell_;      // the desktop commands; fills start-up hooks of the core
+  std::unique_ptr<TMasterPlugins> plugins_;  // the browser plug-in manager
   std::vector<std::string> commandLine_;
   QTimer timer2_;      // the deferred start-up, 100 ms after the window was shown
   QTimer navPITimer_;  // a plug-in request after start-up, 200 ms after it came
