@@ -14,6 +14,7 @@
 #include "platform/messagebox.h"
 #include "platform/text.h"
 #include "platform/zip.h"
+#include "share/savetitles.h"
 #include "share/titlenames.h"
 #include "store/listfile.h"
 #include "store/tmydb.h"
@@ -93,6 +94,21 @@ std::string ArchiveFileName(const std::string& chosen) {
 
 std::string ArchiveDialogTitle(size_t count) {
   return "Enter the name for this " + std::to_string(count) + "-title archive...";
+}
+
+std::optional<std::string> ChooseArchiveFile(IMessageBox& box, const SaveFileDialogFn& dialog, size_t count,
+                                             const std::string& folder) {
+  FileDialogRequest request;
+  request.title = ArchiveDialogTitle(count);
+  request.filters = {kArchiveFilter};
+  request.folder = folder;
+  for (;;) {
+    const std::optional<FileDialogAnswer> answer = dialog(request);
+    if (!answer || answer->path.empty()) return std::nullopt;
+    const std::string file = ArchiveFileName(answer->path);
+    request.folder = ExtractFilePath(file);
+    if (ConfirmReplace(box, {file})) return file;
+  }
 }
 
 ArchiveResult CreateArchiveFile(TMyDB& db, const std::string& workFolder, const std::string& archiveFile,

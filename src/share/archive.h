@@ -4,8 +4,12 @@
 // archive is replaced whole or kept as it was. Entries are named after the titles, made unique.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/messagebox.h"
+#include "share/filedialog.h"
 
 namespace tw {
 
@@ -48,6 +52,12 @@ struct ArchiveMessage {
 ArchiveMessage ArchiveMessageFor(const ArchiveResult& result);
 
 inline constexpr const char* kNoTitlesToArchive = "No titles to archive!";
+inline constexpr const char* kArchiveFilter = "Archive files (*.zip)";
 std::string ArchiveDialogTitle(size_t count);
+
+// Asks for the archive's name until the user gives one whose file may be replaced, or cancels
+// (nothing then). An existing file is replaced only after Yes; No opens the dialog again.
+std::optional<std::string> ChooseArchiveFile(IMessageBox& box, const SaveFileDialogFn& dialog, size_t count,
+                                             const std::string& folder);
 
 }  // namespace tw
