@@ -30,20 +30,24 @@ struct StoreFixture {
   // Appends a tune whose blob holds song; returns its key.
   int32_t Add(const std::string& title, const std::string& song) {
     const int32_t key = db.MaxKey() + 1;
-    const std::string tune = dir.file("AAATune.TTT");
-    WriteBytes(tune, song);
-    ZipOneFile(tune, dir.file("blob.zip"));
-    dbtest::AppendBytes(db, dir, dbtest::MakeTune(key, 1, title, "/o/" + std::to_string(key)),
-                        ReadBytes(dir.file("blob.zip")));
+    dbtest::AppendBytes(db, dir, dbtest::MakeTune(key, 1, title, "/o/" + std::to_string(key)), Blob(song));
     return key;
   }
+  // A tune whose stored archive has bytes of its deflated data flipped.
   int32_t AddDamaged(const std::string& title) {
     const int32_t key = db.MaxKey() + 1;
-    std::string blob = ReadBytes(dir.file("blob.zip"));
+    std::string blob = Blob(SongBytes(99));
     blob[blob.size() / 2] ^= 0x5A;
     blob[blob.size() / 2 - 7] ^= 0x33;
     dbtest::AppendBytes(db, dir, dbtest::MakeTune(key, 1, title, "/o/" + std::to_string(key)), blob);
     return key;
+  }
+
+  std::string Blob(const std::string& song) {
+    const std::string tune = dir.file("AAATune.TTT");
+    WriteBytes(tune, song);
+    ZipOneFile(tune, dir.file("blob.zip"));
+    return ReadBytes(dir.file("blob.zip"));
   }
 
   TempDir dir;

@@ -136,10 +136,13 @@ void ShareCommands::ActiveCategory(ShareKind kind) {
   if (!keys.empty()) Act(kind, keys);
 }
 
+int ShareCommands::GetAllTitleKeys(std::vector<std::string>& keys) const {
+  return mainGrid_.GetAllKeys(keys);
+}
+
 void ShareCommands::AllCategories(ShareKind kind) {
   std::vector<std::string> keys;
-  mainGrid_.GetAllKeys(keys);
-  if (keys.empty()) return;
+  if (GetAllTitleKeys(keys) == 0) return;
   if (kind == ShareKind::Save) {
     if (actions_.beep) actions_.beep();
     if (box_.ShowMessageDlg("Are you sure you want to save " + std::to_string(keys.size()) + " title(s) to disk?",

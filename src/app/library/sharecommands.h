@@ -41,6 +41,8 @@ class ShareCommands {
   bool Run(const std::string& entryName);
   // A drop of the library's own drag on a button: the keys and flags as they were at the drop.
   void Drop(ShareKind kind, const DropContext& atDrop, const std::vector<std::string>& keys);
+  // Every key of the all-tunes grid in grid order; the count.
+  int GetAllTitleKeys(std::vector<std::string>& keys) const;
 
  private:
   void Act(ShareKind kind, const std::vector<std::string>& keys);
