@@ -1,6 +1,9 @@
 // Saving, archiving and mailing from the main window: drops on the Save and Archive buttons act once
 // the drag is over, and the mail commands appear with a mail window.
+#include <QGroupBox>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QtTest>
 
 #include "../process/library_fixture.h"
@@ -9,6 +12,7 @@
 #include "app/ui/masterfrm.h"
 #include "grid/ui/tunegridview.h"
 #include "platform/appdir.h"
+#include "share/ui/createarchiveform.h"
 
 namespace tw {
 
@@ -113,6 +117,29 @@ class ShareTest : public QObject {
     QCOMPARE(mailLog, (std::vector<std::string>{" Mail the attached 3 title(s)", "attach 3",
                                                 " Mail the attached 3 title(s)", "attach 3"}));
     QVERIFY(!frm.core().busy());
+  }
+
+  void archiveDialogShowsTheCountsAndCancelOnlyMarksTheRun() {
+    TCreateArchiveForm form(nullptr);
+    form.Prepare("/tmp/a.zip", {"1", "2", "3"});
+    QCOMPARE(form.windowTitle(), QStringLiteral("Archiving..."));
+    QCOMPARE(form.size(), QSize(493, 163));
+    QCOMPARE(form.GroupBox1->title(), QStringLiteral(" Preparing 3 files for archiving "));
+    QCOMPARE(form.GroupBox2->title(), QStringLiteral(" Archiving 3 files "));
+    QCOMPARE(form.EPB1->maximum(), 3);
+    QCOMPARE(form.Timer1.interval(), 50);
+    form.BitBtn1->click();
+    QVERIFY(form.Cancelled());
+    // The run still comes to its end and reports what it made of the cancel.
+    bool sawCancel = false;
+    const ArchiveResult r = form.Run([&](const ArchiveProgress& p) {
+      sawCancel = p.cancelled();
+      ArchiveResult result;
+      result.outcome = ArchiveOutcome::CancelledPreparing;
+      return result;
+    });
+    QVERIFY(sawCancel);
+    QCOMPARE(r.outcome, ArchiveOutcome::CancelledPreparing);
   }
 };
 
