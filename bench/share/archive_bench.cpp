@@ -146,14 +146,17 @@ int main(int argc, char** argv) {
     const tw::ArchiveResult r = tw::CreateArchiveFile(db, db.TempTrashDir, root + "/archive.zip", keys, {});
     archiveTimes.push_back(Seconds(start));
     peak = std::max(peak, PeakKb());
-    if (r.outcome != tw::ArchiveOutcome::Completed || r.archived != files) Die("the archive failed: " + r.error);
-    std::printf("round %d: zip -9 -j %.3f s, archive %.3f s\n", round + 1, zipTimes.back(), archiveTimes.back());
+    if (r.outcome != tw::ArchiveOutcome::Completed || r.archived != files)
+      Die("the archive failed: " + r.error);
+    std::printf("round %d: zip -9 -j %.3f s, archive %.3f s\n", round + 1, zipTimes.back(),
+                archiveTimes.back());
   }
   const double ratio = Median(archiveTimes) / Median(zipTimes);
   std::printf("median: zip -9 -j %.3f s, archive %.3f s, ratio %.2f (budget %.2f): %s\n", Median(zipTimes),
               Median(archiveTimes), ratio, kBudget, ratio <= kBudget ? "within" : "OVER");
-  std::printf("peak resident memory while archiving: %ld KB (before: %ld KB); archive %.1f MB, zip's %.1f MB\n",
-              peak, before, fs::file_size(root + "/archive.zip") / 1e6, fs::file_size(root + "/zip.zip") / 1e6);
+  std::printf(
+      "peak resident memory while archiving: %ld KB (before: %ld KB); archive %.1f MB, zip's %.1f MB\n", peak,
+      before, fs::file_size(root + "/archive.zip") / 1e6, fs::file_size(root + "/zip.zip") / 1e6);
   db.Close();
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -147,13 +147,16 @@ class CompressedCopySource {
  private:
   zip_int64_t Command(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     switch (cmd) {
-      case ZIP_SOURCE_OPEN: return OpenSource();
+      case ZIP_SOURCE_OPEN:
+        return OpenSource();
       case ZIP_SOURCE_READ: {
         const zip_int64_t n = zip_fread(file_, data, len);
         if (n < 0) zip_error_set(&error_, ZIP_ER_READ, 0);
         return n;
       }
-      case ZIP_SOURCE_CLOSE: CloseSource(); return 0;
+      case ZIP_SOURCE_CLOSE:
+        CloseSource();
+        return 0;
       case ZIP_SOURCE_STAT: {
         if (len < sizeof(zip_stat_t)) {
           zip_error_set(&error_, ZIP_ER_INVAL, 0);
@@ -171,12 +174,17 @@ class CompressedCopySource {
         st->mtime = stat_.mtime;
         return sizeof(zip_stat_t);
       }
-      case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, len);
-      case ZIP_SOURCE_FREE: delete this; return 0;
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, len);
+      case ZIP_SOURCE_FREE:
+        delete this;
+        return 0;
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                               ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-      default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
     }
   }
 

@@ -87,8 +87,8 @@ struct Taken {
 }  // namespace
 
 std::string ArchiveFileName(const std::string& chosen) {
-  const bool hasZip = chosen.size() >= 4 &&
-                      EqualsIgnoreAsciiCase(std::string_view(chosen).substr(chosen.size() - 4), ".zip");
+  const bool hasZip =
+      chosen.size() >= 4 && EqualsIgnoreAsciiCase(std::string_view(chosen).substr(chosen.size() - 4), ".zip");
   return hasZip ? chosen : chosen + ".zip";
 }
 
@@ -209,11 +209,14 @@ ArchiveResult CreateArchiveFile(TMyDB& db, const std::string& workFolder, const 
 
 ArchiveMessage ArchiveMessageFor(const ArchiveResult& result) {
   switch (result.outcome) {
-    case ArchiveOutcome::CancelledPreparing: return {};
+    case ArchiveOutcome::CancelledPreparing:
+      return {};
     case ArchiveOutcome::Failed:
       return {"Archiving failed!  Check titles for unusual characters.", static_cast<int>(MsgDlgType::Error)};
-    case ArchiveOutcome::Cancelled: return {"Archiving cancelled!", static_cast<int>(MsgDlgType::Warning)};
-    case ArchiveOutcome::Completed: break;
+    case ArchiveOutcome::Cancelled:
+      return {"Archiving cancelled!", static_cast<int>(MsgDlgType::Warning)};
+    case ArchiveOutcome::Completed:
+      break;
   }
   std::string text = "Archiving successfully completed!";
   if (result.notTaken > 0)

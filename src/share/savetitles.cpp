@@ -57,13 +57,15 @@ void SkipCounter::Saved() {
 }
 
 std::string SkipQuestion(int count) {
-  return "You have not saved the last " + std::to_string(count) + " MIDI files.\r\n        Do you wish to continue?";
+  return "You have not saved the last " + std::to_string(count) +
+         " MIDI files.\r\n        Do you wish to continue?";
 }
 
 bool ConfirmReplace(IMessageBox& box, const std::vector<std::string>& files) {
   for (const std::string& f : files) {
     if (!Exists(f)) continue;
-    if (box.ShowMessageDlg(f + " already exists.  Replace it?", MsgDlgType::Warning, kButtonsYesNo, 0) != mrYes)
+    if (box.ShowMessageDlg(f + " already exists.  Replace it?", MsgDlgType::Warning, kButtonsYesNo, 0) !=
+        mrYes)
       return false;
   }
   return true;

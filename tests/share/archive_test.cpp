@@ -44,7 +44,8 @@ std::string Quoted(const std::string& s) {
 struct ArchiveFixture : ::testing::Test {
   void SetUp() override {
     const char* titles[] = {"Same (2)", "../Music.dex", "AC/DC", "Same", "same "};
-    for (int i = 0; i < 5; ++i) keys.push_back(std::to_string(f.Add(titles[i], SongBytes(i, 2000 + 700 * i))));
+    for (int i = 0; i < 5; ++i)
+      keys.push_back(std::to_string(f.Add(titles[i], SongBytes(i, 2000 + 700 * i))));
     keys.insert(keys.begin() + 2, std::to_string(f.AddDamaged("Broken")));
     keys.push_back("4711");
     out = f.dir.file("out");
@@ -58,7 +59,8 @@ struct ArchiveFixture : ::testing::Test {
   }
   void ExpectWorkFolderClean() {
     std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(f.dir.file("app/TempTrash"))) left.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(f.dir.file("app/TempTrash")))
+      left.push_back(e.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"WebTemp.mid"});
     EXPECT_EQ(ReadBytes(f.dir.file("app/TempTrash/WebTemp.mid")), "download");
   }
@@ -75,12 +77,14 @@ TEST_F(ArchiveFixture, EveryTitleUnderItsOwnSafeNameWithItsExactBytes) {
   ASSERT_EQ(r.outcome, ArchiveOutcome::Completed) << r.error;
   EXPECT_EQ(r.archived, 5);
   EXPECT_EQ(r.notTaken, 2);
-  EXPECT_EQ(ArchiveMessageFor(r).text, "Archiving successfully completed!\r\n\r\n   2 title(s) could not be archived");
+  EXPECT_EQ(ArchiveMessageFor(r).text,
+            "Archiving successfully completed!\r\n\r\n   2 title(s) could not be archived");
   EXPECT_EQ(Shell("unzip -Z1 " + Quoted(out + "/backup.zip")),
             "Same (2).mid\n.._Music.dex.mid\nAC_DC.mid\nSame.mid\nsame (3).mid\n");
   const char* names[] = {"Same (2).mid", ".._Music.dex.mid", "AC_DC.mid", "Same.mid", "same (3).mid"};
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(Shell("unzip -p " + Quoted(out + "/backup.zip") + " " + Quoted(names[i])), SongBytes(i, 2000 + 700 * i))
+    EXPECT_EQ(Shell("unzip -p " + Quoted(out + "/backup.zip") + " " + Quoted(names[i])),
+              SongBytes(i, 2000 + 700 * i))
         << names[i];
   }
   EXPECT_EQ(Shell("unzip -tq " + Quoted(out + "/backup.zip")).substr(0, 9), "No errors");
@@ -176,7 +180,8 @@ TEST(ArchiveNames, ZipAddedUnlessPresentAndAnExistingFileConfirmed) {
   EXPECT_EQ(requests[0].title, "Enter the name for this 12-title archive...");
   EXPECT_EQ(requests[0].filters, std::vector<std::string>{"Archive files (*.zip)"});
   EXPECT_EQ(requests[1].folder, dir.slash());
-  EXPECT_EQ(box.texts(), std::vector<std::string>(2, dir.file("backup.zip") + " already exists.  Replace it?"));
+  EXPECT_EQ(box.texts(),
+            std::vector<std::string>(2, dir.file("backup.zip") + " already exists.  Replace it?"));
   EXPECT_EQ(ChooseArchiveFile(box, dialog, 1, "/"), std::nullopt);
 }
 

@@ -53,8 +53,15 @@ TEST(MailHandOff, TheWindowIsMadeOnceAndGetsCaptionStatusAndTitles) {
   EXPECT_TRUE(h.mail.MailTitles({"1", "2"}));
   EXPECT_TRUE(h.mail.MailTitles({}));
   EXPECT_EQ(h.made, 1);
-  const std::vector<std::string> one = {"hourglass", "busy", "caption Mail the attached 2 title(s)", "show",
-                                        "status Attaching files...", "attach 2", "status ", "idle", "arrow"};
+  const std::vector<std::string> one = {"hourglass",
+                                        "busy",
+                                        "caption Mail the attached 2 title(s)",
+                                        "show",
+                                        "status Attaching files...",
+                                        "attach 2",
+                                        "status ",
+                                        "idle",
+                                        "arrow"};
   std::vector<std::string> both = one;
   for (const char* s : {"hourglass", "busy", "caption Mail the attached 0 title(s)", "show",
                         "status Attaching files...", "attach 0", "status ", "idle", "arrow"})
@@ -69,8 +76,9 @@ TEST(MailHandOff, AFailedAttachClearsTheStatusAndReleasesTheBusyState) {
   h.window->fail = true;
   h.log.clear();
   EXPECT_THROW(h.mail.MailTitles({"1", "2", "3"}), std::runtime_error);
-  EXPECT_EQ(h.log, (std::vector<std::string>{"hourglass", "busy", "caption Mail the attached 3 title(s)", "show",
-                                              "status Attaching files...", "attach 3", "status ", "idle", "arrow"}));
+  EXPECT_EQ(h.log,
+            (std::vector<std::string>{"hourglass", "busy", "caption Mail the attached 3 title(s)", "show",
+                                      "status Attaching files...", "attach 3", "status ", "idle", "arrow"}));
 }
 
 }  // namespace

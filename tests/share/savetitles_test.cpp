@@ -24,14 +24,10 @@ TEST(SaveTargets, NameAndFilterGiveTheFilesWritten) {
     int filter;
     std::vector<std::string> files;
   } cases[] = {
-      {"/d/song", 1, {"/d/song.mid"}},
-      {"/d/song.mid", 1, {"/d/song.mid"}},
-      {"/d/song.MID", 1, {"/d/song.MID"}},
-      {"/d/song.zip", 1, {"/d/song.zip.mid"}},
-      {"/d/y", 2, {"/d/y.mid", "/d/y.zip"}},
-      {"/d/y.zip", 2, {"/d/y.mid", "/d/y.zip"}},
-      {"/d/y.MID", 2, {"/d/y.mid", "/d/y.zip"}},
-      {"/d/y.mid.zip", 2, {"/d/y.mid.mid", "/d/y.mid.zip"}},
+      {"/d/song", 1, {"/d/song.mid"}},           {"/d/song.mid", 1, {"/d/song.mid"}},
+      {"/d/song.MID", 1, {"/d/song.MID"}},       {"/d/song.zip", 1, {"/d/song.zip.mid"}},
+      {"/d/y", 2, {"/d/y.mid", "/d/y.zip"}},     {"/d/y.zip", 2, {"/d/y.mid", "/d/y.zip"}},
+      {"/d/y.MID", 2, {"/d/y.mid", "/d/y.zip"}}, {"/d/y.mid.zip", 2, {"/d/y.mid.mid", "/d/y.mid.zip"}},
   };
   for (const auto& c : cases) EXPECT_EQ(SaveTargetFor(c.chosen, c.filter).files, c.files) << c.chosen;
 }
@@ -56,11 +52,13 @@ TEST(SaveTitles, TheSkipQuestionCountsTitlesPassedOverInARow) {
   for (const SkipCase& c : cases) {
     StoreFixture f;
     std::vector<std::string> keys;
-    for (int i = 0; i < c.titles; ++i) keys.push_back(std::to_string(f.Add("T" + std::to_string(i), SongBytes(i))));
+    for (int i = 0; i < c.titles; ++i)
+      keys.push_back(std::to_string(f.Add("T" + std::to_string(i), SongBytes(i))));
     FakeMessageBox box;
     box.answers.assign(c.answers.begin(), c.answers.end());
     int dialogs = 0;
-    TitleSaver saver({&f.db, &box, [&](const FileDialogRequest&) -> std::optional<FileDialogAnswer> {
+    TitleSaver saver({&f.db, &box,
+                      [&](const FileDialogRequest&) -> std::optional<FileDialogAnswer> {
                         ++dialogs;
                         return std::nullopt;
                       }},
@@ -81,7 +79,8 @@ TEST(SaveTitles, ASaveInBetweenStartsTheCountAgain) {
   for (int i = 0; i < 6; ++i) keys.push_back(std::to_string(f.Add("T" + std::to_string(i), SongBytes(i))));
   FakeMessageBox box;
   int n = 0;
-  TitleSaver saver({&f.db, &box, [&](const FileDialogRequest&) -> std::optional<FileDialogAnswer> {
+  TitleSaver saver({&f.db, &box,
+                    [&](const FileDialogRequest&) -> std::optional<FileDialogAnswer> {
                       if (n++ == 2) return FileDialogAnswer{1, f.dir.file("third")};
                       return std::nullopt;
                     }},
@@ -122,7 +121,8 @@ TEST(SaveTitles, WritesTheConfirmedFilesAndKeepsTheFolder) {
   EXPECT_EQ(dialog.requests[0].title, "Save AC_DC to...");
   EXPECT_EQ(dialog.requests[0].folder, "/home/u/");
   EXPECT_EQ(dialog.requests[0].helpContext, 1080);
-  EXPECT_EQ(dialog.requests[0].filters, (std::vector<std::string>{"MIDI file (*.mid)", "Compressed file (*.zip)"}));
+  EXPECT_EQ(dialog.requests[0].filters,
+            (std::vector<std::string>{"MIDI file (*.mid)", "Compressed file (*.zip)"}));
   EXPECT_EQ(dialog.requests[1].folder, out + "/");
   EXPECT_EQ(ReadBytes(out + "/y.mid"), SongBytes(1));
   EXPECT_TRUE(fs::exists(out + "/y.zip"));

@@ -7,7 +7,16 @@ namespace tw {
 
 namespace {
 
-enum class Source { AlbumTitles, Album, AllAlbums, CategoryTitles, ActiveCategory, AllCategories, FirstTitle, Titles };
+enum class Source {
+  AlbumTitles,
+  Album,
+  AllAlbums,
+  CategoryTitles,
+  ActiveCategory,
+  AllCategories,
+  FirstTitle,
+  Titles
+};
 
 struct Entry {
   ShareCommand command;
@@ -63,7 +72,9 @@ ShareCommands::ShareCommands(LibraryViews& views, ICategorySide& categories, IAl
       actions_(std::move(actions)) {}
 
 void ShareCommands::Act(ShareKind kind, const std::vector<std::string>& keys) {
-  const auto& action = kind == ShareKind::Mail ? actions_.mail : kind == ShareKind::Save ? actions_.save : actions_.archive;
+  const auto& action = kind == ShareKind::Mail   ? actions_.mail
+                       : kind == ShareKind::Save ? actions_.save
+                                                 : actions_.archive;
   if (action) action(keys);
 }
 
@@ -72,20 +83,34 @@ bool ShareCommands::Run(const std::string& entryName) {
     if (entryName != e.command.menuName && entryName != e.command.popupName) continue;
     const ShareKind kind = e.command.kind;
     switch (e.source) {
-      case Source::AlbumTitles: TitlesSelected(kind, true); break;
-      case Source::CategoryTitles: TitlesSelected(kind, false); break;
-      case Source::Album: AlbumSelected(kind); break;
-      case Source::AllAlbums: AllAlbums(kind); break;
-      case Source::ActiveCategory: ActiveCategory(kind); break;
-      case Source::AllCategories: AllCategories(kind); break;
+      case Source::AlbumTitles:
+        TitlesSelected(kind, true);
+        break;
+      case Source::CategoryTitles:
+        TitlesSelected(kind, false);
+        break;
+      case Source::Album:
+        AlbumSelected(kind);
+        break;
+      case Source::AllAlbums:
+        AllAlbums(kind);
+        break;
+      case Source::ActiveCategory:
+        ActiveCategory(kind);
+        break;
+      case Source::AllCategories:
+        AllCategories(kind);
+        break;
       case Source::FirstTitle: {
-        const std::vector<std::string>& list = views_.CategoriesSideActive ? views_.CatSelKeys : views_.AlbumSelKeys;
+        const std::vector<std::string>& list =
+            views_.CategoriesSideActive ? views_.CatSelKeys : views_.AlbumSelKeys;
         if (!list.empty()) Act(kind, {list.front()});
         break;
       }
       case Source::Titles: {
         // A copy: the mail window keeps its own list while the selection moves on.
-        const std::vector<std::string> copy = views_.CategoriesSideActive ? views_.CatSelKeys : views_.AlbumSelKeys;
+        const std::vector<std::string> copy =
+            views_.CategoriesSideActive ? views_.CatSelKeys : views_.AlbumSelKeys;
         Act(kind, copy);
         break;
       }
@@ -145,8 +170,9 @@ void ShareCommands::AllCategories(ShareKind kind) {
   if (GetAllTitleKeys(keys) == 0) return;
   if (kind == ShareKind::Save) {
     if (actions_.beep) actions_.beep();
-    if (box_.ShowMessageDlg("Are you sure you want to save " + std::to_string(keys.size()) + " title(s) to disk?",
-                            MsgDlgType::Warning, Btn(mbYes) | Btn(mbCancel), 0) != mrYes)
+    if (box_.ShowMessageDlg(
+            "Are you sure you want to save " + std::to_string(keys.size()) + " title(s) to disk?",
+            MsgDlgType::Warning, Btn(mbYes) | Btn(mbCancel), 0) != mrYes)
       return;
   }
   Act(kind, keys);

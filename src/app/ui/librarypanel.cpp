@@ -228,12 +228,13 @@ void TLibraryPanel::BuildToolRow() {
     connect(b, &QToolButton::clicked, this, [this, b] { frm_.TryContextHelp(b, true); });
   row->addWidget(NewAlb);
   row->addStretch(1);
-  for (QWidget* w : {static_cast<QWidget*>(EditCat), static_cast<QWidget*>(MailTitle), static_cast<QWidget*>(Archive),
-                     static_cast<QWidget*>(ExportTitle), static_cast<QWidget*>(TrashCat)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(EditCat), static_cast<QWidget*>(MailTitle), static_cast<QWidget*>(Archive),
+        static_cast<QWidget*>(ExportTitle), static_cast<QWidget*>(TrashCat)})
     row->addWidget(w);
-  for (QWidget* w : {static_cast<QWidget*>(NewAlb), static_cast<QWidget*>(EditCat), static_cast<QWidget*>(MailTitle),
-                     static_cast<QWidget*>(Archive), static_cast<QWidget*>(ExportTitle),
-                     static_cast<QWidget*>(TrashCat)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(NewAlb), static_cast<QWidget*>(EditCat), static_cast<QWidget*>(MailTitle),
+        static_cast<QWidget*>(Archive), static_cast<QWidget*>(ExportTitle), static_cast<QWidget*>(TrashCat)})
     frm_.AddMainCommand(w);
 }
 

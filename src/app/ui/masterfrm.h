@@ -129,8 +129,8 @@ class TMasterFrm : public QMainWindow {
   std::unique_ptr<HelpWindow> help_;
   std::unique_ptr<TMasterPlayer> player_;
   std::unique_ptr<TMasterEffects> effects_;  // goes before the player whose synthesizer it drives
-  std::unique_ptr<TLibraryPanel> library_;  // goes before the core its hooks call
-  std::unique_ptr<SplashOwner> splash_;     // goes before the core it asks
+  std::unique_ptr<TLibraryPanel> library_;   // goes before the core its hooks call
+  std::unique_ptr<SplashOwner> splash_;      // goes before the core it asks
   QPointer<QWidget> musicPanel_;
   bool arranging_ = false;
   std::unique_ptr<TMasterAcquire> acquire_;  // imports into the library's store; goes first

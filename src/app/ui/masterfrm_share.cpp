@@ -102,8 +102,9 @@ void TMasterShare::WireDropButtons() {
   const auto accepts = [this](const QDropEvent& e) {
     return TAlbumTabs::IsOwnDragData(e.mimeData()) && lib_.SourceOf(e.source()) != DropSource::Other;
   };
-  const std::pair<DropButton*, ShareKind> buttons[] = {
-      {lib_.MailTitle, ShareKind::Mail}, {lib_.Archive, ShareKind::Archive}, {lib_.ExportTitle, ShareKind::Save}};
+  const std::pair<DropButton*, ShareKind> buttons[] = {{lib_.MailTitle, ShareKind::Mail},
+                                                       {lib_.Archive, ShareKind::Archive},
+                                                       {lib_.ExportTitle, ShareKind::Save}};
   for (const auto& [button, kind] : buttons) {
     button->accepts = accepts;
     // The command runs once the drag is over, with the titles as they were dropped.

@@ -23,7 +23,8 @@ std::optional<FileDialogAnswer> Unattended(const FileDialogRequest& r) {
 SaveFileDialogFn MakeSaveFileDialog(QWidget* owner) {
   QPointer<QWidget> parent(owner);
   return [parent](const FileDialogRequest& r) -> std::optional<FileDialogAnswer> {
-    if (UnattendedDialogs::FromEnvironment() || UnattendedFileAnswers::FromEnvironment()) return Unattended(r);
+    if (UnattendedDialogs::FromEnvironment() || UnattendedFileAnswers::FromEnvironment())
+      return Unattended(r);
     QStringList filters;
     for (const std::string& f : r.filters) filters << QString::fromStdString(f);
     QFileDialog dialog(parent, QString::fromStdString(r.title), QString::fromStdString(r.folder));

@@ -106,7 +106,7 @@ TEST(ShareCommands, EachCommandTakesItsTitlesAndAsksItsQuestion) {
       for (const auto& b : s.box.shown) {
         EXPECT_EQ(b.kind, MsgDlgType::Warning) << name;
         EXPECT_EQ(b.buttons, c.menu == std::string("Allcategories2") ? Btn(mbYes) | Btn(mbCancel)
-                                                                      : Btn(mbOK) | Btn(mbCancel))
+                                                                     : Btn(mbOK) | Btn(mbCancel))
             << name;
       }
       EXPECT_FALSE(s.views.FromCategories) << name;

@@ -57,7 +57,8 @@ TEST(ShareProcess, ArchiveThenSaveAllCategoriesFromTheMenus) {
   ::mkdir(h.home.c_str(), 0700);
   const std::string home = h.home + "/";
   testing::WriteFixtureLibrary(home, {"Air", "Bourree", "Chaconne"}, h.rootPath());
-  testing::WriteBytes(home + "Tunewright.ini", "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
+  testing::WriteBytes(home + "Tunewright.ini",
+                      "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
   const std::string out = h.rootPath() + "/out";
   fs::create_directory(out);
   testing::WriteBytes(out + "/Old.mid", "old");
@@ -75,7 +76,8 @@ TEST(ShareProcess, ArchiveThenSaveAllCategoriesFromTheMenus) {
 
   // Categories > Archive > All categories ("r" would stop at Rename first: Archive is reached from
   // Save to disk, the entry above it).
-  ASSERT_TRUE(MenuUntil(display, h, {"s", "Escape", "Down", "Right", "a"}, "Enter the name for this 3-title archive..."))
+  ASSERT_TRUE(MenuUntil(display, h, {"s", "Escape", "Down", "Right", "a"},
+                        "Enter the name for this 3-title archive..."))
       << h.Stderr(pid);
   ASSERT_TRUE(WaitForDialogLine(h, "2|4|0|Archiving successfully completed!", 20000)) << h.Stderr(pid);
   EXPECT_TRUE(WaitForDialogLine(h, "0|3|0|" + out + "/backup.zip already exists.  Replace it?", 0));
