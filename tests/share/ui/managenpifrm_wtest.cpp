@@ -93,7 +93,12 @@ class ManageNPIFrmTest : public QObject {
     const QByteArray old = qgetenv("DISPLAY");
     qputenv("DISPLAY", display.name().c_str());
     QCOMPARE(CountNetscapeWindows(), 0);
-    Display* x = XOpenDisplay(display.name().c_str());
+    // A busy server may turn a client away right after the last one left; ask again, for a while.
+    Display* x = nullptr;
+    for (int tries = 0; !x && tries < 100; ++tries) {
+      x = XOpenDisplay(display.name().c_str());
+      if (!x) QTest::qWait(20);
+    }
     QVERIFY(x);
     const Window w = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
     XStoreName(x, w, "Welcome - Netscape Communicator");  // never mapped: hidden windows count too
