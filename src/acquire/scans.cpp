@@ -101,8 +101,8 @@ bool ImportFinds(const ScanServices& s, IScanView& view, const std::vector<std::
     if (result.ok()) ++imported;
     if (IsStoreFailure(result)) {
       // The store cannot take tunes: one box, not one for each file still to come.
-      view.ShowMessageDlg(result.text + " at i = " + std::to_string(i) + " file " + finds[i], MsgDlgType::Error,
-                          Btn(mbCancel), 0);
+      view.ShowMessageDlg(result.text + " at i = " + std::to_string(i) + " file " + finds[i],
+                          MsgDlgType::Error, Btn(mbCancel), 0);
       ended = true;
       return false;
     }
@@ -163,8 +163,8 @@ ScanOutcome ImportSystemScan(const ScanServices& s, IScanView& view, bool checkD
 }
 
 ScanOutcome ImportDriveScan(const ScanServices& s, IScanView& view, const std::string& directory,
-                            bool checkDuplicates, const std::string& categoryName, const std::string& firstName,
-                            const std::string& lastName) {
+                            bool checkDuplicates, const std::string& categoryName,
+                            const std::string& firstName, const std::string& lastName) {
   ScanOutcome out;
   ScanScope scope(s);
   if (!DirectoryExists(directory)) {

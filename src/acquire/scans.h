@@ -26,7 +26,8 @@ inline constexpr const char* kFullScanArtist = "TBD";
 inline constexpr const char* kNoSuchDirectory = "Could not find directory: ";
 inline constexpr const char* kArtistPrompt = "<Select or enter an artist>";
 inline constexpr const char* kCategoryPrompt = "<Select or enter a category>";
-inline constexpr const char* kInvalidScanEntries = "Please enter a valid artist and category for scanned MIDIs";
+inline constexpr const char* kInvalidScanEntries =
+    "Please enter a valid artist and category for scanned MIDIs";
 
 // The Stop buttons of a scan dialog.
 struct ScanStops {
@@ -61,12 +62,12 @@ using SearchRunner = std::function<void(const std::function<void()>& job, const 
 struct ScanServices {
   TuneImporter* importer = nullptr;
   IImportLists* lists = nullptr;
-  std::string mountInfo;                 // the mountinfo text: the volumes and their mount points
-  RemovableLookup removable;             // empty: every disk counts as fixed
-  std::string appDir;                    // never searched
-  std::function<std::string()> today;    // the date in the user's short form
-  std::function<void(bool busy)> busy;   // the main commands and the hourglass
-  std::function<void()> repaint;         // the main window
+  std::string mountInfo;                // the mountinfo text: the volumes and their mount points
+  RemovableLookup removable;            // empty: every disk counts as fixed
+  std::string appDir;                   // never searched
+  std::function<std::string()> today;   // the date in the user's short form
+  std::function<void(bool busy)> busy;  // the main commands and the hourglass
+  std::function<void()> repaint;        // the main window
   SearchRunner runSearch;
   size_t maxFinds = kMaxScanFinds;
   unsigned threads = 0;
@@ -74,7 +75,7 @@ struct ScanServices {
 
 struct ScanOutcome {
   size_t found = 0;
-  size_t imported = 0;      // stored ("OK")
+  size_t imported = 0;  // stored ("OK")
   bool searchComplete = false;
   bool importComplete = false;
   // The system scan ran to its end: every volume searched, and all that was found offered to the store.
@@ -86,8 +87,8 @@ struct ScanOutcome {
 ScanOutcome ImportSystemScan(const ScanServices& services, IScanView& view, bool checkDuplicates);
 // Searches one folder (on its own file system) and imports the finds under the names given.
 ScanOutcome ImportDriveScan(const ScanServices& services, IScanView& view, const std::string& directory,
-                            bool checkDuplicates, const std::string& categoryName, const std::string& firstName,
-                            const std::string& lastName);
+                            bool checkDuplicates, const std::string& categoryName,
+                            const std::string& firstName, const std::string& lastName);
 
 // The drive scan's artist and category: an item of the lists, or a typed text that says something.
 struct ScanEntries {

@@ -147,7 +147,8 @@ class Walk {
       } else if (type == DT_DIR) {
         if (!haveStat && ::fstatat(fd, name, &es, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) continue;
         // Another file system mounted here, or a folder to pass over.
-        if (!S_ISDIR(es.st_mode) || es.st_dev != rootDev_ || passOver_.count({es.st_dev, es.st_ino})) continue;
+        if (!S_ISDIR(es.st_mode) || es.st_dev != rootDev_ || passOver_.count({es.st_dev, es.st_ino}))
+          continue;
         children.push_back({Child(folder.path, name), es.st_dev, es.st_ino, false});
       }
     }
@@ -182,7 +183,8 @@ bool IsMidiFileName(std::string_view name) {
   return name.size() > 4 && EqualsIgnoreAsciiCase(name.substr(name.size() - 4), ".mid");
 }
 
-WalkEnd WalkForMidiFiles(const std::string& start, const WalkOptions& options, std::vector<std::string>& finds) {
+WalkEnd WalkForMidiFiles(const std::string& start, const WalkOptions& options,
+                         std::vector<std::string>& finds) {
   if (finds.size() >= options.maxFinds) return WalkEnd::Full;
   Walk walk(options, finds.size());
   return walk.Run(start, finds);

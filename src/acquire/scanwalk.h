@@ -43,7 +43,8 @@ struct WalkOptions {
 bool IsMidiFileName(std::string_view name);
 
 // Appends the finds below start to finds (in no particular order).
-WalkEnd WalkForMidiFiles(const std::string& start, const WalkOptions& options, std::vector<std::string>& finds);
+WalkEnd WalkForMidiFiles(const std::string& start, const WalkOptions& options,
+                         std::vector<std::string>& finds);
 
 // Sorts the finds by their text with a-z folded (ties by the bytes) and drops repeats.
 void SortFinds(std::vector<std::string>& finds);

@@ -58,7 +58,8 @@ struct ScanWorld {
   ScanWorld() {
     for (int v = 1; v <= 3; ++v) {
       volumes.push_back(lib.dir.file("vol" + std::to_string(v)));
-      lib.Put("vol" + std::to_string(v) + "/a" + std::to_string(v) + ".mid", Smf(1, static_cast<char>(60 + v)));
+      lib.Put("vol" + std::to_string(v) + "/a" + std::to_string(v) + ".mid",
+              Smf(1, static_cast<char>(60 + v)));
       mountInfo += std::to_string(20 + v) + " 1 8:" + std::to_string(v) + " / " + volumes.back() +
                    " rw - ext4 /dev/sda" + std::to_string(v) + " rw\n";
     }

@@ -30,7 +30,8 @@ struct WalkTree {
 
   WalkTree() {
     namespace fs = std::filesystem;
-    for (const char* d : {"music/sub", "app", "mnt/inner", ".hidden", "locked"}) fs::create_directories(root + "/" + d);
+    for (const char* d : {"music/sub", "app", "mnt/inner", ".hidden", "locked"})
+      fs::create_directories(root + "/" + d);
     Put("music/SONG.MID");
     Put("music/sub/deep.Mid");
     Put("music/a.mid.txt");
@@ -80,7 +81,8 @@ TEST(Walk, StartThroughALinkAndEnds) {
   std::vector<std::string> finds;
   EXPECT_EQ(WalkForMidiFiles(tree.root + "/linked", tree.Options(), finds), WalkEnd::Complete);
   SortFinds(finds);
-  EXPECT_EQ(finds, (std::vector<std::string>{tree.root + "/linked/SONG.MID", tree.root + "/linked/sub/deep.Mid"}));
+  EXPECT_EQ(finds,
+            (std::vector<std::string>{tree.root + "/linked/SONG.MID", tree.root + "/linked/sub/deep.Mid"}));
 
   finds.clear();
   EXPECT_EQ(WalkForMidiFiles(tree.root + "/gone", tree.Options(), finds), WalkEnd::Missing);
