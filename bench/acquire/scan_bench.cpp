@@ -6,6 +6,7 @@
 // Medians of the rounds; the number of cores is printed, since the search uses several.
 //
 //   scan_bench [--rounds N] [--songs N] [--files N] [--folders N]
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,6 +88,14 @@ void BuildTree(const std::string& tree, const Options& o) {
     std::fputs("data", f);
     std::fclose(f);
   }
+}
+
+// Processor seconds used so far by this process (self) or by the programs it ran and waited for.
+double CpuSeconds(int who) {
+  rusage u{};
+  ::getrusage(who, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 double TimeShell(const std::string& command) {
@@ -198,10 +207,16 @@ int main(int argc, char** argv) {
     walkTimes.push_back(TimeWalk(tree, songs));
     ::sync();
     fs::remove(root + "/out.zip");
+    const double zipCpu = CpuSeconds(RUSAGE_CHILDREN);
     zipTimes.push_back(TimeShell(find + " | zip -9 -j -q '" + root + "/out.zip' -@"));
+    const double importCpu = CpuSeconds(RUSAGE_SELF);
     importTimes.push_back(TimeScanImport(tree, root + "/app", songs));
-    std::printf("round %d: find %.3f s, search %.3f s; find | zip -9 %.3f s, search + import %.3f s\n",
-                round + 1, findTimes.back(), walkTimes.back(), zipTimes.back(), importTimes.back());
+    std::printf(
+        "round %d: find %.3f s, search %.3f s; find | zip -9 %.3f s (cpu %.2f s), search + import %.3f s "
+        "(cpu "
+        "%.2f s)\n",
+        round + 1, findTimes.back(), walkTimes.back(), zipTimes.back(), CpuSeconds(RUSAGE_CHILDREN) - zipCpu,
+        importTimes.back(), CpuSeconds(RUSAGE_SELF) - importCpu);
   }
   const double walkRatio = Median(walkTimes) / Median(findTimes);
   const double importRatio = Median(importTimes) / Median(zipTimes);
