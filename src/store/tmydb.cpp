@@ -187,7 +187,9 @@ int32_t TMyDB::FindRecNo(int32_t key) const {
 int32_t TMyDB::MaxKey() const { return keyIndex_.empty() ? 0 : keyIndex_.back().Key; }
 
 bool TMyDB::FindByOrigin(std::string_view origin, int32_t& key) const {
-  const std::string candidate = StoredForm(Trim(origin), kOriginLen);
+  // Compared as the index holds it: bytes that are not UTF-8 read as Windows-1252, so that a path
+  // with such a name finds the tune stored from it.
+  const std::string candidate = DecodeStoredText(StoredForm(Trim(origin), kOriginLen));
   const int32_t slot = origins_.Find(candidate);
   key = slot != 0 ? SlotKey(slot) : -1;
   return slot != 0;

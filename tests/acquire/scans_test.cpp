@@ -231,6 +231,23 @@ TEST(DriveScan, PassesOverTheProgramFolderAndOtherVolumes) {
   EXPECT_EQ(w.lib.Tune(1).Origin, tune);
 }
 
+TEST(DriveScan, BadNamesAndVanishedFilesAreQuiet) {
+  ScanWorld w;
+  const std::string latin1 = w.lib.Put("vol2/caf\xE9.mid", Smf(1, 80));  // not UTF-8
+  w.afterFirstSearch = [&] { std::filesystem::remove(w.volumes[1] + "/a2.mid"); };
+  FakeScanView first;
+  const ScanOutcome once = ImportDriveScan(w.Services(), first, w.volumes[1], true, "Jazz", "", "X");
+  EXPECT_EQ(once.found, 2u);
+  EXPECT_EQ(once.imported, 1u);  // the file gone since the search fails without a word
+  EXPECT_TRUE(first.boxes.empty());
+  EXPECT_TRUE(once.importComplete);
+  FakeScanView again;  // the same name found again is a duplicate, however it is spelt in the store
+  EXPECT_EQ(ImportDriveScan(w.Services(), again, w.volumes[1], true, "Jazz", "", "X").imported, 0u);
+  EXPECT_EQ(w.lib.store->MyDB.LiveCount(), 1);
+  int32_t key = 0;
+  EXPECT_TRUE(w.lib.store->MyDB.FindByOrigin(latin1, key));
+}
+
 TEST(DriveScan, ValidateEntries) {
   const std::vector<std::string> artists = {"Smith, John", "Doe"};
   const std::vector<std::string> categories = {"Rock"};
