@@ -16,8 +16,11 @@
 #include "app/ui/helpwindow.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm_acquire.h"
+#include "app/ui/masterfrm_plugins.h"
 #include "app/ui/masterfrm_effects.h"
 #include "app/ui/masterfrm_player.h"
+#include "app/ui/masterfrm_shell.h"
+#include "app/ui/masterfrm_share.h"
 #include "app/ui/splash.h"
 #include "app/ui/supportconfig.h"
 #include "platform/qt/qtmessagebox.h"
@@ -93,6 +96,9 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   effects_ = std::make_unique<TMasterEffects>(*this);
   BuildLayout();
   acquire_ = std::make_unique<TMasterAcquire>(*this);
+  plugins_ = std::make_unique<TMasterPlugins>(*this);
+  shell_ = std::make_unique<TMasterShell>(*this);
+  share_ = std::make_unique<TMasterShare>(*this);
   qApp->installEventFilter(this);
 }
 
@@ -100,6 +106,10 @@ TMasterFrm::~TMasterFrm() {
   qApp->removeEventFilter(this);
   effects_.reset();
   player_.reset();
+}
+
+void TMasterFrm::SetMailWindowFactory(MailWindowFactory factory) {
+  share_->SetMailWindowFactory(std::move(factory));
 }
 
 void TMasterFrm::BuildMenus() {
