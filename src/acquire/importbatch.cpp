@@ -1,11 +1,15 @@
 // Many files in one run. Most of an import's time is the strongest deflate of the tune and the
 // store's wait for the disk after each append; reading, measuring and packing the next files on
-// worker threads while the calling thread stores the current one overlaps the two. Only pure work
-// leaves the calling thread: nothing there touches the store, the lists or a window.
+// worker threads while the calling thread stores the current one overlaps the first, and storing
+// the tunes in groups that wait for the disk once shares the second. Only pure work leaves the
+// calling thread: nothing there touches the store, the lists or a window.
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <future>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -17,10 +21,8 @@ namespace {
 
 // Larger files are prepared when their turn comes, so that the files read ahead stay small in memory.
 constexpr int64_t kMaxAheadBytes = 4 * 1024 * 1024;
-
-size_t LookAhead() {
-  return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-}
+// How far ahead of the file being stored the workers may prepare, in files per worker.
+constexpr size_t kAheadPerWorker = 4;
 
 bool WorthPreparingAhead(const std::string& fileName) {
   struct stat st;
@@ -28,34 +30,177 @@ bool WorthPreparingAhead(const std::string& fileName) {
          S_ISREG(st.st_mode) && st.st_size <= kMaxAheadBytes;
 }
 
+// Workers that prepare the files ahead of the calling thread, in order, at most a window of files
+// ahead of the one it takes, into a ring of that many slots. A worker that finished one file takes
+// the next at once, so one large file does not hold the others up.
+class AheadPool {
+ public:
+  explicit AheadPool(const std::vector<ImportRequest>& requests) : requests_(requests) {
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    slots_.resize(workers * kAheadPerWorker);
+    for (unsigned t = 0; t < workers; ++t) workers_.emplace_back([this] { Work(); });
+  }
+  ~AheadPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : workers_) t.join();
+  }
+  AheadPool(const AheadPool&) = delete;
+  AheadPool& operator=(const AheadPool&) = delete;
+
+  // File i prepared, or false when it is to be imported the ordinary way. Called for i = 0, 1, ...
+  bool Take(size_t i, PreparedTune& out) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    taking_ = i;
+    changed_.notify_all();
+    Slot& slot = slots_[i % slots_.size()];
+    changed_.wait(lock, [&] { return slot.state != Slot::Empty; });
+    const bool ready = slot.state == Slot::Ready;
+    if (ready) out = std::move(slot.tune);
+    slot = Slot{};
+    return ready;
+  }
+
+ private:
+  struct Slot {
+    enum State { Empty, Ready, Skipped } state = Empty;
+    PreparedTune tune;
+  };
+
+  void Work() {
+    for (;;) {
+      size_t k = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock,
+                      [&] { return quit_ || (next_ < requests_.size() && next_ < taking_ + slots_.size()); });
+        if (quit_) return;
+        k = next_++;
+      }
+      Slot done;
+      done.state = Slot::Skipped;
+      try {
+        if (WorthPreparingAhead(requests_[k].fileName)) {
+          done.tune = PrepareTune(requests_[k].fileName, true);
+          done.state = Slot::Ready;
+        }
+      } catch (...) {
+        // Prepared again on the calling thread, where a failure has someone to go to.
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slots_[k % slots_.size()] = std::move(done);
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const std::vector<ImportRequest>& requests_;
+  std::vector<Slot> slots_;
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  size_t next_ = 0;
+  size_t taking_ = 0;
+  bool quit_ = false;
+};
+
+// The results of the open group, told to the caller once the group is on disk.
+class GroupResults {
+ public:
+  GroupResults(IImportStore* store, std::vector<ImportResult>& results,
+               const std::function<bool(size_t, const ImportResult&)>& after)
+      : store_(store), results_(results), after_(after) {}
+
+  void Begin() {
+    if (open_ || !store_) return;
+    store_->BeginGroup();
+    open_ = true;
+    stored_ = 0;
+    opened_ = std::chrono::steady_clock::now();
+  }
+  void Add(ImportResult result) {
+    if (result.ok()) ++stored_;
+    waiting_.push_back(std::move(result));
+  }
+  bool Full() const {
+    return open_ && (stored_ >= kImportGroupSize ||
+                     std::chrono::steady_clock::now() - opened_ >= std::chrono::milliseconds(kImportGroupMs));
+  }
+  // Commits the open group and tells its results; false once the caller wants no more.
+  bool Commit() {
+    if (open_) {
+      open_ = false;
+      try {
+        store_->CommitGroup();
+      } catch (const std::exception& e) {
+        for (ImportResult& r : waiting_) {
+          if (!r.ok()) continue;
+          r.text = kImportStoreFailedPrefix + std::string(e.what());
+          r.keys.clear();
+        }
+      }
+    }
+    bool go = true;
+    for (ImportResult& r : waiting_) {
+      results_.push_back(std::move(r));
+      if (go && after_ && !after_(results_.size() - 1, results_.back())) go = false;
+    }
+    waiting_.clear();
+    return go;
+  }
+
+ private:
+  IImportStore* store_;
+  std::vector<ImportResult>& results_;
+  const std::function<bool(size_t, const ImportResult&)>& after_;
+  std::vector<ImportResult> waiting_;
+  bool open_ = false;
+  size_t stored_ = 0;
+  std::chrono::steady_clock::time_point opened_;
+};
+
 }  // namespace
 
 std::vector<ImportResult> TuneImporter::ImportFiles(
     const std::vector<ImportRequest>& requests,
     const std::function<bool(size_t, const ImportResult&)>& after) {
   std::vector<ImportResult> results;
-  std::vector<std::future<PreparedTune>> ahead(requests.size());
-  const size_t window = LookAhead();
-  size_t launched = 0;
-  for (size_t i = 0; i < requests.size(); ++i) {
-    if (ShuttingDown()) break;
-    for (; launched < requests.size() && launched < i + window; ++launched) {
-      const std::string& file = requests[launched].fileName;
-      if (WorthPreparingAhead(file))
-        ahead[launched] = std::async(std::launch::async, PrepareTune, file, true);
+  GroupResults group(services_.store, results, after);
+  AheadPool ahead(requests);
+  try {
+    for (size_t i = 0; i < requests.size(); ++i) {
+      if (ShuttingDown()) break;
+      const ImportRequest& request = requests[i];
+      PreparedTune prepared;
+      const bool ready = ahead.Take(i, prepared);
+      if (ready && request.quiet) {
+        // A quiet MIDI file asks nothing: it joins the open group.
+        group.Begin();
+        const TuneInfo info = ResolveNames(request);
+        group.Add(ImportPrepared(request.fileName, prepared, info, request.quiet, request.checkDuplicates));
+        if (group.Full() && !group.Commit()) break;
+        continue;
+      }
+      // Questions, archives and large files go on their own, after the group before them.
+      if (!group.Commit()) break;
+      if (ready) {
+        const TuneInfo info = ResolveNames(request);
+        group.Add(ImportPrepared(request.fileName, prepared, info, request.quiet, request.checkDuplicates));
+      } else {
+        group.Add(ImportFile(request));
+      }
+      if (!group.Commit()) break;
     }
-    const ImportRequest& request = requests[i];
-    if (ahead[i].valid()) {
-      const TuneInfo info = ResolveNames(request);
-      PreparedTune prepared = ahead[i].get();
-      results.push_back(
-          ImportPrepared(request.fileName, prepared, info, request.quiet, request.checkDuplicates));
-    } else {
-      results.push_back(ImportFile(request));
-    }
-    if (after && !after(i, results.back())) break;
+    group.Commit();
+  } catch (...) {
+    group.Commit();  // what was stored before the failure stays stored
+    throw;
   }
-  // Work still running ahead ends with its futures here; what it prepared is dropped.
+  // Workers still preparing end with the pool; what they prepared is dropped.
   return results;
 }
 

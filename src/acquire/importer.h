@@ -37,6 +37,9 @@ inline constexpr const char* kCategoryEmailDefault = "Email default";
 inline constexpr const char* kCategoryNetscapeDefault = "Netscape default";
 inline constexpr const char* kArtistUnknown = "Unknown";
 
+// The most tunes of one group commit of ImportFiles, and the longest a group stays open.
+inline constexpr size_t kImportGroupSize = 64;
+inline constexpr int kImportGroupMs = 250;
 // An archive with more entries is refused as corrupt.
 inline constexpr int64_t kMaxArchiveEntries = 10000;
 // What all the MIDI entries of one archive may unpack to, together.
@@ -89,6 +92,10 @@ class IImportStore {
   virtual bool FindByOrigin(std::string_view origin, int32_t& key) const = 0;
   // Appends the tune with the blob file; returns its key. Throws on failure (nothing stored then).
   virtual int32_t AddTune(const std::string& blobFile, const NewTune& tune, bool batch) = 0;
+  // Tunes added between these two reach the disk together at the commit, which throws (having
+  // undone them all) when they cannot. A store without groups adds each tune for good at once.
+  virtual void BeginGroup() {}
+  virtual void CommitGroup() {}
 };
 
 // The category and artist lists and the views they keep.
@@ -164,7 +171,9 @@ class TuneImporter {
   ImportResult ImportFile(const ImportRequest& request);
   // Imports the files in order, as a scan does. MIDI files are read, measured and packed ahead on
   // worker threads while earlier ones are stored; names, questions, the duplicate test and the store
-  // stay on the calling thread. after(i, result) runs after each file; false stops the run.
+  // stay on the calling thread. The store takes them in groups of up to kImportGroupSize tunes (or
+  // what kImportGroupMs gathers), each group committed at once; after(i, result) runs for each file
+  // once its group is committed, in order; false stops the run.
   std::vector<ImportResult> ImportFiles(const std::vector<ImportRequest>& requests,
                                         const std::function<bool(size_t, const ImportResult&)>& after = {});
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "acquire/importer.h"
+#include "acquire/volumes.h"
 
 namespace tw {
 
@@ -63,23 +64,5 @@ struct KeyChoice {
 // created by its exact text, a typed artist is split as "Last, First" and found or created.
 void ResolveLocalKeys(IImportLists& lists, const KeyChoice& category, const KeyChoice& artist,
                       int32_t& categoryKey, int32_t& artistKey);
-
-// Mounted volumes, the Linux counterpart of drive letters.
-struct MountedVolume {
-  std::string mountPoint;
-  std::string fsType;
-  std::string source;
-};
-// The entries of /proc/self/mountinfo text (octal escapes such as "\040" decoded).
-std::vector<MountedVolume> ParseMountInfo(std::string_view text);
-// The volumes the drive box offers: "/" and every mount of a disk file system, sorted, each once.
-std::vector<MountedVolume> DriveVolumes(const std::vector<MountedVolume>& mounts);
-std::vector<MountedVolume> ReadDriveVolumes();
-// A volume under the removable-media folders, or not a disk file system, counts as not fixed.
-bool IsFixedVolume(const MountedVolume& volume);
-// The volume that holds path: the longest mount point that is a prefix of it.
-std::string VolumeOfPath(const std::vector<MountedVolume>& volumes, const std::string& path);
-// True when the volume answers a free-space query.
-bool IsDriveReady(const std::string& mountPoint);
 
 }  // namespace tw

@@ -19,6 +19,8 @@ class StoreImportTarget : public IImportStore {
                  t.seconds, t.dateObtained, batch, t.dateStamp)
         .TuneKey;
   }
+  void BeginGroup() override { store_.MyDB.BeginGroup(); }
+  void CommitGroup() override { store_.MyDB.CommitGroup(); }
 
  private:
   TDMM2& store_;

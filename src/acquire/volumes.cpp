@@ -1,11 +1,15 @@
 // Mounted volumes in place of drive letters, read from /proc/self/mountinfo.
+#include "acquire/volumes.h"
+
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
-#include "acquire/localimport.h"
 #include "platform/fileio.h"
 
 namespace tw {
@@ -21,6 +25,11 @@ bool IsDiskFileSystem(const std::string& type) {
                                               "jfs",   "reiserfs", "zfs",     "vfat",    "exfat", "ntfs",
                                               "ntfs3", "fuseblk",  "hfsplus", "iso9660", "udf",   "msdos"};
   return kDisk.count(type) > 0;
+}
+
+// Optical discs are never fixed, whatever their drive says.
+bool IsDiscFileSystem(const std::string& type) {
+  return type == "iso9660" || type == "udf";
 }
 
 // mountinfo writes blanks, tabs, newlines and backslashes in paths as three-digit octal escapes.
@@ -40,14 +49,42 @@ std::string Unescape(const std::string& field) {
   return out;
 }
 
-bool UnderMediaFolder(const std::string& mountPoint) {
-  for (const char* folder : {"/media/", "/run/media/", "/mnt/"}) {
-    if (mountPoint.rfind(folder, 0) == 0) return true;
+bool UnderFolder(const std::string& path, std::initializer_list<const char*> folders) {
+  for (const char* folder : folders) {
+    if (path.rfind(folder, 0) == 0) return true;
   }
   return false;
 }
 
+bool UnderMediaFolder(const std::string& mountPoint) {
+  return UnderFolder(mountPoint, {"/media/", "/run/media/", "/mnt/"});
+}
+
+// True when folder is root itself or lies inside it.
+bool WithinRoot(const std::string& folder, const std::string& root) {
+  if (root == "/" || folder == root) return true;
+  return folder.rfind(root, 0) == 0 && folder.size() > root.size() && folder[root.size()] == '/';
+}
+
+// 1, 0, or -1 when the file says nothing.
+int ReadRemovableFlag(const std::string& deviceFolder) {
+  std::string text;
+  if (!ReadFileCapped(deviceFolder + "/removable", 16, text) || text.empty()) return -1;
+  return text[0] == '1' ? 1 : 0;
+}
+
 }  // namespace
+
+std::string MountInfoPath() {
+  const char* seam = std::getenv("TUNEWRIGHT_MOUNTINFO");
+  return seam && *seam ? std::string(seam) : std::string("/proc/self/mountinfo");
+}
+
+std::string ReadMountInfoText() {
+  std::string text;
+  if (!ReadFileCapped(MountInfoPath(), kMaxMountInfoBytes, text)) text.clear();
+  return text;
+}
 
 std::vector<MountedVolume> ParseMountInfo(std::string_view text) {
   std::vector<MountedVolume> out;
@@ -61,7 +98,10 @@ std::vector<MountedVolume> ParseMountInfo(std::string_view text) {
     // id, parent, device, root, mount point, options, optional fields, "-", type, source.
     if (fields.size() < 10 || dash == fields.end() || dash - fields.begin() < 6 || fields.end() - dash < 3)
       continue;
-    out.push_back({Unescape(fields[4]), *(dash + 1), Unescape(*(dash + 2))});
+    MountedVolume v{Unescape(fields[4]), *(dash + 1), Unescape(*(dash + 2)), fields[2], Unescape(fields[3])};
+    if (v.mountPoint.empty() || v.mountPoint.front() != '/' || v.device.find(':') == std::string::npos)
+      continue;
+    out.push_back(std::move(v));
   }
   return out;
 }
@@ -75,16 +115,14 @@ std::vector<MountedVolume> DriveVolumes(const std::vector<MountedVolume>& mounts
     if (!seen.insert(m.mountPoint).second) continue;
     out.push_back(m);
   }
-  if (!seen.count("/")) out.push_back({"/", "", ""});
+  if (!seen.count("/")) out.push_back({"/", "", "", "", "/"});
   std::sort(out.begin(), out.end(),
             [](const MountedVolume& a, const MountedVolume& b) { return a.mountPoint < b.mountPoint; });
   return out;
 }
 
 std::vector<MountedVolume> ReadDriveVolumes() {
-  std::string text;
-  ReadFileCapped("/proc/self/mountinfo", kMaxMountInfoBytes, text);
-  return DriveVolumes(ParseMountInfo(text));
+  return DriveVolumes(ParseMountInfo(ReadMountInfoText()));
 }
 
 bool IsFixedVolume(const MountedVolume& volume) {
@@ -105,6 +143,51 @@ std::string VolumeOfPath(const std::vector<MountedVolume>& volumes, const std::s
 bool IsDriveReady(const std::string& mountPoint) {
   struct statvfs st;
   return ::statvfs(mountPoint.c_str(), &st) == 0;
+}
+
+bool SysfsRemovable(const MountedVolume& volume) {
+  std::string device = volume.device;
+  // File systems such as btrfs show an anonymous device; their source names the block device.
+  if (device.rfind("0:", 0) == 0 && volume.source.rfind("/dev/", 0) == 0) {
+    struct stat st;
+    if (::stat(volume.source.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
+      device = std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+  }
+  const std::string folder = "/sys/dev/block/" + device;
+  int flag = ReadRemovableFlag(folder);
+  // A partition has no flag of its own; its disk is the folder above it.
+  if (flag < 0) flag = ReadRemovableFlag(folder + "/..");
+  return flag == 1;
+}
+
+std::vector<MountedVolume> FixedVolumes(std::string_view mountInfo, const RemovableLookup& removable) {
+  const std::vector<MountedVolume> mounts = ParseMountInfo(mountInfo);
+  std::vector<const MountedVolume*> candidates;
+  for (const MountedVolume& m : mounts) {
+    if (m.mountPoint != "/") {
+      if (!IsDiskFileSystem(m.fsType) || IsDiscFileSystem(m.fsType)) continue;
+      if (UnderFolder(m.mountPoint, {"/media/", "/run/media/"})) continue;
+      if (removable && removable(m)) continue;
+    }
+    candidates.push_back(&m);
+  }
+  // The widest root of each device is kept first ("/" before "/home/x"); on equal roots the mount
+  // listed first.
+  std::stable_sort(candidates.begin(), candidates.end(), [](const MountedVolume* a, const MountedVolume* b) {
+    return a->root.size() < b->root.size();
+  });
+  std::vector<MountedVolume> out;
+  std::set<std::string> seenMountPoints;
+  for (const MountedVolume* m : candidates) {
+    const bool covered = std::any_of(out.begin(), out.end(), [&](const MountedVolume& kept) {
+      return kept.device == m->device && WithinRoot(m->root, kept.root);
+    });
+    if (covered || !seenMountPoints.insert(m->mountPoint).second) continue;
+    out.push_back(*m);
+  }
+  std::sort(out.begin(), out.end(),
+            [](const MountedVolume& a, const MountedVolume& b) { return a.mountPoint < b.mountPoint; });
+  return out;
 }
 
 }  // namespace tw

@@ -88,6 +88,13 @@ int UnattendedDialogs::OtherDialog(std::string_view title, int helpContext) {
   return mrCancel;
 }
 
+int UnattendedDialogs::OkCancelDialog(std::string_view title, int helpContext) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Append(LogLine("dialog", Btn(mbOK) | Btn(mbCancel), helpContext, title));
+  const int answer = next_ < answers_.size() ? answers_[next_++] : mrCancel;
+  return answer == mrOk ? mrOk : mrCancel;
+}
+
 namespace {
 constexpr size_t kMaxFileAnswersBytes = 1 << 20;
 }  // namespace

@@ -26,6 +26,9 @@ class UnattendedDialogs {
   // A dialog that is not a message box (a file dialog, a colour dialog, a form): logged with the
   // kind "dialog" and its title, and answered Cancel.
   int OtherDialog(std::string_view title, int helpContext);
+  // A dialog that stands for a choice of OK or Cancel (a scan dialog): logged with the kind "dialog",
+  // the buttons {OK, Cancel} and its title, and answered from the list like a box; OK or Cancel.
+  int OkCancelDialog(std::string_view title, int helpContext);
 
   // The log line for a box, as written (without the line end).
   static std::string LogLine(std::string_view kind, int buttons, int helpContext, std::string_view text);

@@ -156,6 +156,7 @@ void TMyDB::LoadSlots() {
 }
 
 void TMyDB::Close() {
+  groupFirstSlot_ = -1;  // an open group is lost with the store, as with a crash
   dax_.reset();
   dex_.reset();
   slots_ = SlotBuffer{};
@@ -186,7 +187,9 @@ int32_t TMyDB::FindRecNo(int32_t key) const {
 int32_t TMyDB::MaxKey() const { return keyIndex_.empty() ? 0 : keyIndex_.back().Key; }
 
 bool TMyDB::FindByOrigin(std::string_view origin, int32_t& key) const {
-  const std::string candidate = StoredForm(Trim(origin), kOriginLen);
+  // Compared as the index holds it: bytes that are not UTF-8 read as Windows-1252, so that a path
+  // with such a name finds the tune stored from it.
+  const std::string candidate = DecodeStoredText(StoredForm(Trim(origin), kOriginLen));
   const int32_t slot = origins_.Find(candidate);
   key = slot != 0 ? SlotKey(slot) : -1;
   return slot != 0;
@@ -246,8 +249,8 @@ TTuneRec TMyDB::Append(TTuneRec rec, const std::string& blobFile, bool batch) {
   const uint64_t offset = daxSize_;
   try {
     CopyRange(blob.get(), 0, dax_.get(), offset, length);
-    // The blob is on disk before any record points at it.
-    SyncData(dax_.get(), daxPath_);
+    // The blob is on disk before any record points at it (a group syncs its blobs at its commit).
+    if (!InGroup()) SyncData(dax_.get(), daxPath_);
   } catch (...) {
     [[maybe_unused]] const int rc = ::ftruncate(dax_.get(), static_cast<off_t>(offset));
     throw;
@@ -260,8 +263,11 @@ TTuneRec TMyDB::Append(TTuneRec rec, const std::string& blobFile, bool batch) {
   ReserveSlots(static_cast<size_t>(slotCount_) + 1);
   Encode(rec, SlotBytes(rec.SlotNo));
   try {
-    WriteAt(dex_.get(), SlotBytes(rec.SlotNo), kTuneRecSize, static_cast<uint64_t>(slotCount_) * kTuneRecSize);
-    SyncData(dex_.get(), dexPath_);
+    if (!InGroup()) {
+      WriteAt(dex_.get(), SlotBytes(rec.SlotNo), kTuneRecSize,
+              static_cast<uint64_t>(slotCount_) * kTuneRecSize);
+      SyncData(dex_.get(), dexPath_);
+    }
   } catch (...) {
     [[maybe_unused]] const int rc =
         ::ftruncate(dex_.get(), static_cast<off_t>(static_cast<uint64_t>(slotCount_) * kTuneRecSize));

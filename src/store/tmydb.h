@@ -28,6 +28,13 @@ enum class PackPoint {
   DataFileReplaced,     // both renamed
 };
 
+// The moments of a group commit at which a test may stop the process.
+enum class GroupPoint {
+  BlobsWritten,    // the group's blobs are in the data file, not yet synced; no record written
+  BlobsSynced,     // the blobs are on disk; no record written
+  RecordsWritten,  // the records are written, not yet synced
+};
+
 class TMyDB {
  public:
   TMyDB();
@@ -60,6 +67,14 @@ class TMyDB {
   // live flag, slot number, blob offset and length are filled here. Returns the stored record.
   // Throws StoreError (an unreadable blob file, a failed write).
   TTuneRec Append(TTuneRec rec, const std::string& blobFile, bool batch);
+  // A group of appends: until CommitGroup, Append writes each blob without waiting for the disk and
+  // holds its record back (the tune is in the index and the views already). CommitGroup syncs the
+  // blobs once, then writes and syncs the records once, so that a crash loses at most the open group
+  // and never leaves a record without its blob. When the commit fails the whole group is undone
+  // (records, blobs, index and rows) and StoreError is thrown.
+  void BeginGroup();
+  void CommitGroup();
+  bool InGroup() const { return groupFirstSlot_ >= 0; }
   // Rewrites a live slot; the stored blob offset, length and slot number win over the record's.
   // False for a slot number out of range or a deleted slot. Throws StoreError on a failed write.
   bool WriteRec(TTuneRec& rec, int32_t slot);
@@ -112,6 +127,7 @@ class TMyDB {
   // Seams for tests: the free space of the store's file system, and a call at each pack step.
   std::function<uint64_t(const std::string& folder)> FreeSpaceProbe;
   std::function<void(PackPoint)> PackProbe;
+  std::function<void(GroupPoint)> GroupProbe;
 
  private:
   struct SlotBuffer {
@@ -168,6 +184,9 @@ class TMyDB {
   std::vector<TIndexRec> keyIndex_;  // live slots, sorted by key, then slot
   OriginIndex origins_;
   mutable std::string originScratch_;  // an origin that is not UTF-8, decoded
+  void UndoGroup(int32_t firstSlot, uint64_t daxSize);
+  int32_t groupFirstSlot_ = -1;  // slots after this one are the open group's; -1: no group
+  uint64_t groupDaxSize_ = 0;
   int deferredSyncs_ = 0;
   bool recordsDirty_ = false;
   bool isOpen_ = false;

@@ -266,14 +266,21 @@ TEST(ImportFiles, GivesWhatOneImportAtATimeGivesAndStopsWhenTold) {
     EXPECT_EQ(batch.StoredBytes(key), single.StoredBytes(key));
   }
 
+  // A stop takes effect once the group it came in is committed; the next group is never begun.
   Library stopped;
-  const std::vector<ImportRequest> three = {Quiet(stopped.Put("1.mid", Smf(1)), "1.mid"),
-                                            Quiet(stopped.Put("2.mid", Smf(1)), "2.mid"),
-                                            Quiet(stopped.Put("3.mid", Smf(1)), "3.mid")};
-  const auto results =
-      stopped.importer->ImportFiles(three, [](size_t i, const ImportResult&) { return i < 1; });
-  EXPECT_EQ(results.size(), 2u);
-  EXPECT_EQ(stopped.store->MyDB.LiveCount(), 2);
+  std::vector<ImportRequest> many;
+  for (size_t i = 0; i < kImportGroupSize + 10; ++i) {
+    const std::string name = std::to_string(i) + ".mid";
+    many.push_back(Quiet(stopped.Put(name, Smf(1, static_cast<char>(i % 100))), name));
+  }
+  int calls = 0;
+  const auto results = stopped.importer->ImportFiles(many, [&](size_t, const ImportResult&) {
+    ++calls;
+    return false;
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_LE(results.size(), kImportGroupSize);
+  EXPECT_EQ(stopped.store->MyDB.LiveCount(), static_cast<int32_t>(results.size()));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "acquire/ui/busyscope.h"
+#include "acquire/ui/drivebox.h"
 #include "platform/fileio.h"
 #include "platform/qt/qtmessagebox.h"
 #include "store/catlist.h"
@@ -69,21 +70,14 @@ TGetLocalF::TGetLocalF(QWidget* owner, LocalDialogLists lists) : QDialog(owner),
   setProperty("helpContext", kHelpDialog);
   resize(414, 439);
   BuildControls();
-  volumes_ = ReadDriveVolumes();
-  for (const MountedVolume& v : volumes_) DriveComboBox1->addItem(QString::fromStdString(v.mountPoint));
   ShowFolder(DirectoryExists(LastFolder()) ? LastFolder() : std::string("/"));
 }
 
 void TGetLocalF::BuildControls() {
   auto* g1 = Group(" 1.  Select drive, directory and file type  ", this);
-  DriveComboBox1 = new QComboBox(g1);
-  folders_ = new QFileSystemModel(this);
-  folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  folders_->setRootPath(QString());
-  DirectoryListBox1 = new QTreeView(g1);
-  DirectoryListBox1->setModel(folders_);
-  for (int c = 1; c < folders_->columnCount(); ++c) DirectoryListBox1->hideColumn(c);
-  DirectoryListBox1->setHeaderHidden(true);
+  DriveComboBox1 = new TDriveBox(g1, lists_.box);
+  DriveComboBox1->onDriveChosen = [this](const std::string& mount) { ShowFolder(mount); };
+  DirectoryListBox1 = NewFolderTree(g1, folders_);
   FilterComboBox1 = new QComboBox(g1);
   for (const FileFilter& f : kFilters) FilterComboBox1->addItem(QString::fromUtf8(f.caption));
   auto* l1 = new QVBoxLayout(g1);
@@ -141,7 +135,6 @@ void TGetLocalF::BuildControls() {
           [this](const QModelIndex& index) { ShowFolder(folders_->filePath(index).toStdString()); });
   connect(FilterComboBox1, &QComboBox::currentIndexChanged, this, [this] { FillFileList(); });
   connect(FileListBox1, &QListWidget::itemDoubleClicked, this, [this] { AddSelectedFiles(); });
-  connect(DriveComboBox1, &QComboBox::activated, this, &TGetLocalF::DriveComboBox1Change);
   connect(BitBtn1, &QPushButton::clicked, this, [this] {
     ResolveKeys();
     accept();
@@ -172,12 +165,8 @@ void TGetLocalF::showEvent(QShowEvent* event) {
 
 void TGetLocalF::ShowFolder(const std::string& folder) {
   folder_ = folder;
-  const std::string volume = VolumeOfPath(volumes_, folder);
-  for (size_t i = 0; i < volumes_.size(); ++i) {
-    if (volumes_[i].mountPoint != volume) continue;
-    driveIndex_ = static_cast<int>(i);
-    DriveComboBox1->setCurrentIndex(driveIndex_);
-  }
+  DriveComboBox1->ShowVolumeOf(folder);
+  const std::string volume = VolumeOfPath(DriveComboBox1->volumes(), folder);
   DirectoryListBox1->setRootIndex(folders_->index(QString::fromStdString(volume)));
   DirectoryListBox1->setCurrentIndex(folders_->index(QString::fromStdString(folder)));
   FillFileList();
@@ -232,23 +221,6 @@ void TGetLocalF::ResolveKeys() {
                    categoryKey_, artistKey_);
 }
 
-void TGetLocalF::DriveComboBox1Change(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= volumes_.size()) return;
-  const std::string mount = volumes_[static_cast<size_t>(index)].mountPoint;
-  while (!IsDriveReady(mount)) {
-    QApplication::beep();
-    const int answer = lists_.box
-                           ? lists_.box->ShowMessageDlg(mount + ": is not ready.  Insert disk!",
-                                                        MsgDlgType::Warning, Btn(mbOK) | Btn(mbCancel), 0)
-                           : static_cast<int>(mrCancel);
-    if (answer != mrOk) {
-      DriveComboBox1->setCurrentIndex(driveIndex_);
-      return;
-    }
-  }
-  ShowFolder(mount);
-}
-
 bool TGetLocalF::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ListBox1->viewport()) {
     const QEvent::Type t = event->type();
@@ -278,10 +250,8 @@ bool TGetLocalF::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TGetLocalF::done(int result) {
-  const std::string volume = VolumeOfPath(volumes_, folder_);
-  const auto it = std::find_if(volumes_.begin(), volumes_.end(),
-                               [&](const MountedVolume& v) { return v.mountPoint == volume; });
-  LastFolder() = it != volumes_.end() && IsFixedVolume(*it) ? folder_ : lists_.appDir;
+  const MountedVolume* volume = DriveComboBox1->VolumeOf(folder_);
+  LastFolder() = volume && IsFixedVolume(*volume) ? folder_ : lists_.appDir;
   QDialog::done(result);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "acquire/localimport.h"
+#include "acquire/ui/drivebox.h"
 #include "platform/messagebox.h"
 
 class QCheckBox;
@@ -47,7 +48,7 @@ class TGetLocalF : public QDialog {
   void AddSelectedFiles();
   void ResolveKeys();
 
-  QComboBox* driveBox() const { return DriveComboBox1; }
+  TDriveBox* driveBox() const { return DriveComboBox1; }
   QComboBox* filterBox() const { return FilterComboBox1; }
   QListWidget* fileList() const { return FileListBox1; }
   QListWidget* targetList() const { return ListBox1; }
@@ -64,11 +65,8 @@ class TGetLocalF : public QDialog {
   void BuildControls();
   void FillFileList();
   void RefreshTargets();
-  void DriveComboBox1Change(int index);
 
   LocalDialogLists lists_;
-  std::vector<MountedVolume> volumes_;
-  int driveIndex_ = 0;
   std::string folder_;
   TargetList targets_;
   std::vector<std::string> categoryKeys_;
@@ -76,7 +74,7 @@ class TGetLocalF : public QDialog {
   int32_t categoryKey_ = 0;
   int32_t artistKey_ = 0;
 
-  QComboBox* DriveComboBox1;
+  TDriveBox* DriveComboBox1;
   QTreeView* DirectoryListBox1;
   QFileSystemModel* folders_;
   QComboBox* FilterComboBox1;

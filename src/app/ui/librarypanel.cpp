@@ -236,6 +236,34 @@ void TLibraryPanel::BuildToolRow() {
        {static_cast<QWidget*>(NewAlb), static_cast<QWidget*>(EditCat), static_cast<QWidget*>(MailTitle),
         static_cast<QWidget*>(Archive), static_cast<QWidget*>(ExportTitle), static_cast<QWidget*>(TrashCat)})
     frm_.AddMainCommand(w);
+  BuildGetMIDIsPanel(row);
+}
+
+void TLibraryPanel::BuildGetMIDIsPanel(QHBoxLayout* row) {
+  // The ways of acquiring tunes, in the order shown; each road connects its button by its name.
+  struct Acquire {
+    const char* name;
+    const char* text;
+    const char* hint;
+  };
+  static constexpr Acquire kButtons[] = {
+      {"BitBtn1", "Load", "Load|Add MIDI files from your disks to the database"},
+      {"GetLocal", "Scan system", "Scan system|Find all MIDI files on your fixed disks and add them"},
+      {"BitBtn2", "Scan drive", "Scan drive|Find the MIDI files in a folder and its subfolders and add them"},
+  };
+  GetMIDIsPanel = new QWidget(Panel4);
+  GetMIDIsPanel->setObjectName(QStringLiteral("GetMIDIsPanel"));
+  auto* buttons = new QHBoxLayout(GetMIDIsPanel);
+  buttons->setContentsMargins(0, 0, 0, 0);
+  for (const Acquire& a : kButtons) {
+    auto* b = new QToolButton(GetMIDIsPanel);
+    b->setObjectName(QString::fromLatin1(a.name));
+    b->setText(QString::fromLatin1(a.text));
+    b->setToolTip(QString::fromLatin1(a.hint));
+    buttons->addWidget(b);
+    frm_.AddMainCommand(b);
+  }
+  row->addWidget(GetMIDIsPanel);
 }
 
 void TLibraryPanel::BuildAlbumSide() {

@@ -18,6 +18,7 @@
 #include "store/storeviews.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QMimeData;
 class QProgressBar;
@@ -119,6 +120,7 @@ class TLibraryPanel : public QWidget, public IStoreWindow, public IMenuEntries {
   QLabel* AllCatPT = nullptr;
   QWidget* AllCatTW = nullptr;
   QWidget* Panel4 = nullptr;
+  QWidget* GetMIDIsPanel = nullptr;  // the acquisition buttons, found by their names by whoever runs them
   QToolButton* NewAlb = nullptr;
   DropButton* EditCat = nullptr;
   DropButton* MailTitle = nullptr;
@@ -155,6 +157,7 @@ class TLibraryPanel : public QWidget, public IStoreWindow, public IMenuEntries {
   void BuildCategorySide();
   void SetupMainGridColumns();
   void BuildToolRow();
+  void BuildGetMIDIsPanel(QHBoxLayout* row);
   void BuildMenus();
   void BuildAlbumsMenu();
   void BuildCategoriesMenu();

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QToolButton>
 
 #include "acquire/ui/archiveform.h"
 #include "acquire/ui/droptarget.h"
@@ -13,6 +14,7 @@
 #include "app/ui/frmbox.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_player.h"
+#include "app/ui/masterfrm_scans.h"
 #include "app/ui/masterfrm_share.h"
 #include "platform/msgbus.h"
 #include "store/ui/categorytabs.h"
@@ -64,6 +66,13 @@ TMasterAcquire::TMasterAcquire(TMasterFrm& frm)
     file->insertAction(first, open);
     if (first) file->insertSeparator(first);
   }
+  // The Load button is File > Open.
+  if (auto* load = lib_.GetMIDIsPanel->findChild<QToolButton*>(QStringLiteral("BitBtn1"))) {
+    QObject::connect(load, &QToolButton::clicked, load, [this, load] {
+      if (!frm_.TryContextHelp(load, false)) GetLocal2Click();
+    });
+  }
+  scans_ = std::make_unique<TMasterScans>(frm, *importer_, lists_);
 }
 
 TMasterAcquire::~TMasterAcquire() = default;

@@ -15,6 +15,7 @@ namespace tw {
 class TArchiveForm;
 class TLibraryPanel;
 class TMasterFrm;
+class TMasterScans;
 
 class TMasterAcquire {
  public:
@@ -45,6 +46,7 @@ class TMasterAcquire {
   TArchiveForm* archiveForm_ = nullptr;  // owned by the main window
   std::unique_ptr<TuneImporter> importer_;
   std::unique_ptr<RequestProcessor> requests_;
+  std::unique_ptr<TMasterScans> scans_;
 };
 
 }  // namespace tw
