@@ -216,6 +216,17 @@ void TLibraryPanel::BuildToolRow() {
   row->addStretch(1);
   row->addWidget(EditCat);
   row->addWidget(TrashCat);
+  // The acquisition buttons; the windows they open wire them up.
+  auto* GetMIDIsPanel = new QWidget(Panel4);
+  GetMIDIsPanel->setObjectName(QStringLiteral("GetMIDIsPanel"));
+  auto* getMidis = new QHBoxLayout(GetMIDIsPanel);
+  getMidis->setContentsMargins(0, 0, 0, 0);
+  auto* GetWeb = new QToolButton(GetMIDIsPanel);
+  GetWeb->setObjectName(QStringLiteral("GetWeb"));
+  GetWeb->setText(QStringLiteral("Web"));
+  GetWeb->setToolTip(QStringLiteral("Internet|Search the Internet for MIDI titles"));
+  getMidis->addWidget(GetWeb);
+  row->addWidget(GetMIDIsPanel);
   for (QWidget* w :
        {static_cast<QWidget*>(NewAlb), static_cast<QWidget*>(EditCat), static_cast<QWidget*>(TrashCat)})
     frm_.AddMainCommand(w);

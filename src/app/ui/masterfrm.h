@@ -28,6 +28,7 @@ class TMasterEffects;
 class TMasterPlayer;
 class TLibraryPanel;
 class TMasterAcquire;
+class TMasterWeb;
 
 class TMasterFrm : public QMainWindow {
   Q_OBJECT
@@ -127,6 +128,7 @@ class TMasterFrm : public QMainWindow {
   QPointer<QWidget> musicPanel_;
   bool arranging_ = false;
   std::unique_ptr<TMasterAcquire> acquire_;  // imports into the library's store; goes first
+  std::unique_ptr<TMasterWeb> web_;  // the web window imports through acquire_; goes before it
   std::vector<std::string> commandLine_;
   QTimer timer2_;      // the deferred start-up, 100 ms after the window was shown
   QTimer navPITimer_;  // a plug-in request after start-up, 200 ms after it came
