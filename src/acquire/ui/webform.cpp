@@ -581,9 +581,9 @@ void TWebForm::TrashFile2DragDrop() {
 
 void TWebForm::closeEvent(QCloseEvent* event) {
   if (wiring_.shortcutDir) *wiring_.shortcutDir = WebViewer1->ShortcutDir.toStdString();
-  client_->Cancel();
   Downloading = false;
   CancelRequested = true;
+  client_->Cancel();
   if (EndDownLoad->isEnabled()) {
     EndDownLoad->setEnabled(false);
     downLoad->setEnabled(FS->topLevelItemCount() > 0);

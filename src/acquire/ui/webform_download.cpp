@@ -178,9 +178,10 @@ void TWebForm::ThreadMain() {
 
 void TWebForm::EndDownLoadClick() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  client_->Cancel();
+  // The flags first: the worker reads them when the cancelled transfer fails, to know it was asked for.
   CancelRequested = true;
   Downloading = false;
+  client_->Cancel();
   DStat->setText(QStringLiteral("Download canceled"));
   UpdateQueueCount();
   QApplication::restoreOverrideCursor();
