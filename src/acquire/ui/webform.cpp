@@ -27,6 +27,9 @@
 #include "platform/qt/qtmessagebox.h"
 #include "platform/text.h"
 
+// The built-in start page lives in a resource of this static library, which must be registered by hand.
+static void InitWebResources() { Q_INIT_RESOURCE(web); }
+
 namespace tw {
 
 namespace {
@@ -144,6 +147,7 @@ QLabel* BlueLabel(const char* name, const char* text, QWidget* parent) {
 
 TWebForm::TWebForm(WebFormWiring wiring, QWidget* parent)
     : QWidget(parent, Qt::Window), wiring_(std::move(wiring)) {
+  InitWebResources();
   setObjectName(QStringLiteral("WebForm"));
   setWindowTitle(QStringLiteral(" Search the Web for MIDI files"));
   setProperty("helpContext", kHelpWindow);
@@ -428,7 +432,8 @@ void TWebForm::GoGetClick() {
 
 void TWebForm::WebViewer1PageStatusChange() {
   if (wiring_.shuttingDown && wiring_.shuttingDown()) return;
-  Edit1->setText(WebViewer1->PageURL());
+  // The built-in start page has no address a user could type; the box keeps its text then.
+  if (!WebViewer1->PageURL().startsWith(QLatin1Char(':'))) Edit1->setText(WebViewer1->PageURL());
   Edit1->setFocus();
   if (!HarvestEnabled) return;
   HarvestEnabled = false;
