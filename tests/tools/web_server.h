@@ -19,7 +19,8 @@ namespace tw::testing {
 class WebServer {
  public:
   // logPath: where the server appends each requested path.
-  explicit WebServer(std::string logPath) : log_(std::move(logPath)) {
+  // root: a folder whose files are served as /files/<name>.
+  explicit WebServer(std::string logPath, const std::string& root = {}) : log_(std::move(logPath)) {
     int out[2];
     if (::pipe(out) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -28,6 +29,7 @@ class WebServer {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string script = std::string(TW_SOURCE_DIR) + "/tests/tools/web_server.py";
     std::vector<std::string> args{"/usr/bin/python3", script, "--log", log_};
+    if (!root.empty()) args.insert(args.end(), {"--root", root});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

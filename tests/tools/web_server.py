@@ -2,10 +2,12 @@
 """A small web server for the web window's tests: pages with MIDI and ZIP links and the answers a
 download meets (redirects, errors, huge, endless and slow bodies). Binds 127.0.0.1 on a free port and
 prints the port on its first line; every request path is logged to the file given with --log.
-Routes /gen/<bytes>/<name>.mid serve generated tunes of about that size (benchmarks).
+Routes /gen/<bytes>/<name>.mid serve generated tunes of about that size, /files/<name> the files of
+the folder given with --root and /blob/<bytes> a body of that size (benchmarks).
 Stopped by SIGTERM."""
 import argparse
 import io
+import os
 import struct
 import sys
 import time
@@ -60,7 +62,11 @@ REDIRECTS = {"/r1.mid": "/ok.mid", "/r2.mid": "/r1.mid", "/rel.mid": "ok.mid",
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body leave in one write, without waiting for the client's delayed acknowledgement.
+    wbufsize = 1 << 16
+    disable_nagle_algorithm = True
     log_file = None
+    root = None
 
     def log_message(self, *args):
         pass
@@ -119,6 +125,15 @@ class Handler(BaseHTTPRequestHandler):
         elif path.startswith("/gen/"):
             parts = path.split("/")
             self.send(200, "audio/midi", midi(60 + len(parts[3]) % 20, int(parts[2])))
+        elif path.startswith("/files/") and Handler.root:
+            name = os.path.basename(path[len("/files/"):])
+            try:
+                with open(os.path.join(Handler.root, name), "rb") as f:
+                    body = f.read()
+            except OSError:
+                self.send(404, "text/html", b"missing")
+                return
+            self.send(200, "application/octet-stream", body)
         elif path.startswith("/blob/"):
             size = int(path.split("/")[2])
             self.send_response(200)
@@ -138,8 +153,10 @@ class Handler(BaseHTTPRequestHandler):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--log")
+    ap.add_argument("--root")
     args = ap.parse_args()
     Handler.log_file = args.log
+    Handler.root = args.root
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     print(server.server_address[1], flush=True)
