@@ -464,8 +464,8 @@ void TWebForm::HarvestLinks() {
       item->setText(3, Q(link));
     }
     FF->setUpdatesEnabled(true);
-    if (wiring_.trace) wiring_.trace("web-found", std::to_string(fresh.size()));
   }
+  if (wiring_.trace) wiring_.trace("web-found", std::to_string(fresh.size()));
   HarvestEnabled = true;
   UpdateFoundCount();
 }

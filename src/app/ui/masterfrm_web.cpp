@@ -52,7 +52,10 @@ TMasterWeb::TMasterWeb(TMasterFrm& frm, TMasterAcquire& acquire) : frm_(frm), ac
     if (webForm_) webForm_->StopDownloads(timeoutMs, false);
   };
   shutdown.stopWebDownloads = [this] {
-    if (webForm_) webForm_->StopDownloads(kWebStopTimeoutMs, true);
+    if (!webForm_) return;
+    webForm_->StopDownloads(kWebStopTimeoutMs, true);
+    // The program ends when its last window closes; the web window goes with the main window.
+    webForm_->hide();
   };
 }
 

@@ -91,8 +91,16 @@ TEST_F(WebProcess, DraggedLinksAreDownloadedIntoTheStoreWithTheirQueuedLinks) {
   QueueAllFound();
   display.Tool("key --clearmodifiers alt+d");
   ASSERT_TRUE(h.WaitForEvent("web-run-end", 1, 30000)) << h.Stderr(pid);
-  h.Signal(pid, SIGTERM);
-  ASSERT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
+  // File > Exit with the web window still open ends the program.
+  int exitCode = -1;
+  for (int attempt = 0; attempt < 5 && exitCode == -1; ++attempt) {
+    display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowfocus --sync");
+    display.Tool("key --clearmodifiers alt+f");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    display.Tool("key x");
+    exitCode = h.Wait(pid, 3000);
+  }
+  ASSERT_EQ(exitCode, 0) << h.Stderr(pid);
 
   std::vector<TTuneRec> stored;
   ASSERT_TRUE(ReadRecordFile(home + "Music.dex", stored));
