@@ -154,7 +154,7 @@ TWebForm::TWebForm(WebFormWiring wiring, QWidget* parent)
   setMinimumSize(450, 350);
   resize(542, 373);
   if (!wiring_.box) ownBox_ = std::make_unique<QtMessageBox>(this, nullptr);
-  client_ = std::make_unique<HttpClient>();
+  agHTTP1 = std::make_unique<HttpClient>();
   handOver_ = std::make_unique<HandOver>(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -588,7 +588,7 @@ void TWebForm::closeEvent(QCloseEvent* event) {
   if (wiring_.shortcutDir) *wiring_.shortcutDir = WebViewer1->ShortcutDir.toStdString();
   Downloading = false;
   CancelRequested = true;
-  client_->Cancel();
+  agHTTP1->Cancel();
   if (EndDownLoad->isEnabled()) {
     EndDownLoad->setEnabled(false);
     downLoad->setEnabled(FS->topLevelItemCount() > 0);

@@ -33,6 +33,7 @@ class HttpClient;
 class TCatList;
 class TFDInfo;
 class TPerfList;
+class THTTPThread;
 class TWebViewer;
 
 struct WebFormWiring {
@@ -106,6 +107,7 @@ class TWebForm : public QWidget {
 
  private:
   friend class WebFormHost;
+  friend class THTTPThread;
   void BuildBrowserTab();
   void BuildDownloadTab();
   void BuildStatusBar();
@@ -119,7 +121,6 @@ class TWebForm : public QWidget {
   QTreeWidgetItem* AddQueueRow(const QueueRow& row);
   QueueRow QueueRowOf(const QTreeWidgetItem* item) const;
   void AddResultRow(const QueueRow& row, const std::string& result, bool duplicate);
-  void ThreadMain();
   bool StopRequested() const;
 
   WebFormWiring wiring_;
@@ -135,9 +136,9 @@ class TWebForm : public QWidget {
   int DownloadCount = 0;
   int runRows_ = 0;
   QueueRow current_;
-  std::unique_ptr<HttpClient> client_;
+  std::unique_ptr<HttpClient> agHTTP1;
   std::unique_ptr<HandOver> handOver_;
-  std::thread DownloadThread;
+  std::unique_ptr<THTTPThread> DownloadThread;
 
   QTabWidget* EP1;
   QWidget* TabSheet1;
@@ -166,6 +167,22 @@ class TWebForm : public QWidget {
   QProgressBar* EPB1;
   QStatusBar* StatusBar1;
   QLabel* panels_[4] = {};
+};
+
+// The download worker of one window: works the queue once on a thread of its own, resets the
+// window's buttons through a last hand-over and marks the window's thread as ended.
+class THTTPThread {
+ public:
+  explicit THTTPThread(TWebForm& form);
+  ~THTTPThread();  // waits for the thread
+  THTTPThread(const THTTPThread&) = delete;
+  THTTPThread& operator=(const THTTPThread&) = delete;
+
+ private:
+  void Execute();
+
+  TWebForm& Form;
+  std::thread thread_;
 };
 
 }  // namespace tw

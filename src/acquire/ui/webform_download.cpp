@@ -132,48 +132,58 @@ bool TWebForm::StopRequested() const {
 
 void TWebForm::downLoadClick() {
   if (!threadEnded_.load()) return;  // one run at a time
-  if (DownloadThread.joinable()) DownloadThread.join();
+  DownloadThread.reset();  // the last run's thread has ended; this only reaps it
   Downloading = true;
   CancelRequested = false;
-  threadEnded_ = false;
   runRows_ = 0;
   EndDownLoad->setEnabled(true);
   downLoad->setEnabled(false);
-  DownloadThread = std::thread([this] { ThreadMain(); });
+  DownloadThread = std::make_unique<THTTPThread>(*this);
 }
 
-void TWebForm::ThreadMain() {
-  WebFormHost host(*this);
+THTTPThread::THTTPThread(TWebForm& form) : Form(form) {
+  // Set before the thread runs, so no second run can start while this one is being set up.
+  Form.threadEnded_ = false;
+  thread_ = std::thread([this] { Execute(); });
+}
+
+THTTPThread::~THTTPThread() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void THTTPThread::Execute() {
+  TWebForm& f = Form;
+  WebFormHost host(f);
   try {
     // The events fire inside the transfer, through the library's C code: nothing may be thrown there,
     // so a hand-over the window no longer takes is simply dropped.
-    HttpEvents& events = client_->events;
-    events.onOpen = [this] { handOver_->Run([this] { SetPanel(3, QStringLiteral("Opening connection...")); }); };
-    events.onProgress = [this](int percent, int64_t transferred) {
-      handOver_->Run([&] {
-        EPB1->setValue(percent);
-        SetPanel(3, QStringLiteral("%1 bytes transferred").arg(transferred));
+    HttpEvents& events = f.agHTTP1->events;
+    events.onOpen = [&f] { f.handOver_->Run([&f] { f.SetPanel(3, QStringLiteral("Opening connection...")); }); };
+    events.onProgress = [&f](int percent, int64_t transferred) {
+      f.handOver_->Run([&] {
+        f.EPB1->setValue(percent);
+        f.SetPanel(3, QStringLiteral("%1 bytes transferred").arg(transferred));
       });
     };
-    events.onClosing = [this] { handOver_->Run([this] { SetPanel(3, QStringLiteral("Closing connection...")); }); };
-    events.onClosed = [this] { handOver_->Run([this] { SetPanel(3, QStringLiteral("Connection closed.")); }); };
-    WebDownloader run(*client_, wiring_.tempTrashDir, [this] { return StopRequested(); }, wiring_.downloadCapBytes);
+    events.onClosing = [&f] { f.handOver_->Run([&f] { f.SetPanel(3, QStringLiteral("Closing connection...")); }); };
+    events.onClosed = [&f] { f.handOver_->Run([&f] { f.SetPanel(3, QStringLiteral("Connection closed.")); }); };
+    WebDownloader run(*f.agHTTP1, f.wiring_.tempTrashDir, [&f] { return f.StopRequested(); }, f.wiring_.downloadCapBytes);
     run.RunDownloadQueue(host);
   } catch (...) {
     // The run ends; the buttons are still reset below when the window is there.
   }
-  client_->events = HttpEvents{};
-  client_->shouldCancel = nullptr;
-  handOver_->Run([this] {
-    Downloading = false;
-    EPB1->setValue(0);
-    EPB1->setVisible(true);
-    DName->clear();
-    downLoad->setEnabled(FS->topLevelItemCount() > 0);
-    EndDownLoad->setEnabled(false);
-    if (wiring_.trace) wiring_.trace("web-run-end", std::to_string(runRows_));
+  f.agHTTP1->events = HttpEvents{};
+  f.agHTTP1->shouldCancel = nullptr;
+  f.handOver_->Run([&f] {
+    f.Downloading = false;
+    f.EPB1->setValue(0);
+    f.EPB1->setVisible(true);
+    f.DName->clear();
+    f.downLoad->setEnabled(f.FS->topLevelItemCount() > 0);
+    f.EndDownLoad->setEnabled(false);
+    if (f.wiring_.trace) f.wiring_.trace("web-run-end", std::to_string(f.runRows_));
   });
-  threadEnded_ = true;
+  f.threadEnded_ = true;
 }
 
 void TWebForm::EndDownLoadClick() {
@@ -181,7 +191,7 @@ void TWebForm::EndDownLoadClick() {
   // The flags first: the worker reads them when the cancelled transfer fails, to know it was asked for.
   CancelRequested = true;
   Downloading = false;
-  client_->Cancel();
+  agHTTP1->Cancel();
   DStat->setText(QStringLiteral("Download canceled"));
   UpdateQueueCount();
   QApplication::restoreOverrideCursor();
@@ -191,10 +201,10 @@ void TWebForm::EndDownLoadClick() {
 void TWebForm::StopDownloads(int timeoutMs, bool waitThread) {
   Downloading = false;
   CancelRequested = true;
-  client_->Cancel();
+  agHTTP1->Cancel();
   // Events are processed while waiting: the worker may itself wait for a hand-over.
   QDeadlineTimer deadline(timeoutMs);
-  while ((client_->Connected() || (waitThread && !threadEnded_.load())) && !deadline.hasExpired()) {
+  while ((agHTTP1->Connected() || (waitThread && !threadEnded_.load())) && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
 }
@@ -204,9 +214,9 @@ bool TWebForm::CanRelease() const { return !isVisible() && threadEnded_.load(); 
 TWebForm::~TWebForm() {
   Downloading = false;
   CancelRequested = true;
-  client_->Cancel();
+  agHTTP1->Cancel();
   handOver_->Close();
-  if (DownloadThread.joinable()) DownloadThread.join();
+  DownloadThread.reset();
 }
 
 }  // namespace tw
