@@ -41,6 +41,7 @@ TMasterWeb::TMasterWeb(TMasterFrm& frm, TMasterAcquire& acquire) : frm_(frm), ac
     }
     if (!before && !actions.isEmpty()) before = actions.first();
     file->insertAction(before, item);
+    frm.AddMainCommand(item);
   }
   if (auto* button = frm.findChild<QToolButton*>(QStringLiteral("GetWeb"))) {
     connect(button, &QToolButton::clicked, this, [this, button] { GetWeb2Click(button); });

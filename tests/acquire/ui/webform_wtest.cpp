@@ -171,6 +171,45 @@ class WebFormTest : public QObject {
     QCOMPARE(form->viewer()->GetLinkCount(), 0);
   }
 
+  void onlyMailAndFtpLinksGoToTheDesktop() {
+    std::vector<QString> opened;
+    tw::WebFormWiring w;
+    w.box = &box;
+    w.openExternal = [&](const QString& url) {
+      opened.push_back(url);
+      return false;  // no program for it: the box says so
+    };
+    TWebForm form(std::move(w));
+    struct Case {
+      const char* url;
+      bool desktop;
+    };
+    for (const Case c : {Case{"mailto:someone@example.com", true}, Case{"FTP://files.example/a.mid", true},
+                         Case{"file:///x.sh#mailto:", false}, Case{"http://h/ftp:x.mid", false}}) {
+      QString url = QString::fromUtf8(c.url);
+      bool cancel = false;
+      emit form.viewer()->DoClickURL(url, cancel);
+      QCOMPARE(cancel, c.desktop);
+    }
+    QCOMPARE(opened.size(), size_t(2));
+    QVERIFY(box.texts() ==
+            (std::vector<std::string>{"Your system has no default application for url: mailto:someone@example.com",
+                                      "Your system has no default application for url: FTP://files.example/a.mid"}));
+  }
+
+  void viewerShowsAnErrorPageForWhatIsNoPageAndNeverReadsLocalFiles() {
+    auto form = MakeForm();
+    for (const char* path : {"/pack.zip", "/missing.mid", "/file.mid", "/ok.mid"}) {
+      Load(*form, "/p1.html");
+      QCOMPARE(form->viewer()->GetLinkCount(), 11);  // mailto: and file: are no web links
+      Load(*form, path);
+      QVERIFY2(form->viewer()->toPlainText().contains(QStringLiteral("The page cannot be shown")), path);
+      QCOMPARE(form->viewer()->GetLinkCount(), 0);
+    }
+    QCOMPARE(form->foundList()->topLevelItemCount(), 7);  // the lists keep what they had
+    QVERIFY(box.texts().empty());
+  }
+
   void downloadRunsOnTheWorkerAndCancelKeepsTheRest() {
     auto form = MakeForm();
     std::vector<std::string> imported;
