@@ -132,6 +132,7 @@ std::string WebDownloader::FetchEntry(IDownloadHost& host, const QueueRow& row) 
     return e.what();
   }
   const std::string file = DownloadFileName(tempTrashDir_, FirstBytes(part));
+  std::remove(file.c_str());  // renaming over a file would make the file system flush it first
   if (std::rename(part.c_str(), file.c_str()) != 0) {
     const std::string error = file + ": " + ErrnoText(errno);
     std::remove(part.c_str());

@@ -151,14 +151,15 @@ TEST_F(WebServerTest, ClientFailsOverTheCapAndLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-TEST_F(WebServerTest, ClientRefusesToWriteThroughALink) {
+TEST_F(WebServerTest, ClientNeverWritesThroughALink) {
   HttpClient client;
   const std::string target = dir.file("target");
   testing::WriteBytes(target, "keep");
   const std::string link = dir.file("WebTemp.part");
   std::filesystem::create_symlink(target, link);
   client.SetURL(server.url("/ok.mid"));
-  EXPECT_THROW(client.GetToFile(link, kMaxDownloadBytes), HttpError);
+  EXPECT_EQ(client.GetToFile(link, kMaxDownloadBytes), 200);
+  EXPECT_FALSE(std::filesystem::is_symlink(link));  // the link itself was replaced
   std::string kept;
   ASSERT_TRUE(ReadFileCapped(target, 100, kept));
   EXPECT_EQ(kept, "keep");

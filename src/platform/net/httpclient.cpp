@@ -188,7 +188,13 @@ struct HttpClient::Transfer {
   }
 
   bool Open() {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A new file, never one reached through a link. Removing the old one rather than truncating it
+    // also spares the file system the flush it makes when a file is truncated or replaced.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      writeError = path + ": " + ErrnoText(errno);
+      return false;
+    }
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) writeError = path + ": " + ErrnoText(errno);
     return fd >= 0;
   }
