@@ -35,6 +35,8 @@ class MasterWebTest : public QObject {
     QVERIFY(frm.FormCreate("/bin/tw"));
     auto* command = frm.findChild<QAction*>(QStringLiteral("SearchtheWeb1"));
     QVERIFY(command);
+    QVERIFY(!command->isEnabled());  // a main command: off until the start-up ends the busy state
+    frm.EndBusy();
     QVERIFY(frm.findChild<QWidget*>(QStringLiteral("GetWeb")));
 
     command->trigger();
