@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "../player/song_generator.h"
+#include "bench_library.h"
 #include "acquire/importer.h"
 #include "acquire/storeadapters.h"
 #include "acquire/tuneblob.h"
@@ -53,68 +53,6 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void Die(const std::string& what) {
-  std::fprintf(stderr, "import_bench: %s\n", what.c_str());
-  std::exit(2);
-}
-
-// Songs of 5 to 60 KB, spread evenly on a log scale, with 1 to 16 tracks.
-std::vector<std::string> WriteSongs(const std::string& folder, int count) {
-  fs::create_directories(folder);
-  std::vector<std::string> paths;
-  for (int i = 0; i < count; ++i) {
-    tw::bench::SongSpec spec;
-    spec.seed = 7000 + static_cast<uint64_t>(i);
-    spec.format = i % 3 == 0 ? 0 : 1;
-    spec.tracks = 1 + (i * 7) % 16;
-    spec.targetBytes = static_cast<size_t>(5000 * std::pow(12.0, double((i * 37) % count) / (count - 1)));
-    spec.tempoChanges = (i * 5) % 20;
-    char name[40];
-    std::snprintf(name, sizeof name, "song_%04d.mid", i);
-    paths.push_back(tw::JoinPath(folder, name));
-    if (!tw::AtomicWriteFile(paths.back(), tw::bench::SongGenerator::Generate(spec)))
-      Die("cannot write songs");
-  }
-  return paths;
-}
-
-// A library of `tunes` tunes written straight into the files, as years of use would leave it.
-void WriteLibrary(const std::string& folder, int tunes) {
-  fs::create_directories(folder);
-  {
-    tw::TCatList cats(folder + "/");
-    tw::TPerfList artists(folder + "/");
-    if (!cats.Load("Categories") || !artists.Load("Artists")) Die("cannot make the lists");
-    cats.AddCategory(tw::kCategoryWindowsDefault);
-    artists.AddArtist("", tw::kArtistUnknown);
-  }
-  std::string blob;
-  std::string error;
-  const std::string song = tw::bench::SongGenerator::Generate({1, 0, 2, 3000, 2, false, false});
-  if (!tw::PackTuneBlob(song, 0, blob, error)) Die(error);
-  std::string dex(static_cast<size_t>(tunes) * tw::kTuneRecSize, '\0');
-  for (int i = 0; i < tunes; ++i) {
-    tw::TTuneRec rec;
-    rec.FileType = "MIDI";
-    rec.Live = true;
-    rec.SlotNo = i + 1;
-    rec.BlobOffset = 0;
-    rec.BlobLength = static_cast<int32_t>(blob.size());
-    rec.CategoryKey = 1;
-    rec.ArtistKey = 1;
-    rec.TuneKey = i + 1;
-    rec.Seconds = 100 + i % 300;
-    rec.FileSize = static_cast<int32_t>(song.size());
-    rec.CategoryName = tw::kCategoryWindowsDefault;
-    rec.LastName = rec.FullName = tw::kArtistUnknown;
-    rec.Title = "Old tune " + std::to_string(i);
-    rec.Origin = "/home/user/music/collection/old_tune_" + std::to_string(i) + ".mid";
-    tw::Encode(rec, reinterpret_cast<uint8_t*>(dex.data()) + static_cast<size_t>(i) * tw::kTuneRecSize);
-  }
-  if (!tw::AtomicWriteFile(folder + "/Music.dex", dex) || !tw::AtomicWriteFile(folder + "/Music.dax", blob)) {
-    Die("cannot write the store");
-  }
-}
 
 double TimeZip(const std::string& archive, const std::vector<std::string>& files) {
   fs::remove(archive);

@@ -249,6 +249,7 @@ void TLibraryPanel::BuildGetMIDIsPanel(QHBoxLayout* row) {
   static constexpr Acquire kButtons[] = {
       {"BitBtn1", "Load", "Load|Add MIDI files from your disks to the database"},
       {"GetLocal", "Scan system", "Scan system|Find all MIDI files on your fixed disks and add them"},
+      {"GetWeb", "Web", "Internet|Search the Internet for MIDI titles"},
       {"BitBtn2", "Scan drive", "Scan drive|Find the MIDI files in a folder and its subfolders and add them"},
   };
   GetMIDIsPanel = new QWidget(Panel4);

@@ -21,6 +21,7 @@
 #include "app/ui/masterfrm_player.h"
 #include "app/ui/masterfrm_shell.h"
 #include "app/ui/masterfrm_share.h"
+#include "app/ui/masterfrm_web.h"
 #include "app/ui/splash.h"
 #include "app/ui/supportconfig.h"
 #include "platform/qt/qtmessagebox.h"
@@ -99,6 +100,7 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   plugins_ = std::make_unique<TMasterPlugins>(*this);
   shell_ = std::make_unique<TMasterShell>(*this);
   share_ = std::make_unique<TMasterShare>(*this);
+  web_ = std::make_unique<TMasterWeb>(*this, *acquire_);
   qApp->installEventFilter(this);
 }
 

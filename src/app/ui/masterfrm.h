@@ -32,6 +32,7 @@ class TMasterAcquire;
 class TMasterPlugins;
 class TMasterShell;
 class TMasterShare;
+class TMasterWeb;
 
 class TMasterFrm : public QMainWindow {
   Q_OBJECT
@@ -139,6 +140,7 @@ class TMasterFrm : public QMainWindow {
   std::unique_ptr<TMasterShell> shell_;      // the desktop commands; fills start-up hooks of the core
   std::unique_ptr<TMasterPlugins> plugins_;  // the browser plug-in manager
   std::unique_ptr<TMasterShare> share_;      // reads the library's store; goes before the import
+  std::unique_ptr<TMasterWeb> web_;  // the web window imports through acquire_; goes before it
   std::vector<std::string> commandLine_;
   QTimer timer2_;      // the deferred start-up, 100 ms after the window was shown
   QTimer navPITimer_;  // a plug-in request after start-up, 200 ms after it came

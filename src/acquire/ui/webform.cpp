@@ -1,0 +1,473 @@
+// The web window's controls, its layout, browsing and closing. The lists live in webform_lists.cpp,
+// the download run in webform_download.cpp.
+#include "acquire/ui/webform.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "acquire/ui/handover.h"
+#include "acquire/ui/webviewer.h"
+#include "platform/net/httpclient.h"
+#include "platform/qt/qtmessagebox.h"
+#include "platform/text.h"
+
+// The built-in start page lives in a resource of this static library, which must be registered by hand.
+static void InitWebResources() { Q_INIT_RESOURCE(web); }
+
+namespace tw {
+
+namespace {
+
+// Help contexts of the window and its controls.
+constexpr int kHelpWindow = 1500;
+constexpr int kHelpAddress = 25;
+constexpr int kHelpTrashFound = 101;
+constexpr int kHelpTrashQueued = 102;
+constexpr int kHelpFound = 103;
+constexpr int kHelpQueued = 104;
+constexpr int kHelpDone = 105;
+constexpr int kHelpDownload = 1504;
+constexpr int kHelpCancel = 1505;
+constexpr int kHelpClose = 1512;
+// Least sizes of the panels the splitters divide.
+constexpr int kMinFoundWidth = 190;
+constexpr int kMinResultHeight = 130;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A list view whose drags and drops the window decides.
+class LinkList : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+  std::function<void()> onStartDrag;
+  std::function<void()> onEndDrag;
+  std::function<bool()> acceptsDrop;
+  std::function<void()> onDrop;
+
+ protected:
+  void startDrag(Qt::DropActions actions) override {
+    if (onStartDrag) onStartDrag();
+    QTreeWidget::startDrag(actions);
+    if (onEndDrag) onEndDrag();
+  }
+  void dragEnterEvent(QDragEnterEvent* e) override { Accept(e); }
+  void dragMoveEvent(QDragMoveEvent* e) override { Accept(e); }
+  void dropEvent(QDropEvent* e) override {
+    if (!Accept(e)) return;
+    if (onDrop) onDrop();
+  }
+
+ private:
+  bool Accept(QDropEvent* e) {
+    const bool ok = acceptsDrop && acceptsDrop();
+    if (ok) {
+      e->setDropAction(Qt::CopyAction);
+      e->accept();
+    } else {
+      e->ignore();
+    }
+    return ok;
+  }
+};
+
+class TrashButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+  std::function<bool()> acceptsDrop;
+  std::function<void()> onDrop;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* e) override { Accept(e); }
+  void dragMoveEvent(QDragMoveEvent* e) override { Accept(e); }
+  void dropEvent(QDropEvent* e) override {
+    if (Accept(e) && onDrop) onDrop();
+  }
+
+ private:
+  bool Accept(QDropEvent* e) {
+    const bool ok = acceptsDrop && acceptsDrop();
+    if (ok) {
+      e->setDropAction(Qt::CopyAction);
+      e->accept();
+    } else {
+      e->ignore();
+    }
+    return ok;
+  }
+};
+
+LinkList* MakeList(QWidget* parent, const char* name, const QStringList& columns, const char* hint, int help) {
+  auto* list = new LinkList(parent);
+  list->setObjectName(QString::fromLatin1(name));
+  list->setColumnCount(static_cast<int>(columns.size()));
+  list->setHeaderLabels(columns);
+  list->setColumnHidden(0, true);  // the caption column is never used
+  list->setRootIsDecorated(false);
+  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setToolTip(QString::fromLatin1(hint));
+  list->setProperty("helpContext", help);
+  list->header()->setSectionsClickable(true);
+  QObject::connect(list->header(), &QHeaderView::sectionClicked, list, [list](int column) {
+    const Qt::SortOrder order = list->header()->sortIndicatorSection() == column &&
+                                        list->header()->sortIndicatorOrder() == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    list->header()->setSortIndicator(column, order);
+    list->sortItems(column, order);
+  });
+  return list;
+}
+
+QLabel* BlueLabel(const char* name, const char* text, QWidget* parent) {
+  auto* l = new QLabel(QString::fromLatin1(text), parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setStyleSheet(QStringLiteral("color: blue"));
+  return l;
+}
+
+}  // namespace
+
+TWebForm::TWebForm(WebFormWiring wiring, QWidget* parent)
+    : QWidget(parent, Qt::Window), wiring_(std::move(wiring)) {
+  InitWebResources();
+  setObjectName(QStringLiteral("WebForm"));
+  setWindowTitle(QStringLiteral(" Search the Web for MIDI files"));
+  setProperty("helpContext", kHelpWindow);
+  setMinimumSize(450, 350);
+  resize(542, 373);
+  if (!wiring_.box) ownBox_ = std::make_unique<QtMessageBox>(this, nullptr);
+  agHTTP1 = std::make_unique<HttpClient>();
+  handOver_ = std::make_unique<HandOver>(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  EP1 = new QTabWidget(this);
+  EP1->setObjectName(QStringLiteral("EP1"));
+  layout->addWidget(EP1, 1);
+  BuildBrowserTab();
+  BuildDownloadTab();
+  BuildStatusBar();
+  layout->addWidget(StatusBar1);
+  UpdateFoundCount();
+  UpdateQueueCount();
+  // The start page is shown once, at creation.
+  WebViewer1->SetHomePage(wiring_.homePage);
+  if (!wiring_.homePage.isEmpty()) WebViewer1->SetPageURL(wiring_.homePage);
+}
+
+void TWebForm::BuildBrowserTab() {
+  TabSheet1 = new QWidget;
+  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+  auto* v = new QVBoxLayout(TabSheet1);
+  v->setContentsMargins(3, 3, 3, 0);
+  auto* row = new QHBoxLayout;
+  Location = new QLabel(QStringLiteral("Location (URL)"), TabSheet1);
+  Location->setObjectName(QStringLiteral("Location"));
+  Location->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Edit1 = new QLineEdit(wiring_.startAddress, TabSheet1);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->setToolTip(QStringLiteral("URL|Type in address of Web location"));
+  Edit1->setProperty("helpContext", kHelpAddress);
+  Edit1->installEventFilter(this);
+  GoGet = new QToolButton(TabSheet1);
+  GoGet->setObjectName(QStringLiteral("GoGet"));
+  GoGet->setText(QStringLiteral("Go"));
+  GoGet->setToolTip(QStringLiteral("Go|Go to URL"));
+  row->addWidget(Location);
+  row->addSpacing(5);
+  row->addWidget(Edit1, 1);
+  row->addWidget(GoGet);
+  v->addLayout(row);
+  WebViewer1 = new TWebViewer(TabSheet1);
+  WebViewer1->setObjectName(QStringLiteral("WebViewer1"));
+  v->addWidget(WebViewer1, 1);
+  EP1->addTab(TabSheet1, QStringLiteral("   SEARCH THE WEB   "));
+  connect(GoGet, &QToolButton::clicked, this, &TWebForm::GoGetClick);
+  connect(Edit1, &QLineEdit::returnPressed, this, &TWebForm::GoGetClick);
+  connect(WebViewer1, &TWebViewer::PageStatusChange, this, [this] { WebViewer1PageStatusChange(); });
+  connect(WebViewer1, &TWebViewer::DoClickURL, this, &TWebForm::WebViewer1DoClickURL, Qt::DirectConnection);
+  connect(EP1, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index == 0) Edit1->setFocus();
+  });
+}
+
+QWidget* TWebForm::BuildFoundPanel() {
+  auto* PFF = new QWidget;
+  PFF->setObjectName(QStringLiteral("PFF"));
+  PFF->setMinimumWidth(kMinFoundWidth);
+  auto* v = new QVBoxLayout(PFF);
+  v->setContentsMargins(2, 2, 2, 2);
+  auto* top = new QHBoxLayout;
+  auto* labels = new QVBoxLayout;
+  Label1 = BlueLabel("Label1", "Drag files from here...", PFF);
+  Label3 = new QLabel(QStringLiteral("MIDI files found: 0"), PFF);
+  Label3->setObjectName(QStringLiteral("Label3"));
+  labels->addWidget(Label1);
+  labels->addWidget(Label3);
+  auto* trash = new TrashButton(QStringLiteral("Trash"), PFF);
+  TrashFile = trash;
+  TrashFile->setObjectName(QStringLiteral("TrashFile"));
+  TrashFile->setToolTip(QStringLiteral("Trash for selected files"));
+  TrashFile->setProperty("helpContext", kHelpTrashFound);
+  TrashFile->setAcceptDrops(true);
+  trash->acceptsDrop = [this] { return DraggingFound; };
+  trash->onDrop = [this] { TrashFileDragDrop(); };
+  connect(TrashFile, &QPushButton::clicked, this, [this] { HelpShown(TrashFile); });
+  top->addLayout(labels, 1);
+  top->addWidget(TrashFile);
+  v->addLayout(top);
+  auto* ff = MakeList(PFF, "FF", {QStringLiteral("Empty"), QStringLiteral("Title"), QStringLiteral("Type"),
+                                  QStringLiteral("HTTP reference")},
+                      "MIDI files found", kHelpFound);
+  FF = ff;
+  FF->headerItem()->setTextAlignment(2, Qt::AlignCenter);
+  FF->setDragEnabled(true);
+  FF->setDragDropMode(QAbstractItemView::DragOnly);
+  ff->onStartDrag = [this] { FFStartDrag(); };
+  ff->onEndDrag = [this] { FFEndDrag(); };
+  connect(FF, &QTreeWidget::pressed, this, [this] { HelpShown(FF); });
+  v->addWidget(FF, 1);
+  return PFF;
+}
+
+QWidget* TWebForm::BuildQueuePanel() {
+  auto* PFS = new QWidget;
+  PFS->setObjectName(QStringLiteral("PFS"));
+  PFS->setMinimumWidth(kMinFoundWidth);
+  auto* v = new QVBoxLayout(PFS);
+  v->setContentsMargins(2, 2, 2, 4);
+  auto* top = new QHBoxLayout;
+  auto* labels = new QVBoxLayout;
+  Label2 = BlueLabel("Label2", "... to here", PFS);
+  Label4 = new QLabel(QStringLiteral("Queued for download: 0"), PFS);
+  Label4->setObjectName(QStringLiteral("Label4"));
+  labels->addWidget(Label2);
+  labels->addWidget(Label4);
+  auto* trash = new TrashButton(QStringLiteral("Trash"), PFS);
+  TrashFile2 = trash;
+  TrashFile2->setObjectName(QStringLiteral("TrashFile2"));
+  TrashFile2->setToolTip(QStringLiteral("Trash for queued files"));
+  TrashFile2->setProperty("helpContext", kHelpTrashQueued);
+  TrashFile2->setAcceptDrops(true);
+  trash->acceptsDrop = [this] { return DraggingQueued; };
+  trash->onDrop = [this] { TrashFile2DragDrop(); };
+  connect(TrashFile2, &QPushButton::clicked, this, [this] { HelpShown(TrashFile2); });
+  top->addLayout(labels, 1);
+  top->addWidget(TrashFile2);
+  v->addLayout(top);
+  auto* fs = MakeList(PFS, "FS",
+                      {QStringLiteral("Empty"), QStringLiteral("Category"), QStringLiteral("Artist"),
+                       QStringLiteral("Title"), QStringLiteral("HTTP reference")},
+                      "MIDI files queued for download", kHelpQueued);
+  FS = fs;
+  FS->setDragEnabled(true);
+  FS->setAcceptDrops(true);
+  FS->setDragDropMode(QAbstractItemView::DragDrop);
+  fs->onStartDrag = [this] { FSStartDrag(); };
+  fs->onEndDrag = [this] { FSEndDrag(); };
+  // Only found files are dropped here; a drag from the queue itself is refused.
+  fs->acceptsDrop = [this] { return DraggingFound; };
+  fs->onDrop = [this] { FSDragDrop(); };
+  connect(FS, &QTreeWidget::pressed, this, [this] { HelpShown(FS); });
+  v->addWidget(FS, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(5);
+  downLoad = new QPushButton(QStringLiteral("&Download"), PFS);
+  downLoad->setObjectName(QStringLiteral("downLoad"));
+  downLoad->setToolTip(QStringLiteral("Download queued files"));
+  downLoad->setProperty("helpContext", kHelpDownload);
+  downLoad->setEnabled(false);
+  EndDownLoad = new QPushButton(QStringLiteral("&Cancel"), PFS);
+  EndDownLoad->setObjectName(QStringLiteral("EndDownLoad"));
+  EndDownLoad->setToolTip(QStringLiteral("Cancel download"));
+  EndDownLoad->setProperty("helpContext", kHelpCancel);
+  EndDownLoad->setEnabled(false);
+  connect(downLoad, &QPushButton::clicked, this, [this] {
+    if (!HelpShown(downLoad)) downLoadClick();
+  });
+  connect(EndDownLoad, &QPushButton::clicked, this, [this] {
+    if (!HelpShown(EndDownLoad)) EndDownLoadClick();
+  });
+  buttons->addStretch(1);
+  buttons->addWidget(downLoad);
+  buttons->addWidget(EndDownLoad);
+  buttons->addStretch(1);
+  v->addLayout(buttons);
+  return PFS;
+}
+
+QWidget* TWebForm::BuildResultPanel() {
+  auto* PFD = new QWidget;
+  PFD->setObjectName(QStringLiteral("PFD"));
+  PFD->setMinimumHeight(kMinResultHeight);
+  auto* v = new QVBoxLayout(PFD);
+  v->setContentsMargins(2, 2, 2, 2);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(5);
+  Label5 = new QLabel(QStringLiteral("Downloaded: 0"), PFD);
+  Label5->setObjectName(QStringLiteral("Label5"));
+  auto* Label6 = new QLabel(QStringLiteral("Current"), PFD);
+  Label6->setObjectName(QStringLiteral("Label6"));
+  DName = new QLineEdit(PFD);
+  DName->setObjectName(QStringLiteral("DName"));
+  DName->setReadOnly(true);
+  DStat = new QLineEdit(PFD);
+  DStat->setObjectName(QStringLiteral("DStat"));
+  DStat->setReadOnly(true);
+  DStat->setFixedWidth(140);
+  DStat->setVisible(false);  // the status text is kept, never shown
+  EPB1 = new QProgressBar(PFD);
+  EPB1->setObjectName(QStringLiteral("EPB1"));
+  EPB1->setRange(0, 100);
+  EPB1->setValue(0);
+  EPB1->setFixedWidth(140);
+  EPB1->setTextVisible(false);
+  CloseWF = new QPushButton(QStringLiteral("Close"), PFD);
+  CloseWF->setObjectName(QStringLiteral("CloseWF"));
+  CloseWF->setProperty("helpContext", kHelpClose);
+  connect(CloseWF, &QPushButton::clicked, this, [this] {
+    if (!HelpShown(CloseWF)) close();
+  });
+  row->addWidget(Label5);
+  row->addWidget(Label6);
+  row->addWidget(DName, 1);
+  row->addWidget(DStat);
+  row->addWidget(EPB1);
+  row->addWidget(CloseWF);
+  v->addLayout(row);
+  FD = MakeList(PFD, "FD",
+                {QStringLiteral("Empty"), QStringLiteral("Result"), QStringLiteral("Category"),
+                 QStringLiteral("Artist"), QStringLiteral("Title"), QStringLiteral("HTTP reference")},
+                "Status of MIDI files downloaded", kHelpDone);
+  connect(FD, &QTreeWidget::pressed, this, [this] { HelpShown(FD); });
+  v->addWidget(FD, 1);
+  return PFD;
+}
+
+void TWebForm::BuildDownloadTab() {
+  TabSheet2 = new QWidget;
+  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+  auto* v = new QVBoxLayout(TabSheet2);
+  v->setContentsMargins(0, 0, 0, 0);
+  Splitter2 = new QSplitter(Qt::Vertical, TabSheet2);
+  Splitter2->setObjectName(QStringLiteral("Splitter2"));
+  Splitter2->setChildrenCollapsible(false);
+  Splitter1 = new QSplitter(Qt::Horizontal, Splitter2);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->setChildrenCollapsible(false);
+  Splitter1->addWidget(BuildFoundPanel());
+  Splitter1->addWidget(BuildQueuePanel());
+  Splitter2->addWidget(Splitter1);
+  Splitter2->addWidget(BuildResultPanel());
+  v->addWidget(Splitter2);
+  EP1->addTab(TabSheet2, QStringLiteral("    DOWNLOAD FILES    "));
+}
+
+void TWebForm::BuildStatusBar() {
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setToolTip(QStringLiteral("Download statistics"));
+  StatusBar1->setSizeGripEnabled(true);
+  const int widths[4] = {110, 80, 90, 50};
+  for (int i = 0; i < 4; ++i) {
+    panels_[i] = new QLabel(StatusBar1);
+    panels_[i]->setMinimumWidth(widths[i]);
+    StatusBar1->addWidget(panels_[i], i == 3 ? 1 : 0);
+  }
+}
+
+void TWebForm::SetPanel(int index, const QString& text) { panels_[index]->setText(text); }
+
+int TWebForm::ShowMessageDlg(const std::string& text, MsgDlgType kind, MsgDlgButtons buttons, int) {
+  IMessageBox* box = wiring_.box ? wiring_.box : ownBox_.get();
+  return box->ShowMessageDlg(text, kind, buttons, 0);
+}
+
+bool TWebForm::HelpShown(QObject* sender) { return wiring_.tryContextHelp && wiring_.tryContextHelp(sender); }
+
+void TWebForm::showEvent(QShowEvent* event) {
+  if (wiring_.shortcutDir) WebViewer1->ShortcutDir = Q(*wiring_.shortcutDir);
+  DraggingFound = false;
+  HarvestEnabled = true;
+  for (QLabel* l : {Label1, Label2}) {
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+  }
+  QWidget::showEvent(event);
+}
+
+bool TWebForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Edit1 && event->type() == QEvent::MouseButtonPress && HelpShown(Edit1)) return true;
+  return QWidget::eventFilter(watched, event);
+}
+
+void TWebForm::GoGetClick() {
+  const std::string address = CompleteTypedAddress(Edit1->text().toStdString());
+  try {
+    WebViewer1->SetPageURL(Q(address));
+  } catch (const std::exception& e) {
+    ShowMessageDlg(e.what(), MsgDlgType::Error, kButtonsCancel, 0);
+  }
+  Edit1->setFocus();
+}
+
+void TWebForm::WebViewer1PageStatusChange() {
+  if (wiring_.shuttingDown && wiring_.shuttingDown()) return;
+  // The built-in start page has no address a user could type; the box keeps its text then.
+  if (!WebViewer1->PageURL().startsWith(QLatin1Char(':'))) Edit1->setText(WebViewer1->PageURL());
+  Edit1->setFocus();
+  if (!HarvestEnabled) return;
+  HarvestEnabled = false;
+  try {
+    HarvestLinks();
+  } catch (const std::exception& e) {
+    HarvestEnabled = true;
+    ShowMessageDlg(e.what(), MsgDlgType::Error, kButtonsCancel, 0);
+  }
+  HarvestEnabled = true;
+}
+
+void TWebForm::WebViewer1DoClickURL(QString& url, bool& cancel) {
+  // Only a link whose scheme is mailto or ftp goes to the desktop; a link that merely holds such a
+  // text elsewhere ("file:///x.sh#mailto:") is no mail address.
+  const QString scheme = QUrl(url).scheme().toLower();
+  if (scheme != QStringLiteral("mailto") && scheme != QStringLiteral("ftp")) return;
+  cancel = true;
+  const bool opened = wiring_.openExternal ? wiring_.openExternal(url) : QDesktopServices::openUrl(QUrl(url));
+  if (!opened) {
+    ShowMessageDlg("Your system has no default application for url: " + url.toStdString(), MsgDlgType::Error,
+                   kButtonsCancel, 0);
+  }
+}
+
+void TWebForm::closeEvent(QCloseEvent* event) {
+  if (wiring_.shortcutDir) *wiring_.shortcutDir = WebViewer1->ShortcutDir.toStdString();
+  Downloading = false;
+  CancelRequested = true;
+  agHTTP1->Cancel();
+  if (EndDownLoad->isEnabled()) {
+    EndDownLoad->setEnabled(false);
+    downLoad->setEnabled(FS->topLevelItemCount() > 0);
+  }
+  event->accept();
+  const bool ending = (wiring_.shuttingDown && wiring_.shuttingDown()) || QCoreApplication::closingDown();
+  if (!ending && wiring_.closed) wiring_.closed();
+}
+
+}  // namespace tw

@@ -1,0 +1,73 @@
+#pragma once
+// The HTML viewer of the web window: a text browser fed by our HTTP client. Pages load on a worker
+// thread; only text/html and text/plain are shown, with no images or style sheets, and the links of
+// the page shown are kept for the link harvest. Only the start page is ever read from the disk.
+#include <QString>
+#include <QStringList>
+#include <QTextBrowser>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace tw {
+
+class HttpClient;
+
+class TWebViewer : public QTextBrowser {
+  Q_OBJECT
+
+ public:
+  enum Status { LoadStarted = 1, LoadEnded = 2 };
+
+  explicit TWebViewer(QWidget* parent = nullptr);
+  ~TWebViewer() override;
+
+  // The start page: a local file ("file://" address) or a built-in page (":/..."); the one address
+  // that may be read from the disk.
+  void SetHomePage(const QString& address) { homePage_ = address; }
+  const QString& HomePage() const { return homePage_; }
+  // Writing loads the address (the start page, or http and https only: else HttpError "Invalid URL").
+  void SetPageURL(const QString& address);
+  const QString& PageURL() const { return pageUrl_; }
+  // Kept for the settings and given back unchanged.
+  QString ShortcutDir;
+
+  // The links of the page shown (an empty url means that page).
+  int GetLinkCount(const QString& url = {}) const;
+  QString GetLinkURL(const QString& url, int index) const;
+  bool Loading() const { return loading_; }
+
+ signals:
+  // A link was clicked; setting cancel keeps the viewer from following it.
+  void DoClickURL(QString& url, bool& cancel);
+  // At the start and at the end of each load.
+  void PageStatusChange(const QString& url, int status);
+
+ protected:
+  // Nothing a page names is fetched or read: no images, no style sheets, no local files.
+  QVariant loadResource(int type, const QUrl& name) override;
+
+ private:
+  struct Loaded {
+    QString url;
+    QString html;  // empty with text set: a plain text page
+    QString text;
+    QStringList links;
+  };
+  void StartLoad(const QString& address);
+  void StopLoad();
+  void ShowLoaded(const Loaded& page, unsigned generation);
+  void ShowError(const QString& url, const QString& message, unsigned generation);
+  void LinkClicked(const QUrl& link);
+  static Loaded Fetch(HttpClient& client, const std::string& address);
+
+  QString homePage_;
+  QString pageUrl_;
+  QStringList links_;
+  bool loading_ = false;
+  unsigned generation_ = 0;
+  std::thread loader_;
+  std::shared_ptr<HttpClient> client_;
+};
+
+}  // namespace tw

@@ -1,0 +1,234 @@
+// The web window offscreen against a local web server: harvest, the first find's tab switch, drops
+// into the queue with their dialog, trash and the Go rule's error box.
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "../../support/fake_messagebox.h"
+#include "../../support/temp_dir.h"
+#include "acquire/ui/fdinfo.h"
+#include "acquire/ui/webform.h"
+#include "acquire/ui/webviewer.h"
+#include "web_server.h"
+
+using tw::TWebForm;
+using tw::testing::TempDir;
+using tw::testing::WebServer;
+
+namespace {
+
+QStringList L(std::initializer_list<const char*> items) {
+  QStringList out;
+  for (const char* s : items) out << QString::fromUtf8(s);
+  return out;
+}
+
+QStringList Column(const QTreeWidget* list, int column) {
+  QStringList out;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(column);
+  return out;
+}
+
+void SelectRows(QTreeWidget* list, const QStringList& links, int linkColumn) {
+  list->clearSelection();
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list->topLevelItem(i);
+    for (const QString& l : links) {
+      if (item->text(linkColumn).endsWith(l)) item->setSelected(true);
+    }
+  }
+}
+
+// What a mouse drag from the found list onto the queue ends in.
+bool DropOnQueue(TWebForm& form) {
+  form.FFStartDrag();
+  QMimeData mime;
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.queueList()->viewport(), &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  drop.ignore();
+  QApplication::sendEvent(form.queueList()->viewport(), &drop);
+  form.FFEndDrag();
+  return drop.isAccepted();
+}
+
+}  // namespace
+
+class WebFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  TempDir dir;
+  std::unique_ptr<WebServer> server;
+  tw::testing::FakeMessageBox box;
+  QString artist = QStringLiteral("Smith, John");
+  QString category = QStringLiteral("Jazz");
+  int answer = QDialog::Accepted;
+  int dialogs = 0;
+
+  std::unique_ptr<TWebForm> MakeForm() {
+    tw::WebFormWiring w;
+    w.tempTrashDir = dir.path();
+    w.box = &box;
+    w.runInfoDialog = [this](tw::TFDInfo& d) {
+      ++dialogs;
+      d.artistBox()->setEditText(artist);
+      d.categoryBox()->setEditText(category);
+      return answer;
+    };
+    w.openExternal = [](const QString&) { return false; };
+    return std::make_unique<TWebForm>(std::move(w));
+  }
+
+  void Load(TWebForm& form, const std::string& path) {
+    form.addressBox()->setText(QString::fromStdString(server->url(path)));
+    form.GoGetClick();
+    QTRY_VERIFY(!form.viewer()->Loading());
+  }
+
+ private slots:
+  void init() {
+    server = std::make_unique<WebServer>(dir.file("requests.log"));
+    box.shown.clear();
+  }
+  void cleanup() { server.reset(); }
+
+  void harvestListsEachMidiLinkOnceAndTurnsToDownloadsOnce() {
+    auto form = MakeForm();
+    form->show();
+    QCOMPARE(form->pages()->currentIndex(), 0);
+    Load(*form, "/p1.html");
+    const QStringList links = Column(form->foundList(), 3);
+    QStringList paths;
+    for (const QString& l : links) paths << QUrl(l).path();
+    QCOMPARE(paths, L({"/ok.mid", "/sub/e.mid", "/r1.mid", "/r2.mid", "/missing.mid", "/file.mid",
+                                 "/pack.zip"}));
+    QCOMPARE(Column(form->foundList(), 1).first(), QStringLiteral("ok"));
+    QCOMPARE(Column(form->foundList(), 2).last(), QStringLiteral("ZIP"));
+    QCOMPARE(form->pages()->currentIndex(), 1);
+    form->pages()->setCurrentIndex(0);
+    Load(*form, "/p2.html");
+    QCOMPARE(form->foundList()->topLevelItemCount(), 8);  // slow.mid is new; ok.mid was seen
+    QCOMPARE(form->pages()->currentIndex(), 0);          // the switch happens once
+    // A trashed link is listed again when its page comes back.
+    form->FFStartDrag();
+    SelectRows(form->foundList(), L({"/slow.mid"}), 3);
+    form->TrashFileDragDrop();
+    QCOMPARE(form->foundList()->topLevelItemCount(), 7);
+    Load(*form, "/p2.html");
+    QCOMPARE(form->foundList()->topLevelItemCount(), 8);
+  }
+
+  void dropsQueueNewRowsAndCancelRemovesOnlyThose() {
+    auto form = MakeForm();
+    form->show();
+    Load(*form, "/p1.html");
+    SelectRows(form->foundList(), L({"/ok.mid", "/sub/e.mid"}), 3);
+    QVERIFY(DropOnQueue(*form));
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(Column(form->queueList(), 2), L({"John Smith", "John Smith"}));
+    QCOMPARE(Column(form->queueList(), 1), L({"Jazz", "Jazz"}));
+    QVERIFY(form->downloadButton()->isEnabled());
+
+    answer = QDialog::Rejected;
+    SelectRows(form->foundList(), L({"/ok.mid", "/r1.mid", "/missing.mid"}), 3);
+    QVERIFY(DropOnQueue(*form));
+    QCOMPARE(dialogs, 2);  // the dialog opens also when some rows were queued already
+    QCOMPARE(form->queueList()->topLevelItemCount(), 2);
+    QCOMPARE(Column(form->queueList(), 3), L({"ok", "e"}));
+
+    answer = QDialog::Accepted;
+    artist = category = QStringLiteral("  ");
+    SelectRows(form->foundList(), L({"/r1.mid"}), 3);
+    QVERIFY(DropOnQueue(*form));
+    QCOMPARE(Column(form->queueList(), 2).last(), QStringLiteral("Various"));
+    QCOMPARE(Column(form->queueList(), 1).last(), QStringLiteral("Unknown"));
+
+    // A drag that did not start in the found list is refused by the queue.
+    QMimeData mime;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    form->FSStartDrag();
+    QApplication::sendEvent(form->queueList()->viewport(), &drop);
+    QVERIFY(!drop.isAccepted());
+    QCOMPARE(dialogs, 3);
+    form->queueList()->clearSelection();
+    form->queueList()->topLevelItem(0)->setSelected(true);
+    form->TrashFile2DragDrop();
+    QCOMPARE(Column(form->queueList(), 3), L({"e", "r1"}));
+  }
+
+  void goRefusesOtherSchemesWithABox() {
+    auto form = MakeForm();
+    form->addressBox()->setText(QStringLiteral("file:///etc/hostname"));
+    form->GoGetClick();
+    QVERIFY(box.texts() == std::vector<std::string>{"Invalid URL"});
+    QCOMPARE(form->viewer()->GetLinkCount(), 0);
+  }
+
+  void onlyMailAndFtpLinksGoToTheDesktop() {
+    std::vector<QString> opened;
+    tw::WebFormWiring w;
+    w.box = &box;
+    w.openExternal = [&](const QString& url) {
+      opened.push_back(url);
+      return false;  // no program for it: the box says so
+    };
+    TWebForm form(std::move(w));
+    struct Case {
+      const char* url;
+      bool desktop;
+    };
+    for (const Case c : {Case{"mailto:someone@example.com", true}, Case{"FTP://files.example/a.mid", true},
+                         Case{"file:///x.sh#mailto:", false}, Case{"http://h/ftp:x.mid", false}}) {
+      QString url = QString::fromUtf8(c.url);
+      bool cancel = false;
+      emit form.viewer()->DoClickURL(url, cancel);
+      QCOMPARE(cancel, c.desktop);
+    }
+    QCOMPARE(opened.size(), size_t(2));
+    QVERIFY(box.texts() ==
+            (std::vector<std::string>{"Your system has no default application for url: mailto:someone@example.com",
+                                      "Your system has no default application for url: FTP://files.example/a.mid"}));
+  }
+
+  void viewerShowsAnErrorPageForWhatIsNoPageAndNeverReadsLocalFiles() {
+    auto form = MakeForm();
+    for (const char* path : {"/pack.zip", "/missing.mid", "/file.mid", "/ok.mid"}) {
+      Load(*form, "/p1.html");
+      QCOMPARE(form->viewer()->GetLinkCount(), 11);  // mailto: and file: are no web links
+      Load(*form, path);
+      QVERIFY2(form->viewer()->toPlainText().contains(QStringLiteral("The page cannot be shown")), path);
+      QCOMPARE(form->viewer()->GetLinkCount(), 0);
+    }
+    QCOMPARE(form->foundList()->topLevelItemCount(), 7);  // the lists keep what they had
+    QVERIFY(box.texts().empty());
+  }
+
+  void downloadRunsOnTheWorkerAndCancelKeepsTheRest() {
+    auto form = MakeForm();
+    std::vector<std::string> imported;
+    form->show();
+    Load(*form, "/p2.html");
+    SelectRows(form->foundList(), L({"/slow.mid", "/ok.mid"}), 3);
+    QVERIFY(DropOnQueue(*form));
+    form->queueList()->sortItems(3, Qt::DescendingOrder);  // slow before ok
+    form->downLoadClick();
+    QVERIFY(!form->downloadButton()->isEnabled());
+    QTRY_VERIFY(!server->Requests().empty() && server->Requests().back() == "/slow.mid");
+    form->EndDownLoadClick();
+    QTRY_VERIFY_WITH_TIMEOUT(form->ThreadEnded(), 5000);
+    QTRY_VERIFY(form->downloadButton()->isEnabled());
+    QCOMPARE(Column(form->doneList(), 1), L({"Download canceled"}));
+    QCOMPARE(Column(form->queueList(), 3), L({"ok"}));
+    QVERIFY(box.texts().empty());
+  }
+};
+
+QTEST_MAIN(WebFormTest)
+#include "webform_wtest.moc"

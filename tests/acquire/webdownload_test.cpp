@@ -1,0 +1,291 @@
+// The download queue's rules, the HTTP client and the download run against a local web server.
+#include "acquire/webdownload.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "platform/fileio.h"
+#include "platform/net/httpclient.h"
+#include "temp_dir.h"
+#include "web_server.h"
+
+namespace tw {
+namespace {
+
+using testing::TempDir;
+using testing::WebServer;
+
+QueueRow Complete(const std::string& link, const std::string& title = "t") {
+  QueueRow row;
+  ApplyDownloadInfo(row, MakeDownloadInfo("Smith, John", "Jazz"));
+  row.title = title;
+  row.link = link;
+  return row;
+}
+
+TEST(WebQueue, DropAddsOnlyLinksNotQueuedYet) {
+  const auto rows = RowsForDrop({"http://h/a.mid"}, {{"a", "http://h/A.MID"},
+                                                     {"b", "http://h/b.mid"},
+                                                     {"b again", "http://h/b.mid"}});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].title, "b");
+  EXPECT_EQ(rows[0].category, kQueueTbd);
+  EXPECT_EQ(rows[0].artist, kQueueTbd);
+  EXPECT_FALSE(rows[0].complete);
+}
+
+TEST(WebQueue, DownloadInfoShowsFirstNameFirstAndFillsBlanks) {
+  struct Case {
+    const char* artist;
+    const char* category;
+    const char* display;
+    const char* typed;
+    const char* categoryOut;
+  };
+  const Case cases[] = {
+      {"Smith, John", " Jazz ", "John Smith", "Smith, John", "Jazz"},
+      {"Madonna", "Pop", "Madonna", "Madonna", "Pop"},
+      {"Bach, Johann Sebastian", "Classic", "Johann Sebastian Bach", "Bach, Johann Sebastian", "Classic"},
+      {"", "", "Various", "Various", "Unknown"},
+      {"  ", "  ", "Various", "Various", "Unknown"},
+  };
+  for (const Case& c : cases) {
+    const DownloadInfo info = MakeDownloadInfo(c.artist, c.category);
+    EXPECT_EQ(info.artistDisplay, c.display) << c.artist;
+    EXPECT_EQ(info.artistTyped, c.typed) << c.artist;
+    EXPECT_EQ(info.category, c.categoryOut) << c.category;
+  }
+}
+
+class VectorRows : public IQueueRows {
+ public:
+  std::vector<QueueRow> rows;
+  size_t Count() const override { return rows.size(); }
+  QueueRow Row(size_t i) const override { return rows.at(i); }
+  void Remove(size_t i) override { rows.erase(rows.begin() + static_cast<long>(i)); }
+};
+
+TEST(WebQueue, TakesFirstCompleteRowSkippingStoredOnesAndLeavingIncompleteRows) {
+  VectorRows q;
+  QueueRow pending;
+  pending.link = "http://h/pending.mid";
+  q.rows = {pending, Complete("http://h/stored.mid"), Complete("http://h/new.mid"), pending};
+  std::vector<std::string> duplicates;
+  QueueRow taken;
+  auto stored = [](const std::string& link) { return link == "http://h/stored.mid"; };
+  auto dup = [&](const QueueRow& r) { duplicates.push_back(r.link); };
+  ASSERT_TRUE(TakeNextQueued(q, stored, dup, taken));
+  EXPECT_EQ(taken.link, "http://h/new.mid");
+  EXPECT_EQ(duplicates, std::vector<std::string>{"http://h/stored.mid"});
+  EXPECT_FALSE(TakeNextQueued(q, stored, dup, taken));  // only the incomplete rows are left
+  EXPECT_EQ(q.rows.size(), 2u);
+}
+
+TEST(WebQueue, TemporaryFileIsNamedByContent) {
+  EXPECT_EQ(DownloadFileName("/t", std::string("PK\3\4", 4)), "/t/WebTemp.zip");
+  EXPECT_EQ(DownloadFileName("/t", "MThd"), "/t/WebTemp.mid");
+  EXPECT_EQ(DownloadFileName("/t", "PK"), "/t/WebTemp.mid");
+}
+
+TEST(HttpClient, RefusesOtherSchemesAndResolvesRedirectTargets) {
+  HttpClient client;
+  for (const char* bad : {"file:///etc/hostname", "ftp://h/x.mid", "h/x.mid", "http://", "gopher://h/"}) {
+    EXPECT_THROW(client.SetURL(bad), HttpError) << bad;
+  }
+  EXPECT_NO_THROW(client.SetURL("HTTPS://h.example/x.mid"));
+  EXPECT_EQ(ResolveHttpUrl("http://h/a/b.mid", "ok.mid"), "http://h/a/ok.mid");
+  EXPECT_EQ(ResolveHttpUrl("http://h/a/b.mid", "/ok.mid"), "http://h/ok.mid");
+  EXPECT_EQ(ResolveHttpUrl("http://h/a/b.mid", "file:///etc/hostname"), "");
+  EXPECT_EQ(ResolveHttpUrl("http://h/a/b.mid", "https://s/x y.mid"), "https://s/x%20y.mid");
+}
+
+class WebServerTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  WebServer server{dir.file("requests.log")};
+};
+
+TEST_F(WebServerTest, ClientReportsStatusAndWritesExactlyTheServedBytes) {
+  HttpClient client;
+  const std::string file = dir.file("out.mid");
+  struct Case {
+    const char* path;
+    int status;
+    bool fileKept;
+  };
+  for (const Case& c : {Case{"/ok.mid", 200, true}, Case{"/missing.mid", 404, false},
+                        Case{"/r1.mid", 302, false}, Case{"/pack.zip", 200, true}}) {
+    client.SetURL(server.url(c.path));
+    EXPECT_EQ(client.GetToFile(file, kMaxDownloadBytes), c.status) << c.path;
+    EXPECT_EQ(FileExists(file), c.fileKept) << c.path;
+  }
+  client.SetURL(server.url("/r1.mid"));
+  std::string body;
+  EXPECT_EQ(client.GetToMemory(body, kMaxPageBytes), 302);
+  EXPECT_EQ(client.Header("location"), "/ok.mid");
+  EXPECT_TRUE(body.empty());
+  client.SetURL(server.url("/ok.mid"));
+  ASSERT_EQ(client.GetToMemory(body, kMaxPageBytes), 200);
+  std::string onDisk;
+  client.GetToFile(file, kMaxDownloadBytes);
+  ASSERT_TRUE(ReadFileCapped(file, 1 << 20, onDisk));
+  EXPECT_EQ(onDisk, body);
+  EXPECT_EQ(body.substr(0, 4), "MThd");
+}
+
+TEST_F(WebServerTest, ClientFailsOverTheCapAndLeavesNoFile) {
+  HttpClient client;
+  const std::string file = dir.file("out.mid");
+  client.SetURL(server.url("/big.mid"));  // announces 300 MiB
+  try {
+    client.GetToFile(file, kMaxDownloadBytes);
+    ADD_FAILURE() << "no error";
+  } catch (const HttpError& e) {
+    EXPECT_STREQ(e.what(), "File too large (over 256 MiB)");
+  }
+  client.SetURL(server.url("/endless.mid"));  // counted, no length given
+  EXPECT_THROW(client.GetToFile(file, 1024 * 1024), HttpError);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(WebServerTest, ClientNeverWritesThroughALink) {
+  HttpClient client;
+  const std::string target = dir.file("target");
+  testing::WriteBytes(target, "keep");
+  const std::string link = dir.file("WebTemp.part");
+  std::filesystem::create_symlink(target, link);
+  client.SetURL(server.url("/ok.mid"));
+  EXPECT_EQ(client.GetToFile(link, kMaxDownloadBytes), 200);
+  EXPECT_FALSE(std::filesystem::is_symlink(link));  // the link itself was replaced
+  std::string kept;
+  ASSERT_TRUE(ReadFileCapped(target, 100, kept));
+  EXPECT_EQ(kept, "keep");
+}
+
+// The window as the run sees it: a queue, a store of origins, the import and the result rows.
+class FakeHost : public IDownloadHost {
+ public:
+  VectorRows queue;
+  std::set<std::string> stored;
+  struct Imported {
+    std::string file;
+    std::string bytes;
+    std::string link;
+  };
+  std::vector<Imported> imported;
+  std::vector<std::pair<std::string, std::string>> results;  // link, result
+  std::vector<std::string> boxes;
+  std::function<void(const QueueRow&)> onBegin;
+
+  bool TakeNext(QueueRow& row) override {
+    return TakeNextQueued(
+        queue, [this](const std::string& l) { return stored.count(l) > 0; },
+        [this](const QueueRow& r) { results.emplace_back(r.link, kWebDuplicate); }, row);
+  }
+  void BeginEntry(const QueueRow& row) override {
+    if (onBegin) onBegin(row);
+  }
+  void SetStatus(const std::string&) override {}
+  std::string AddDownloadedTune(const std::string& file, const QueueRow& row) override {
+    std::string bytes;
+    ReadFileCapped(file, 1 << 20, bytes);
+    imported.push_back({file, bytes, row.link});
+    return "OK";
+  }
+  void TransferFailed(const std::string& message) override { boxes.push_back(message); }
+  void EntryDone(const QueueRow& row, const std::string& result) override {
+    results.emplace_back(row.link, result);
+  }
+};
+
+TEST_F(WebServerTest, RunGivesEachRouteItsResult) {
+  struct Case {
+    const char* path;
+    const char* result;
+    const char* file;  // the temporary file imported, empty when nothing was
+  };
+  const Case cases[] = {
+      {"/ok.mid", "OK", "WebTemp.mid"},
+      {"/sub/e.mid", "OK", "WebTemp.mid"},
+      {"/r1.mid", "OK", "WebTemp.mid"},
+      {"/rel.mid", "OK", "WebTemp.mid"},
+      {"/r2.mid", kWebUnableToRetrieve, ""},
+      {"/missing.mid", kWebUnableToRetrieve, ""},
+      {"/file.mid", kHttpInvalidUrl, ""},
+      {"/big.mid", "File too large (over 256 MiB)", ""},
+      {"/zip.d/x.mid", "OK", "WebTemp.mid"},
+      {"/pack.zip", "OK", "WebTemp.zip"},
+      {"/html.mid", "OK", "WebTemp.mid"},  // the import refuses it by its bytes
+  };
+  for (const Case& c : cases) {
+    FakeHost host;
+    host.queue.rows = {Complete(server.url(c.path))};
+    HttpClient client;
+    WebDownloader run(client, dir.path(), [] { return false; });
+    EXPECT_EQ(run.RunDownloadQueue(host), 1) << c.path;
+    ASSERT_EQ(host.results.size(), 1u) << c.path;
+    EXPECT_EQ(host.results[0].second, c.result) << c.path;
+    EXPECT_EQ(host.results[0].first, server.url(c.path)) << "the queued link stays";
+    if (*c.file) {
+      ASSERT_EQ(host.imported.size(), 1u) << c.path;
+      EXPECT_EQ(host.imported[0].file, dir.file(c.file)) << c.path;
+      EXPECT_EQ(host.imported[0].link, server.url(c.path));
+      EXPECT_TRUE(host.boxes.empty()) << c.path;
+    } else {
+      EXPECT_TRUE(host.imported.empty()) << c.path;
+      EXPECT_FALSE(std::filesystem::exists(dir.file("WebTemp.part"))) << c.path;
+    }
+  }
+  // A redirect to a local file never asks for it; the one followed 302 asks once more.
+  const auto log = server.Requests();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "/etc/hostname"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "/r1.mid"), 2);  // queued once, and r2's one redirect
+}
+
+TEST_F(WebServerTest, StoredLinksAreNotFetchedAndEndlessBodiesStopAtTheCap) {
+  FakeHost host;
+  host.stored = {server.url("/ok.mid")};
+  host.queue.rows = {Complete(server.url("/ok.mid")), Complete(server.url("/endless.mid"))};
+  HttpClient client;
+  WebDownloader run(client, dir.path(), [] { return false; }, 1024 * 1024);
+  EXPECT_EQ(run.RunDownloadQueue(host), 1);  // the duplicate is no fetch
+  ASSERT_EQ(host.results.size(), 2u);
+  EXPECT_EQ(host.results[0].second, kWebDuplicate);
+  EXPECT_EQ(host.results[1].second, "File too large (over 1 MiB)");
+  EXPECT_EQ(host.boxes, std::vector<std::string>{"File too large (over 1 MiB)"});
+  EXPECT_EQ(server.Requests(), std::vector<std::string>{"/endless.mid"});
+  EXPECT_FALSE(std::filesystem::exists(dir.file("WebTemp.part")));
+}
+
+TEST_F(WebServerTest, CancelEndsTheTransferWithoutABoxAndKeepsTheRestQueued) {
+  FakeHost host;
+  QueueRow pending;
+  pending.link = server.url("/p.mid");
+  host.queue.rows = {Complete(server.url("/slow.mid")), pending, Complete(server.url("/ok.mid"))};
+  std::atomic<bool> stop{false};
+  HttpClient client;
+  WebDownloader run(client, dir.path(), [&] { return stop.load(); });
+  std::thread canceller;
+  host.onBegin = [&](const QueueRow&) {
+    if (canceller.joinable()) return;
+    canceller = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      stop = true;
+      client.Cancel();
+    });
+  };
+  const auto start = std::chrono::steady_clock::now();
+  run.RunDownloadQueue(host);
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  ASSERT_EQ(host.results.size(), 1u);
+  EXPECT_EQ(host.results[0].second, kHttpCanceled);
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_EQ(host.queue.rows.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tw

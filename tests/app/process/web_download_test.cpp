@@ -1,0 +1,155 @@
+// The web window in the running program: a page's MIDI links are dragged into the queue with the
+// mouse, downloaded into the store, and a shut-down during a slow transfer still ends cleanly.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <map>
+#include <thread>
+
+#include "library_fixture.h"
+#include "platform/net/httpclient.h"
+#include "program_harness.h"
+#include "virtual_display.h"
+#include "web_server.h"
+
+namespace tw {
+namespace {
+
+using testing::OnPath;
+using testing::ProgramHarness;
+using testing::VirtualDisplay;
+using testing::WaitForDialogLine;
+using testing::WebServer;
+
+class WebProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/lib.sh)";
+    ASSERT_FALSE(display.name().empty());
+    ::mkdir(h.home.c_str(), 0700);
+    home = h.home + "/";
+    testing::WriteFixtureLibrary(home, {"Air"}, h.rootPath());
+    testing::WriteBytes(home + "Tunewright.ini", "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
+    display.Use(h);
+    h.SetEnv("TUNEWRIGHT_ANSWERS", "1");  // OK to the download-information dialog
+    pid = h.Start({});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(h.WaitForEvent("startup-done")) << h.Stderr(pid);
+  }
+
+  // File > Search the Web, the window placed at the screen's corner (there is no window manager),
+  // the address typed into the address box.
+  void OpenPage(const std::string& url) {
+    std::string window;
+    for (int attempt = 0; attempt < 5 && window.empty(); ++attempt) {
+      display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowfocus --sync");
+      display.Tool("key --clearmodifiers alt+f");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      display.Tool("key w");
+      for (int i = 0; i < 20 && !display.Tool("search --onlyvisible --name 'Search the Web'"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (display.Tool("search --onlyvisible --name 'Search the Web'")) window = "found";
+      else display.Tool("key Escape");
+    }
+    ASSERT_FALSE(window.empty()) << h.Stderr(pid);
+    const std::string web = "search --onlyvisible --name 'Search the Web' ";
+    display.Tool(web + "windowmove --sync 0 0");
+    display.Tool(web + "windowsize --sync 800 600");
+    display.Tool(web + "windowfocus --sync");
+    display.Tool("key ctrl+a");
+    display.Tool("type '" + url + "'");
+    display.Tool("key Return");
+    ASSERT_TRUE(h.WaitForEvent("web-found")) << h.Stderr(pid);
+  }
+
+  // Every found file, dragged with the mouse onto the queue; the dialog is answered OK.
+  void QueueAllFound() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    display.Tool("mousemove 50 93 click 1");
+    display.Tool("key ctrl+a");
+    display.Tool("mousemove 50 107 mousedown 1");
+    for (int x : {80, 150, 250, 400, 500, 600}) {
+      display.Tool("mousemove " + std::to_string(x) + " 170");
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    }
+    display.Tool("mouseup 1");
+    ASSERT_TRUE(WaitForDialogLine(h, "Input file download information...", 5000)) << h.Stderr(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+
+  testing::TempDir dir;
+  WebServer server{dir.file("requests.log")};
+  VirtualDisplay display;
+  ProgramHarness h;
+  std::string home;
+  pid_t pid = -1;
+};
+
+TEST_F(WebProcess, DraggedLinksAreDownloadedIntoTheStoreWithTheirQueuedLinks) {
+  OpenPage(server.url("/p1.html"));
+  QueueAllFound();
+  display.Tool("key --clearmodifiers alt+d");
+  ASSERT_TRUE(h.WaitForEvent("web-run-end", 1, 30000)) << h.Stderr(pid);
+  // File > Exit with the web window still open ends the program.
+  int exitCode = -1;
+  for (int attempt = 0; attempt < 5 && exitCode == -1; ++attempt) {
+    display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowfocus --sync");
+    display.Tool("key --clearmodifiers alt+f");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    display.Tool("key x");
+    exitCode = h.Wait(pid, 3000);
+  }
+  ASSERT_EQ(exitCode, 0) << h.Stderr(pid);
+
+  std::vector<TTuneRec> stored;
+  ASSERT_TRUE(ReadRecordFile(home + "Music.dex", stored));
+  std::map<std::string, TTuneRec> byOrigin;
+  for (const auto& r : stored) {
+    if (r.Live) byOrigin[r.Origin] = r;
+  }
+  HttpClient client;
+  for (const char* path : {"/ok.mid", "/r1.mid", "/sub/e.mid"}) {
+    ASSERT_EQ(byOrigin.count(server.url(path)), 1u) << path;
+    const TTuneRec& r = byOrigin[server.url(path)];
+    EXPECT_EQ(r.CategoryName, "Unknown") << path;
+    EXPECT_EQ(r.FullName, "Various") << path;
+    std::string served;
+    client.SetURL(server.url(path == std::string("/r1.mid") ? "/ok.mid" : path));
+    client.GetToMemory(served, 1 << 20);
+    EXPECT_EQ(r.FileSize, static_cast<int32_t>(served.size())) << path;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(served.data()), static_cast<uInt>(served.size()));
+    EXPECT_EQ(static_cast<uint32_t>(r.Crc), static_cast<uint32_t>(crc)) << path;
+  }
+  for (const char* path : {"/r2.mid", "/missing.mid", "/file.mid"})
+    EXPECT_EQ(byOrigin.count(server.url(path)), 0u) << path;
+  const auto results = h.Events("web-result");
+  EXPECT_TRUE(std::any_of(results.begin(), results.end(), [&](const auto& t) {
+    return t.detail == "Invalid URL|" + server.url("/file.mid");
+  }));
+}
+
+TEST_F(WebProcess, EndOfSessionDuringASlowTransferEndsCleanly) {
+  OpenPage(server.url("/p2.html"));
+  QueueAllFound();
+  display.Tool("key --clearmodifiers alt+d");
+  const long long until = testing::WallMs() + 10000;
+  auto requested = [&] {
+    const auto log = server.Requests();
+    return std::find(log.begin(), log.end(), "/slow.mid") != log.end();
+  };
+  while (!requested() && testing::WallMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(requested()) << h.Stderr(pid);
+  const long long start = testing::WallMs();
+  h.Signal(pid, SIGTERM);
+  ASSERT_EQ(h.Wait(pid, 6000), 0) << h.Stderr(pid);
+  EXPECT_LT(testing::WallMs() - start, 6000);
+  const std::string ini = testing::ReadBytes(home + "Tunewright.ini");
+  EXPECT_NE(ini.find("[Web]"), std::string::npos);
+  std::vector<TTuneRec> stored;
+  ASSERT_TRUE(ReadRecordFile(home + "Music.dex", stored));
+  EXPECT_FALSE(stored.empty());
+}
+
+}  // namespace
+}  // namespace tw

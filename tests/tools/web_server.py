@@ -1,0 +1,167 @@
+#!/usr/bin/python3
+"""A small web server for the web window's tests: pages with MIDI and ZIP links and the answers a
+download meets (redirects, errors, huge, endless and slow bodies). Binds 127.0.0.1 on a free port and
+prints the port on its first line; every request path is logged to the file given with --log.
+Routes /gen/<bytes>/<name>.mid serve generated tunes of about that size, /files/<name> the files of
+the folder given with --root and /blob/<bytes> a body of that size (benchmarks).
+Stopped by SIGTERM."""
+import argparse
+import io
+import os
+import struct
+import sys
+import time
+import zipfile
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+def midi(note, size=0):
+    """A format-0 tune that plays one note; padded with text events to about size bytes."""
+    events = bytes([0x00, 0x90, note, 0x40, 0x60, 0x80, note, 0x40])
+    pad = max(0, size - 30)
+    while pad > 0:
+        n = min(pad, 100)
+        events += bytes([0x00, 0xFF, 0x01, n]) + b"x" * n
+        pad -= n + 4
+    events += bytes([0x00, 0xFF, 0x2F, 0x00])
+    return (b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(events)) + events)
+
+
+def pack():
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr("one.mid", midi(62))
+        z.writestr("two.mid", midi(64))
+    return buf.getvalue()
+
+
+P1 = b"""<html><head><title>p1</title><base href="/sub/"></head><body>
+<a href="/ok.mid">ok</a> <a href="/OK.MID">ok again</a> <a href="e.mid">relative to base</a>
+<a href="/r1.mid">r1</a> <a href="/r2.mid">r2</a> <a href="/missing.mid">missing</a>
+<a href="/file.mid">file</a> <a href="/q.mid?x=1">query</a> <a href="/dir.mid/">slash</a>
+<map name="m"><area href="/pack.zip" shape="rect" coords="0,0,1,1"></map>
+<a href="mailto:someone@example.com">mail</a> <a href="file:///x.sh#mailto:">not mail</a>
+<a href="/p2.html">next page</a>
+</body></html>"""
+
+P2 = b"""<html><body><a href="/slow.mid">slow</a> <a href="/ok.mid">ok</a></body></html>"""
+
+FIXED = {
+    "/p1.html": ("text/html", P1),
+    "/p2.html": ("text/html; charset=utf-8", P2),
+    "/ok.mid": ("audio/midi", midi(60)),
+    "/sub/e.mid": ("audio/midi", midi(67)),
+    "/zip.d/x.mid": ("audio/midi", midi(69)),
+    "/pack.zip": ("application/zip", pack()),
+    "/html.mid": ("text/html", b"<html><body>Not found, but said with 200</body></html>"),
+}
+
+REDIRECTS = {"/r1.mid": "/ok.mid", "/r2.mid": "/r1.mid", "/rel.mid": "ok.mid",
+             "/file.mid": "file:///etc/hostname"}
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    # Headers and body leave in one write, without waiting for the client's delayed acknowledgement.
+    wbufsize = 1 << 16
+    disable_nagle_algorithm = True
+    log_file = None
+    root = None
+
+    def log_message(self, *args):
+        pass
+
+    def send(self, status, ctype, body, extra=()):
+        self.send_response(status)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        for k, v in extra:
+            self.send_header(k, v)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        path = self.path
+        if Handler.log_file:
+            with open(Handler.log_file, "a") as f:
+                f.write(path + "\n")
+        try:
+            self.route(path)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+
+    def route(self, path):
+        if path in FIXED:
+            ctype, body = FIXED[path]
+            self.send(200, ctype, body)
+        elif path in REDIRECTS:
+            self.send(302, "text/html", b"moved", [("Location", REDIRECTS[path])])
+        elif path == "/big.mid":
+            self.send_response(200)
+            self.send_header("Content-Type", "audio/midi")
+            self.send_header("Content-Length", str(300 * 1024 * 1024))
+            self.end_headers()
+            self.wfile.write(midi(60))
+            self.close_connection = True
+        elif path == "/endless.mid":
+            self.send_response(200)
+            self.send_header("Content-Type", "audio/midi")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            chunk = midi(60) + b"\0" * 65536
+            while True:
+                self.wfile.write(chunk)
+        elif path == "/slow.mid":
+            body = midi(60, 200)
+            self.send_response(200)
+            self.send_header("Content-Type", "audio/midi")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            for b in body:
+                self.wfile.write(bytes([b]))
+                self.wfile.flush()
+                time.sleep(0.1)
+        elif path.startswith("/gen/"):
+            parts = path.split("/")
+            self.send(200, "audio/midi", midi(60 + len(parts[3]) % 20, int(parts[2])))
+        elif path.startswith("/files/") and Handler.root:
+            name = os.path.basename(path[len("/files/"):])
+            try:
+                with open(os.path.join(Handler.root, name), "rb") as f:
+                    body = f.read()
+            except OSError:
+                self.send(404, "text/html", b"missing")
+                return
+            self.send(200, "application/octet-stream", body)
+        elif path.startswith("/blob/"):
+            size = int(path.split("/")[2])
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            block = midi(60) + b"\0" * (1 << 20)
+            sent = 0
+            while sent < size:
+                n = min(len(block), size - sent)
+                self.wfile.write(block[:n])
+                sent += n
+        else:
+            self.send(404, "text/html", b"<html><body>missing</body></html>")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--log")
+    ap.add_argument("--root")
+    args = ap.parse_args()
+    Handler.log_file = args.log
+    Handler.root = args.root
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
