@@ -4,6 +4,10 @@
 
 namespace tw {
 
+bool NamesMissingSetting(const std::string& error) {
+  return AsciiUpperCopy(error).find("REQUIRED") != std::string::npos;
+}
+
 MailOutcome MailTransfer::Run(const MailSetup& setup, const PreparedMail& mail, const std::string& logPath,
                               int timeoutMs) {
   client_.server = setup.server;
@@ -32,10 +36,7 @@ MailOutcome MailTransfer::Run(const MailSetup& setup, const PreparedMail& mail, 
     }
   };
   e.cancel = [this] { Status("Operation has been canceled"); };
-  e.error = [this](const std::string& text) {
-    Status(text);
-    if (AsciiUpperCopy(text).find("REQUIRED") != std::string::npos && ui_.setupRequired) ui_.setupRequired();
-  };
+  e.error = [this](const std::string& text) { Status(text); };
   MailOutcome outcome;
   try {
     client_.Send(mail.sender, mail.recipients, mail.data);

@@ -15,8 +15,6 @@ struct MailTransferUi {
   std::function<void(const std::string& text)> status;
   std::function<void(int percent)> progress;
   std::function<void()> beep;
-  // An error naming a missing setting (its text holds "required" in any case): the setup dialog.
-  std::function<void()> setupRequired;
   std::function<void()> closed;  // the connection ended after it was open
 };
 
@@ -25,6 +23,10 @@ struct MailOutcome {
   bool cancelled = false;  // our own Cancel or Close stopped it: no box
   std::string error;       // the text of the box, when neither
 };
+
+// An error that names a missing setting (its text holds "required" in any letter case): the window
+// opens its setup dialog before the error box.
+bool NamesMissingSetting(const std::string& error);
 
 class MailTransfer {
  public:
