@@ -27,8 +27,9 @@ inline std::string ReadWhole(const std::string& path) {
   return s.str();
 }
 
+// The script beside this header, as the test's build names it.
 #ifndef TW_SMTP_SERVER_SCRIPT
-#define TW_SMTP_SERVER_SCRIPT "tests/tools/smtp_server.py"
+#error "the test target must define TW_SMTP_SERVER_SCRIPT as the path of tests/tools/smtp_server.py"
 #endif
 
 // Runs Debian's python3 with a script and arguments; returns its standard output.
@@ -60,6 +61,7 @@ class SmtpTestServer {
       std::ifstream in(portFile);
       if (!(in >> port_)) {
         port_ = 0;
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;  // it could not start
         timespec pause{0, 5 * 1000 * 1000};
         ::nanosleep(&pause, nullptr);
       }
