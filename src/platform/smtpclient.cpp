@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/fileio.h"
 #include "platform/text.h"
@@ -147,6 +148,7 @@ void SmtpClient::Connect(const SmtpServerAddress& address) {
   const std::string port = std::to_string(address.port);
   const int rc = ::getaddrinfo(address.host.c_str(), port.c_str(), &hints, &found);
   if (rc != 0) throw Failure{"Cannot find server " + address.host + ": " + ::gai_strerror(rc)};
+  const std::unique_ptr<addrinfo, void (*)(addrinfo*)> owned(found, ::freeaddrinfo);  // also on a cancel
   std::string reason = "no address";
   for (addrinfo* ai = found; ai; ai = ai->ai_next) {
     CheckCancel();
@@ -174,14 +176,10 @@ void SmtpClient::Connect(const SmtpServerAddress& address) {
         }
       }
     }
-    if (err == 0) {
-      ::freeaddrinfo(found);
-      return;
-    }
+    if (err == 0) return;
     reason = ErrnoText(err);
     CloseSocket();
   }
-  ::freeaddrinfo(found);
   throw Failure{"Cannot connect to " + address.host + ":" + port + ": " + reason};
 }
 
