@@ -1,4 +1,5 @@
 // What the mail window shows and refuses; boxes and dialogs go to the unattended log.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -22,8 +23,33 @@ class MailFormTest : public QObject {
   std::string ini_ = dir_.file("Tunewright.ini");
   testing::FakeTuneSource store_;
 
+  bool shuttingDown_ = false;
+  bool helpMode_ = false;
+  std::vector<int> helpShown_;
+
+  // A server that takes connections and never greets; closed with the test.
+  int SilentServer() {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener, 4);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    testing::WriteBytes(ini_, "[Setup]\r\nServer=127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) +
+                                  "\r\nEMail Address=me@x.test\r\n");
+    return listener;
+  }
+
   std::unique_ptr<TMailForm> Make() {
     MailFormWiring w;
+    w.shuttingDown = [this] { return shuttingDown_; };
+    w.tryContextHelp = [this](QObject* sender, bool) {
+      if (!helpMode_) return false;
+      helpShown_.push_back(sender->property("helpContext").toInt());
+      return true;
+    };
     w.appDir = dir_.slash();
     w.iniFileName = ini_;
     w.tempMailDir = dir_.path();
@@ -40,6 +66,8 @@ class MailFormTest : public QObject {
     store_.Add(2, "Song Two", "MThd22", "Bo Diddley");
   }
   void init() {
+    shuttingDown_ = helpMode_ = false;
+    helpShown_.clear();
     ::unlink(dialogs_.c_str());
     ::unlink(ini_.c_str());
   }
@@ -59,17 +87,7 @@ class MailFormTest : public QObject {
   }
 
   void closeIsRefusedWhileATransferRuns() {
-    // A server that takes the connection and never greets.
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ::listen(listener, 4);
-    socklen_t len = sizeof addr;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    testing::WriteBytes(ini_, "[Setup]\r\nServer=127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) +
-                                  "\r\nEMail Address=me@x.test\r\n");
+    const int listener = SilentServer();
     auto form = Make();
     form->ShowWindow();
     form->AttachTunes({"1"});
@@ -107,6 +125,36 @@ class MailFormTest : public QObject {
     second->SendButtonClick();
     QTRY_VERIFY(!second->Transferring());
     QCOMPARE(Dialogs(), std::string("dialog|0|1718|Tunewright mail setup\n1|4|0|The address of sender is required\n"));
+  }
+
+  void shutDownClosesDuringATransferAndWaitsForTheThread() {
+    const int listener = SilentServer();
+    auto form = Make();
+    form->ShowWindow();
+    form->AttachTunes({"1"});
+    form->ToEdit->setText(QStringLiteral("a@x.test"));
+    form->SendButtonClick();
+    QVERIFY(form->Transferring());
+    shuttingDown_ = true;
+    form->CloseForShutdown(5000);
+    QVERIFY(form->isHidden());
+    QCOMPARE(Dialogs(), std::string());  // neither the refusal nor an error box
+    QCOMPARE(LoadMailSetup(ini_).address, std::string("me@x.test"));
+    form.reset();  // the thread has ended: nothing of it outlives the window
+    ::close(listener);
+  }
+
+  void aClickInHelpModeShowsHelpAndLeavesTheOption() {
+    auto form = Make();
+    form->ShowWindow();
+    helpMode_ = true;
+    QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+    QVERIFY(form->CheckBox1->isChecked());
+    QTest::mouseClick(form->ToEdit, Qt::LeftButton);
+    QCOMPARE(helpShown_, (std::vector<int>{305, 301}));
+    helpMode_ = false;
+    QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+    QVERIFY(!form->CheckBox1->isChecked());
   }
 
   void settingsAreWrittenAsReadWhenSetupWasNotConfirmed() {
