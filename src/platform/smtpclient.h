@@ -84,7 +84,6 @@ class SmtpClient {
     int code = 0;
     std::string text;  // every line, joined with " "
   };
-  void Fail(const std::string& text);
   void CheckCancel();
   void Connect(const SmtpServerAddress& address);
   void WriteAll(std::string_view bytes, bool report);
@@ -102,7 +101,6 @@ class SmtpClient {
   std::atomic<bool> cancelled_{false};
   std::string inbox_;  // bytes read beyond the last reply line
   int logFd_ = -1;
-  int64_t dataSize_ = 0;
 };
 
 }  // namespace tw
