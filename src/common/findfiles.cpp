@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/fileio.h"
 
@@ -46,9 +47,13 @@ Listing ReadFolder(int fd) {
   return out;
 }
 
-void Search(const std::string& folder, int flags, const std::string& mask, std::vector<std::string>& list) {
+void Search(const std::string& folder, int flags, const std::string& mask, std::vector<std::string>& list,
+            std::vector<std::string>* unreadable) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (unreadable && errno != ELOOP) unreadable->push_back(folder);
+    return;
+  }
   const Listing listing = ReadFolder(fd);
   ::close(fd);
   for (const std::string& name : listing.files) {
@@ -56,15 +61,16 @@ void Search(const std::string& folder, int flags, const std::string& mask, std::
   }
   for (const std::string& name : listing.folders) {
     // O_NOFOLLOW: a folder swapped for a link since it was listed is not entered.
-    Search(JoinPath(folder, name), O_NOFOLLOW, mask, list);
+    Search(JoinPath(folder, name), O_NOFOLLOW, mask, list, unreadable);
   }
 }
 
 }  // namespace
 
-void FindFiles(const std::string& folder, const std::string& mask, std::vector<std::string>& list) {
+void FindFiles(const std::string& folder, const std::string& mask, std::vector<std::string>& list,
+               std::vector<std::string>* unreadable) {
   if (folder.empty()) return;
-  Search(folder, 0, mask, list);
+  Search(folder, 0, mask, list, unreadable);
 }
 
 }  // namespace tw

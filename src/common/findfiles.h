@@ -10,7 +10,9 @@ namespace tw {
 // subfolders, which are taken in name order. Hidden files (names beginning with ".") are left out.
 // The start folder is opened as the caller names it; symbolic links met on the way are never
 // followed, neither to files nor to folders. A folder that cannot be read is passed over. The
-// process's current folder is never changed.
-void FindFiles(const std::string& folder, const std::string& mask, std::vector<std::string>& list);
+// process's current folder is never changed. When unreadable is given, every folder that could not be
+// opened (the start folder included) is appended there.
+void FindFiles(const std::string& folder, const std::string& mask, std::vector<std::string>& list,
+               std::vector<std::string>* unreadable = nullptr);
 
 }  // namespace tw

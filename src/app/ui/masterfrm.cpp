@@ -16,6 +16,7 @@
 #include "app/ui/helpwindow.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm_acquire.h"
+#include "app/ui/masterfrm_plugins.h"
 #include "app/ui/masterfrm_effects.h"
 #include "app/ui/masterfrm_player.h"
 #include "app/ui/splash.h"
@@ -93,6 +94,7 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   effects_ = std::make_unique<TMasterEffects>(*this);
   BuildLayout();
   acquire_ = std::make_unique<TMasterAcquire>(*this);
+  plugins_ = std::make_unique<TMasterPlugins>(*this);
   qApp->installEventFilter(this);
 }
 

@@ -28,6 +28,7 @@ class TMasterEffects;
 class TMasterPlayer;
 class TLibraryPanel;
 class TMasterAcquire;
+class TMasterPlugins;
 
 class TMasterFrm : public QMainWindow {
   Q_OBJECT
@@ -126,7 +127,8 @@ class TMasterFrm : public QMainWindow {
   std::unique_ptr<SplashOwner> splash_;     // goes before the core it asks
   QPointer<QWidget> musicPanel_;
   bool arranging_ = false;
-  std::unique_ptr<TMasterAcquire> acquire_;  // imports into the library's store; goes first
+  std::unique_ptr<TMasterAcquire> acquire_;
+  std::unique_ptr<TMasterPlugins> plugins_;  // the browser plug-in manager  // imports into the library's store; goes first
   std::vector<std::string> commandLine_;
   QTimer timer2_;      // the deferred start-up, 100 ms after the window was shown
   QTimer navPITimer_;  // a plug-in request after start-up, 200 ms after it came

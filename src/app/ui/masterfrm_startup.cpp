@@ -6,6 +6,7 @@
 
 #include "app/trace.h"
 #include "app/ui/masterfrm.h"
+#include "app/ui/masterfrm_plugins.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/text.h"
 
@@ -29,6 +30,7 @@ void TMasterFrm::FormShow() {
   core_->progActive = false;
   core_->ReadSettingsFile();
   ApplySettings();
+  plugins_->RefreshMenu();
   timer2_.start();
 }
 

@@ -1,0 +1,77 @@
+#include "unwinder/unwind.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "common/plugindirs.h"
+#include "platform/fileio.h"
+#include "platform/registry.h"
+
+namespace tw {
+
+namespace {
+
+constexpr const char* kDocumentClassKey = "HKEY_CLASSES_ROOT\\Tunewright.Document";
+constexpr const char* kDocumentClass = "Tunewright.Document";
+
+void Step(const char* name, const std::function<void()>& step, UnwindReport& report) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    report.left.push_back(std::string(name) + ": " + e.what());
+  } catch (...) {
+    report.left.push_back(std::string(name) + ": failed");
+  }
+}
+
+}  // namespace
+
+void DeletePluginFiles(const Registry* reg, UnwindReport& report) {
+  std::vector<std::string> folders;
+  GetExistingPluginDirs(folders, reg);
+  for (const auto& folder : folders) {
+    const std::string file = folder + kOwnPluginFile;
+    struct stat st;
+    if (::lstat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (::unlink(file.c_str()) != 0) report.left.push_back("could not delete " + file + ": " + ErrnoText(errno));
+  }
+}
+
+void RestoreDisabledPluginFiles(Registry* reg, UnwindReport& report) {
+  const RestoreResult r = RestoreDisabledPlugins(reg, false);
+  for (const auto& folder : r.unreadable) report.left.push_back("could not enter the folder " + folder);
+}
+
+void RemoveAutoStart(Registry& reg, UnwindReport& report) {
+  std::string error;
+  if (reg.KeyExists(kRunKey) && !reg.DeleteValue(kRunKey, kRunValue, &error)) {
+    report.left.push_back("could not remove the start at login: " + error);
+  }
+}
+
+void RemoveShellIntegration(Registry& reg, UnwindReport& report) {
+  std::string error;
+  if (reg.KeyExists(kDocumentClassKey) && !reg.DeleteKey(kDocumentClassKey, &error)) {
+    report.left.push_back("could not remove the document class: " + error);
+  }
+  for (const char* ext : {"HKEY_CLASSES_ROOT\\.mid", "HKEY_CLASSES_ROOT\\.rmi"}) {
+    const auto value = reg.ReadString(ext, "");
+    if (value && *value == kDocumentClass && !reg.DeleteValue(ext, "", &error)) {
+      report.left.push_back(std::string("could not remove the default of ") + ext + ": " + error);
+    }
+  }
+}
+
+UnwindReport RunAllSteps(Registry& reg) {
+  UnwindReport report;
+  Step("plug-in files", [&] { DeletePluginFiles(&reg, report); }, report);
+  Step("set-aside plug-ins", [&] { RestoreDisabledPluginFiles(&reg, report); }, report);
+  Step("start at login", [&] { RemoveAutoStart(reg, report); }, report);
+  Step("document class", [&] { RemoveShellIntegration(reg, report); }, report);
+  return report;
+}
+
+}  // namespace tw

@@ -1,0 +1,68 @@
+// The plug-in manager in the running program: other MIDI plug-ins are set aside while it runs and
+// come back when it ends, and a first run with a plug-in folder opens the manager.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "library_fixture.h"
+#include "platform/fileio.h"
+#include "program_harness.h"
+
+namespace tw {
+namespace {
+
+using testing::ProgramHarness;
+using testing::ReadBytes;
+
+class PluginProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plugins = h.rootPath() + "/plugins/";
+    ForceDirectories(plugins);
+    std::filesystem::copy_file(TW_NP_MIDI, plugins + "NPmidi.so");
+    std::filesystem::copy_file(TW_NP_WAV, plugins + "NPwav.so");
+    h.SetEnv("MOZ_PLUGIN_PATH", plugins);
+    h.SetEnv("HOME", h.rootPath() + "/user");
+  }
+
+  ProgramHarness h;
+  std::string plugins;
+};
+
+TEST_F(PluginProcess, ConflictingPluginsAreSetAsideWhileTheProgramRuns) {
+  ::mkdir(h.home.c_str(), 0700);
+  testing::WriteFixtureLibrary(h.home + "/", {"Air"}, h.rootPath());
+  testing::WriteBytes(h.home + "/Tunewright.ini",
+                      "[Setup]\r\nDisableTempConPI=1\r\nFullScanDone=1\r\n[Format]\r\nWidth=800\r\nHeight=560\r\n");
+  const std::string midiBytes = ReadBytes(plugins + "NPmidi.so");
+  const std::string wavBytes = ReadBytes(plugins + "NPwav.so");
+  const pid_t pid = h.Start({});
+  ASSERT_TRUE(h.WaitForEvent("startup-done")) << h.Stderr(pid);
+  EXPECT_TRUE(FileExists(plugins + "TWXNPmidi.soBAK"));
+  EXPECT_FALSE(FileExists(plugins + "NPmidi.so"));
+  EXPECT_EQ(ReadBytes(plugins + "NPwav.so"), wavBytes);
+  h.Signal(pid, SIGTERM);
+  ASSERT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
+  EXPECT_EQ(ReadBytes(plugins + "NPmidi.so"), midiBytes);
+  EXPECT_FALSE(FileExists(plugins + "TWXNPmidi.soBAK"));
+}
+
+TEST_F(PluginProcess, AFirstRunWithAPluginFolderOpensTheManagerBeforeTheScanQuestion) {
+  const pid_t pid = h.Start({});
+  ASSERT_TRUE(h.WaitForEvent("startup-done")) << h.Stderr(pid);
+  const auto lines = h.DialogLines();
+  size_t manager = lines.size(), scan = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find("Manage Navigator plugin") != std::string::npos && manager == lines.size()) manager = i;
+    if (lines[i].find("Scan your system") != std::string::npos && scan == lines.size()) scan = i;
+  }
+  EXPECT_LT(manager, lines.size());
+  EXPECT_LT(manager, scan);
+  h.Signal(pid, SIGTERM);
+  EXPECT_EQ(h.Wait(pid), 0);
+  EXPECT_TRUE(FileExists(plugins + "NPmidi.so"));  // nothing was chosen, nothing changed
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,185 @@
+#include "share/pluginmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/plugindirs.h"
+#include "fake_messagebox.h"
+#include "platform/fileio.h"
+#include "platform/registry.h"
+#include "temp_dir.h"
+
+namespace tw {
+namespace {
+
+using testing::FakeMessageBox;
+using testing::ReadBytes;
+using testing::TempDir;
+
+// Two plug-in folders from $MOZ_PLUGIN_PATH, a bundled plug-in, a registry store and scripted boxes.
+class PluginWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    a = t.file("a") + "/";
+    b = t.file("b") + "/";
+    ForceDirectories(a);
+    ForceDirectories(b + "sub");
+    testing::WriteBytes(t.file("NPtunewr.so"), "our plug-in");
+    ::setenv("MOZ_PLUGIN_PATH", (t.file("a") + ":" + t.file("b") + ":" + t.file("missing")).c_str(), 1);
+    ::unsetenv("HOME");
+  }
+  void TearDown() override { ::unsetenv("MOZ_PLUGIN_PATH"); }
+
+  PluginManager Manager() {
+    PluginManagerContext ctx;
+    ctx.registry = &reg;
+    ctx.box = &box;
+    ctx.pluginSource = t.file("NPtunewr.so");
+    ctx.countBrowserWindows = [this] { return browserWindows; };
+    ctx.beep = [this] { ++beeps; };
+    ctx.disableTempConPI = &disableTemp;
+    return PluginManager(ctx);
+  }
+  void Conflicting(const std::string& path) {
+    std::filesystem::copy_file(TW_NP_MIDI, path, std::filesystem::copy_options::overwrite_existing);
+  }
+
+  TempDir t;
+  std::string a, b;
+  Registry reg{t.file("registry")};
+  FakeMessageBox box;
+  int browserWindows = 0;
+  int beeps = 0;
+  bool disableTemp = false;
+};
+
+TEST_F(PluginWorld, InstallAndRemoveReportTheirCounts) {
+  PluginManager m = Manager();
+  Conflicting(b + "sub/NPmidi.so");
+  PluginStatus s = m.CurrentStatus();
+  EXPECT_EQ(s.dirCount, 2);  // the missing folder is not counted
+  EXPECT_TRUE(s.installEnabled);
+  EXPECT_EQ(s.caption, " Tunewright is NOT installed as a Navigator plugin ");
+
+  ASSERT_TRUE(m.InstallCommand());
+  EXPECT_EQ(box.texts().back(),
+            "2 instance(s) of Tunewright plugin have been installed.\r\n\r\nOne conflicting plugin was found.");
+  EXPECT_EQ(ReadBytes(a + "NPtunewr.so"), "our plug-in");
+  s = m.CurrentStatus();
+  EXPECT_TRUE(s.removeEnabled);
+  EXPECT_FALSE(s.installEnabled);
+  EXPECT_EQ(s.caption, " Tunewright is installed as a Navigator plugin ");
+
+  ASSERT_TRUE(m.ExecuteCommand(ConflictOption::DisableForGood));
+  EXPECT_EQ(box.texts().back(),
+            "1 conflicting plugin has been disabled until you choose the Re-enable option below\r\n"
+            "or remove Tunewright as a plugin.");
+  EXPECT_TRUE(FileExists(b + "sub/TWXNPmidi.soBAK"));
+
+  disableTemp = true;
+  ASSERT_TRUE(m.RemoveCommand());
+  EXPECT_EQ(box.texts().back(),
+            "2 instance(s) of Tunewright plugin have been removed, and\r\n"
+            "1 conflicting plugin(s) (previously disabled) re-enabled.");
+  EXPECT_FALSE(disableTemp);
+  EXPECT_TRUE(FileExists(b + "sub/NPmidi.so"));
+  EXPECT_FALSE(FileExists(a + "NPtunewr.so"));
+  EXPECT_TRUE(reg.ValueNames(kPluginFoldersKey).empty());  // nothing of ours left there
+}
+
+TEST_F(PluginWorld, OptionsAndTheirMessages) {
+  PluginManager m = Manager();
+  const struct {
+    ConflictOption option;
+    int conflicting;
+    const char* text;
+    bool disableTempAfter;
+  } cases[] = {
+      {ConflictOption::DisableWhileOpen, 2,
+       "2 conflicting plugin have been disabled while Tunewright is open,\r\n"
+       "until you choose the Re-enable option below or remove Tunewright as a plugin.",
+       true},
+      {ConflictOption::Reenable, 0, "2 conflicting plugins (previously disabled) have been re-enabled.", false},
+      {ConflictOption::DisableWhileOpen, 0, "1 conflicting plugin has been disabled while Tunewright is open,\r\n"
+                                            "until you choose the Re-enable option below or remove Tunewright as a plugin.", true},
+      {ConflictOption::Reenable, 0, "1 conflicting plugin (previously disabled) has been re-enabled.", false},
+      {ConflictOption::Reenable, 0, "No disabled plugins found !", false},
+      {ConflictOption::DisableForGood, 0, "2 conflicting plugins have been disabled until you choose the Re-enable "
+                                          "option below\r\nor remove Tunewright as a plugin.", false},
+      {ConflictOption::DisableWhileOpen, 0, "No conflicting plugins found !", true},
+  };
+  Conflicting(a + "NPone.so");
+  Conflicting(b + "NPtwo.so");
+  int step = 0;
+  for (const auto& c : cases) {
+    if (step == 2) ::unlink((b + "NPtwo.so").c_str());
+    if (step == 5) {
+      Conflicting(b + "NPtwo.so");
+      ::unlink((a + "NPone.so").c_str());
+      Conflicting(a + "NPone.so");
+    }
+    ASSERT_TRUE(m.ExecuteCommand(c.option));
+    EXPECT_EQ(box.texts().back(), c.text) << step;
+    EXPECT_EQ(disableTemp, c.disableTempAfter) << step;
+    ++step;
+  }
+  const size_t boxes = box.shown.size();
+  EXPECT_TRUE(m.ExecuteCommand(ConflictOption::Ignore));
+  EXPECT_EQ(box.shown.size(), boxes);
+}
+
+TEST_F(PluginWorld, SetAsideForGoodSurvivesAStartAndAnExit) {
+  PluginManager m = Manager();
+  Conflicting(a + "NPgood.so");
+  m.DisableConflictingPlugins(false);
+  Conflicting(b + "NPopen.so");
+  m.DisablePluginsWhileOpen();  // as every start with the setting on
+  EXPECT_TRUE(FileExists(b + "TWXNPopen.soBAK"));
+  m.RestoreDisabledPlugins(true);  // as every exit
+  EXPECT_TRUE(FileExists(b + "NPopen.so"));
+  EXPECT_TRUE(FileExists(a + "TWXNPgood.soBAK"));
+  EXPECT_FALSE(FileExists(a + "NPgood.so"));
+}
+
+TEST_F(PluginWorld, ExistingTargetsAreKept) {
+  PluginManager m = Manager();
+  Conflicting(a + "NPx.so");
+  testing::WriteBytes(a + "TWXNPx.soBAK", "an older copy");
+  EXPECT_EQ(m.DisableConflictingPlugins(), 0);
+  EXPECT_EQ(box.texts().back(), "Unable to rename " + a + "NPx.so to " + a + "TWXNPx.soBAK");
+  EXPECT_EQ(ReadBytes(a + "TWXNPx.soBAK"), "an older copy");
+  EXPECT_EQ(m.RestoreDisabledPlugins(), 0);  // NPx.so is there again: the copy stays beside it
+  EXPECT_TRUE(FileExists(a + "TWXNPx.soBAK"));
+}
+
+TEST_F(PluginWorld, EveryCommandIsRefusedWhileABrowserIsOpen) {
+  PluginManager m = Manager();
+  Conflicting(a + "NPx.so");
+  browserWindows = 1;
+  EXPECT_FALSE(m.InstallCommand());
+  EXPECT_FALSE(m.RemoveCommand());
+  EXPECT_FALSE(m.ExecuteCommand(ConflictOption::DisableForGood));
+  EXPECT_EQ(beeps, 3);
+  for (const auto& shown : box.shown) {
+    EXPECT_EQ(shown.text, "Please close your open Netscape window(s) and retry !");
+    EXPECT_EQ(shown.kind, MsgDlgType::Error);
+  }
+  EXPECT_TRUE(FileExists(a + "NPx.so"));
+  EXPECT_FALSE(FileExists(a + "NPtunewr.so"));
+}
+
+TEST_F(PluginWorld, NoFolderNoInstall) {
+  ::setenv("MOZ_PLUGIN_PATH", t.file("missing").c_str(), 1);
+  PluginManager m = Manager();
+  const PluginStatus s = m.CurrentStatus();
+  EXPECT_FALSE(s.installEnabled || s.removeEnabled);
+  EXPECT_EQ(s.caption, " Netscape Navigator does not appear to be installed on your PC");
+  m.InstallCommand();
+  EXPECT_EQ(box.texts().back(),
+            "0 instance(s) of Tunewright plugin have been installed.\r\n\r\nNo conflicting plugins were found.");
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,155 @@
+// The uninstall assistant run as the user runs it, in a private world: plug-in folders, the registry
+// store, desktop files and a library that must survive.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "common/plugindirs.h"
+#include "platform/fileio.h"
+#include "platform/registry.h"
+#include "temp_dir.h"
+#include "unwinder/unwind.h"
+
+extern char** environ;
+
+namespace tw {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+struct RunResult {
+  int status = -1;
+  std::string err;
+};
+
+class UnwinderWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = t.file("home");
+    a = home + "/.mozilla/plugins/";
+    b = t.file("moz") + "/";
+    ForceDirectories(a);
+    ForceDirectories(b + "sub");
+    ForceDirectories(t.file("lib"));
+  }
+
+  // asNobody: the assistant runs as an unprivileged user (through setpriv when the test runs as
+  // root, for whom every folder is enterable); the world is handed to that user first.
+  RunResult Start(bool asNobody = false) {
+    std::map<std::string, std::string> env = {{"QT_QPA_PLATFORM", "offscreen"},
+                                              {"HOME", home},
+                                              {"MOZ_PLUGIN_PATH", t.file("moz")},
+                                              {"TUNEWRIGHT_REGISTRY", t.file("registry")},
+                                              {"TUNEWRIGHT_HOME", t.file("lib")},
+                                              {"XDG_CONFIG_HOME", t.file("config")},
+                                              {"XDG_DATA_HOME", t.file("data")},
+                                              {"XDG_RUNTIME_DIR", t.file("run")}};
+    for (char** e = environ; *e; ++e) {
+      const std::string kv = *e;
+      const auto eq = kv.find('=');
+      if (eq != std::string::npos && !env.count(kv.substr(0, eq))) env[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    env.erase("TUNEWRIGHT_DIALOGS");
+    std::vector<std::string> kv;
+    for (auto& [k, v] : env) kv.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& s : kv) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    const std::string errFile = t.file("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> args{TW_UNWINDER_PATH};
+    if (asNobody && ::geteuid() == 0) {
+      std::system(("chown -R 65534:65534 " + t.path()).c_str());
+      args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", TW_UNWINDER_PATH};
+    }
+    const std::string exe = args.front();
+    std::vector<char*> argv;
+    for (auto& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    RunResult run;
+    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.err = ReadBytes(errFile);
+    return run;
+  }
+
+  TempDir t;
+  std::string home, a, b;
+};
+
+TEST_F(UnwinderWorld, UndoesWhatTheProgramChangedOutsideItsFolder) {
+  WriteBytes(a + "NPtunewr.so", "ours");
+  WriteBytes(b + "NPtunewr.so", "ours");
+  WriteBytes(b + "TWXNPfoo.soBAK", "foo");
+  WriteBytes(b + "sub/TWXNPbar.soBAK", "bar");
+  WriteBytes(b + "NPbaz.so", "new baz");
+  WriteBytes(b + "TWXNPbaz.soBAK", "old baz");
+  ::symlink(b.c_str(), (b + "sub/loop").c_str());
+  ForceDirectories(t.file("recorded"));
+  WriteBytes(t.file("recorded") + "/TWXNPfar.soBAK", "far");
+  WriteBytes(t.file("lib") + "/Music.dex", "the library");
+  {
+    Registry reg(t.file("registry"));
+    RecordPluginFolder(reg, t.file("recorded"));
+    reg.WriteString(kRunKey, kRunValue, "\"/x/tunewright\" X");
+    reg.WriteString(kRunKey, "Other", "other");
+    reg.WriteString("HKEY_CLASSES_ROOT\\Tunewright.Document\\shell\\open\\command", "", "\"/x\" P\"%1\"");
+    reg.WriteString("HKEY_CLASSES_ROOT\\.mid", "", "Tunewright.Document");
+    reg.WriteString("HKEY_CLASSES_ROOT\\.rmi", "", "Other.Player");
+  }
+
+  const RunResult run = Start();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(FileExists(a + "NPtunewr.so"));
+  EXPECT_FALSE(FileExists(b + "NPtunewr.so"));
+  EXPECT_EQ(ReadBytes(b + "NPfoo.so"), "foo");
+  EXPECT_EQ(ReadBytes(b + "sub/NPbar.so"), "bar");
+  EXPECT_EQ(ReadBytes(t.file("recorded") + "/NPfar.so"), "far");  // found through the record
+  EXPECT_EQ(ReadBytes(b + "NPbaz.so"), "new baz");                 // both kept
+  EXPECT_EQ(ReadBytes(b + "TWXNPbaz.soBAK"), "old baz");
+  EXPECT_EQ(ReadBytes(t.file("lib") + "/Music.dex"), "the library");
+  Registry reg(t.file("registry"));
+  EXPECT_FALSE(reg.Read(kRunKey, kRunValue));
+  EXPECT_EQ(reg.ReadString(kRunKey, "Other"), "other");
+  EXPECT_FALSE(reg.KeyExists("HKEY_CLASSES_ROOT\\Tunewright.Document"));
+  EXPECT_FALSE(reg.ReadString("HKEY_CLASSES_ROOT\\.mid", ""));
+  EXPECT_EQ(reg.ReadString("HKEY_CLASSES_ROOT\\.rmi", ""), "Other.Player");
+
+  // A second run finds nothing to do and still ends well.
+  EXPECT_EQ(Start().status, 0);
+}
+
+TEST_F(UnwinderWorld, AFolderItCannotEnterIsNamedAndTriedAgainNextTime) {
+  if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root enters every folder";
+  ForceDirectories(b + "locked");
+  WriteBytes(b + "locked/TWXNPx.soBAK", "x");
+  ::chmod(t.path().c_str(), 0755);
+  ::chmod((b + "locked").c_str(), 0);
+  RunResult run = Start(true);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(b + "locked"), std::string::npos) << run.err;
+  ::chmod((b + "locked").c_str(), 0700);
+  run = Start(true);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(FileExists(b + "locked/NPx.so"));
+}
+
+}  // namespace
+}  // namespace tw
