@@ -23,6 +23,7 @@
 #include "app/trace.h"
 #include "platform/qt/qtmessagebox.h"
 #include "share/ui/setupdlg.h"
+#include "share/ui/smtpthread.h"
 
 namespace tw {
 

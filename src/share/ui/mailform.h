@@ -3,11 +3,9 @@
 // to a send thread that only talks to the server, and every window change comes back to this
 // window's thread. There is one such window; closing hides it.
 #include <QMainWindow>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "share/mailattach.h"
@@ -30,6 +28,7 @@ namespace tw {
 
 class QtMessageBox;
 struct MailRelay;
+class TSMTPThread;
 
 // What the window needs of the program around it.
 struct MailFormWiring {
@@ -74,6 +73,8 @@ class TMailForm : public QMainWindow, public IMailWindow {
   void CancelButtonClick();
   void SetupButtonClick();
   void ExitButtonClick() { close(); }
+  // The send thread's end, on the window's thread: the error box unless cancelled or shutting down.
+  void SendDone(const MailOutcome& outcome);
 
   QLineEdit* ToEdit;
   QLineEdit* SubjectEdit;
@@ -105,7 +106,6 @@ class TMailForm : public QMainWindow, public IMailWindow {
   void ClearAttachments();
   void AddRow(const MailRow& row);
   MailDraft ReadDraft() const;
-  void SendDone(const MailOutcome& outcome);
   void WaitForThread(int timeoutMs);
   void DetachRelay();
   int ShowMessageDlg(const std::string& text, int helpContext = 0);
@@ -118,11 +118,10 @@ class TMailForm : public QMainWindow, public IMailWindow {
   std::unique_ptr<QtMessageBox> box_;
   std::shared_ptr<MailRelay> relay_;
   std::shared_ptr<MailTransfer> transfer_;
-  std::thread sendThread_;
-  std::shared_ptr<std::atomic<bool>> threadDone_;
+  std::unique_ptr<TSMTPThread> SendThread;  // the last send's
   bool sending_ = false;       // from the Send click to the end of the send
   bool transferring_ = false;  // the send thread runs
-  bool closed_ = true;
+  bool closed_ = false;
   QAction* Send1 = nullptr;
   QAction* Cancel1 = nullptr;
   QAction* Exit1 = nullptr;

@@ -1,41 +1,20 @@
-// The send: everything but the exchange with the server runs here on the window's thread; the send
-// thread reports through a relay that drops its reports once the window is gone.
+// The send: everything but the exchange with the server runs here on the window's thread.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <chrono>
-#include <functional>
-#include <mutex>
 
 #include "app/trace.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/text.h"
 #include "share/ui/mailform.h"
+#include "share/ui/smtpthread.h"
 
 namespace tw {
-
-// Hands the send thread's reports to the window's thread while the window lives.
-struct MailRelay {
-  std::mutex mutex;
-  TMailForm* form = nullptr;
-
-  // f runs on the window's thread with the window; a report for a window that went is dropped.
-  void Post(std::function<void(TMailForm*)> f) {
-    std::lock_guard<std::mutex> lock(mutex);
-    TMailForm* target = form;
-    if (target) QMetaObject::invokeMethod(target, [target, f = std::move(f)] { f(target); }, Qt::QueuedConnection);
-  }
-  void Detach() {
-    std::lock_guard<std::mutex> lock(mutex);
-    form = nullptr;
-  }
-};
 
 MailDraft TMailForm::ReadDraft() const {
   MailDraft d;
@@ -100,17 +79,10 @@ void TMailForm::SendButtonClick() {
     if (auto r = relay.lock()) r->Post([](TMailForm* f) { if (f->wiring_.beep) f->wiring_.beep(); });
   };
   transfer_ = std::make_shared<MailTransfer>(ui);
-  threadDone_ = std::make_shared<std::atomic<bool>>(false);
   transferring_ = true;
-  const MailSetup setup = setup_;
-  const std::string log = MailLogPath(wiring_.appDir, setup_.logFile);
-  // The thread owns what it uses, so a window that could not wait for it leaves nothing it reads.
-  sendThread_ = std::thread([transfer = transfer_, mail, setup, log, timeout = wiring_.timeoutMs,
-                             relay = relay_, done = threadDone_] {
-    const MailOutcome outcome = transfer->Run(setup, *mail, log, timeout);
-    relay->Post([outcome](TMailForm* f) { f->SendDone(outcome); });
-    *done = true;
-  });
+  SendThread = std::make_unique<TSMTPThread>(transfer_, mail, setup_, MailLogPath(wiring_.appDir, setup_.logFile),
+                                             wiring_.timeoutMs, relay_);
+  SendThread->Start();
 }
 
 void TMailForm::SendDone(const MailOutcome& outcome) {
@@ -127,18 +99,7 @@ void TMailForm::SendDone(const MailOutcome& outcome) {
 }
 
 void TMailForm::WaitForThread(int timeoutMs) {
-  if (!sendThread_.joinable()) return;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-  while (timeoutMs >= 0 && !*threadDone_ && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (timeoutMs < 0 || *threadDone_) {
-    sendThread_.join();
-  } else {
-    // Still inside a name lookup that cannot be interrupted: it owns its data and reports to nobody.
-    if (relay_) relay_->Detach();
-    sendThread_.detach();
-  }
+  if (SendThread) SendThread->Wait(timeoutMs);
 }
 
 void TMailForm::DetachRelay() {
