@@ -221,45 +221,69 @@ void SmtpClient::WriteAll(std::string_view bytes, bool report) {
   }
 }
 
-SmtpClient::Reply SmtpClient::ReadReply() {
-  Reply reply;
-  const long long deadline = NowMs() + timeoutMs;
+SmtpReplyReader::State SmtpReplyReader::Next(Reply& reply, std::string& error,
+                                              const std::function<void(std::string_view)>& onLine) {
   for (;;) {
-    const size_t eol = inbox_.find('\n');
+    const size_t eol = buffer_.find('\n');
     if (eol == std::string::npos) {
-      if (inbox_.size() > kMaxReplyLine) throw Failure{"The server sent a reply line over 4 KiB"};
-      const long long left = deadline - NowMs();
-      if (left <= 0) throw Failure{"Timed out waiting for the server"};
-      pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      const int n = ::poll(fds, 2, static_cast<int>(left));
-      CheckCancel();
-      if (n < 0 && errno != EINTR) throw Failure{"Connection failed: " + ErrnoText(errno)};
-      if (n <= 0) continue;
-      char buffer[4096];
-      const ssize_t r = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (r == 0) throw Failure{"The server closed the connection"};
-      if (r < 0) {
-        if (errno == EAGAIN || errno == EINTR) continue;
-        throw Failure{"Connection failed: " + ErrnoText(errno)};
-      }
-      inbox_.append(buffer, static_cast<size_t>(r));
-      continue;
+      if (buffer_.size() <= kMaxLine) return State::NeedMore;
+      error = "The server sent a reply line over 4 KiB";
+      return State::Bad;
     }
-    std::string line = inbox_.substr(0, eol);
-    inbox_.erase(0, eol + 1);
+    std::string line = buffer_.substr(0, eol);
+    buffer_.erase(0, eol + 1);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kMaxReplyLine) throw Failure{"The server sent a reply line over 4 KiB"};
-    Log("<", line);
+    if (line.size() > kMaxLine) {
+      error = "The server sent a reply line over 4 KiB";
+      return State::Bad;
+    }
+    if (onLine) onLine(line);
     const bool digits = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
                         std::isdigit(static_cast<unsigned char>(line[1])) &&
                         std::isdigit(static_cast<unsigned char>(line[2]));
     if (!digits || (line.size() > 3 && line[3] != ' ' && line[3] != '-')) {
-      throw Failure{"The server sent a malformed reply: " + Printable(line)};
+      error = "The server sent a malformed reply: " + Printable(line);
+      return State::Bad;
     }
-    reply.code = std::stoi(line.substr(0, 3));
-    if (!reply.text.empty()) reply.text += ' ';
-    reply.text += line;
-    if (line.size() == 3 || line[3] == ' ') return reply;
+    pending_.code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+    if (!pending_.text.empty()) pending_.text += ' ';
+    pending_.text += line;
+    if (line.size() == 3 || line[3] == ' ') {
+      reply = std::move(pending_);
+      pending_ = Reply{};
+      return State::Ready;
+    }
+  }
+}
+
+SmtpClient::Reply SmtpClient::ReadReply() {
+  const long long deadline = NowMs() + timeoutMs;
+  for (;;) {
+    Reply reply;
+    std::string error;
+    switch (replies_.Next(reply, error, [this](std::string_view line) { Log("<", line); })) {
+      case SmtpReplyReader::State::Ready:
+        return reply;
+      case SmtpReplyReader::State::Bad:
+        throw Failure{error};
+      case SmtpReplyReader::State::NeedMore:
+        break;
+    }
+    const long long left = deadline - NowMs();
+    if (left <= 0) throw Failure{"Timed out waiting for the server"};
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    const int n = ::poll(fds, 2, static_cast<int>(left));
+    CheckCancel();
+    if (n < 0 && errno != EINTR) throw Failure{"Connection failed: " + ErrnoText(errno)};
+    if (n <= 0) continue;
+    char buffer[4096];
+    const ssize_t r = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (r == 0) throw Failure{"The server closed the connection"};
+    if (r < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      throw Failure{"Connection failed: " + ErrnoText(errno)};
+    }
+    replies_.Feed(std::string_view(buffer, static_cast<size_t>(r)));
   }
 }
 
@@ -275,7 +299,7 @@ void SmtpClient::Send(const std::string& sender, const std::vector<std::string>&
     std::lock_guard<std::mutex> lock(mutex_);
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
   }
-  inbox_.clear();
+  replies_.Clear();
   bool connected = false;
   std::string failure;
   bool cancelled = false;

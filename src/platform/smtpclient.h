@@ -42,6 +42,32 @@ std::string Printable(std::string_view text);
 // becomes one), a line that begins with "." gets one more, and the data ends with CR LF "." CR LF.
 std::string DotStuff(std::string_view data);
 
+// Turns the bytes a server sends into replies: lines of three digits, then "-" (more lines follow)
+// or a blank or nothing (the last line); CR LF or a bare LF ends a line. No line may pass 4 KiB.
+class SmtpReplyReader {
+ public:
+  struct Reply {
+    int code = 0;
+    std::string text;  // every line, joined with " "
+  };
+  enum class State { NeedMore, Ready, Bad };
+
+  void Feed(std::string_view bytes) { buffer_.append(bytes); }
+  // Ready: reply holds the next complete reply. Bad: error says why; the reader is then spent.
+  // Each complete line is also handed to onLine (for the log).
+  State Next(Reply& reply, std::string& error, const std::function<void(std::string_view)>& onLine = {});
+  void Clear() {
+    buffer_.clear();
+    pending_ = Reply{};
+  }
+
+  static constexpr size_t kMaxLine = 4096;
+
+ private:
+  std::string buffer_;
+  Reply pending_;  // the lines of a multi-line reply read so far
+};
+
 class SmtpClient {
  public:
   // Events fire on the thread that runs Send.
@@ -77,13 +103,9 @@ class SmtpClient {
   // Stops the exchange as Cancel does; a client that is not sending is left as it is.
   void Close() { Cancel(); }
 
-  static constexpr size_t kMaxReplyLine = 4096;
 
  private:
-  struct Reply {
-    int code = 0;
-    std::string text;  // every line, joined with " "
-  };
+  using Reply = SmtpReplyReader::Reply;
   void CheckCancel();
   void Connect(const SmtpServerAddress& address);
   void WriteAll(std::string_view bytes, bool report);
@@ -99,7 +121,7 @@ class SmtpClient {
   int fd_ = -1;
   int wake_[2] = {-1, -1};
   std::atomic<bool> cancelled_{false};
-  std::string inbox_;  // bytes read beyond the last reply line
+  SmtpReplyReader replies_;
   int logFd_ = -1;
 };
 
