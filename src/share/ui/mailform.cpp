@@ -145,6 +145,8 @@ void TMailForm::BuildControls() {
   splitter->addWidget(BodyMemo);
   splitter->addWidget(bottom);
   splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 0);
+  splitter->setSizes({1000, 22 + 111});  // the text takes the room the attachment list leaves
   column->addWidget(splitter, 1);
   setCentralWidget(central);
 

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,12 +61,17 @@ TSetupDlg::TSetupDlg(QWidget* owner) : QDialog(owner) {
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-  auto* outer = new QGridLayout(this);
-  outer->addWidget(bevel, 0, 0, 1, 3);
-  outer->setRowStretch(1, 1);
-  outer->addWidget(BitBtn1, 2, 0, Qt::AlignRight);
-  outer->addItem(new QSpacerItem(15, 1), 2, 1);
-  outer->addWidget(BitBtn2, 2, 2, Qt::AlignLeft);
+  // The pair is centred with a gap of 15 between the buttons.
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(BitBtn1);
+  buttons->addSpacing(15);
+  buttons->addWidget(BitBtn2);
+  buttons->addStretch();
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(bevel);
+  outer->addStretch();
+  outer->addLayout(buttons);
   EncodingComboBox->setCurrentIndex(0);
   CharSetComboBox->setCurrentIndex(0);
 }
