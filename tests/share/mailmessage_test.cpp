@@ -80,6 +80,13 @@ TEST(MailMessage, TextsOutsideTheCharacterSetReadBack) {
       {0, "A very long subject with a non-ASCII word — repeated — repeated — repeated — repeated — end",
        "N", "x"},
   };
+  // An ASCII line longer than a mail line may be goes quoted-printable and reads back whole.
+  const std::string longLine(1200, 'y');
+  {
+    MailMessage m = Plain();
+    m.body = longLine + "\r\n=end ";
+    EXPECT_EQ(RoundTrip(m).body, longLine + "\n=end \n");
+  }
   for (const auto& c : cases) {
     MailMessage m = Plain();
     m.charSet = c.charSet;
