@@ -11,8 +11,11 @@ function(tw_library target)
 endfunction()
 
 # Environment every test runs in: no display, and no dialog may block.
+# The desktop folders and the registry store are the build tree's, so no test writes the user's own.
 set(TW_TEST_ENV "QT_QPA_PLATFORM=offscreen" "TW_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
-                "TW_BUILD_DIR=${CMAKE_BINARY_DIR}")
+                "TW_BUILD_DIR=${CMAKE_BINARY_DIR}" "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-desktop/data"
+                "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-desktop/config"
+                "TUNEWRIGHT_REGISTRY=${CMAKE_BINARY_DIR}/test-desktop/registry")
 
 # tw_gtest(<name> LIBS ...): one GoogleTest program from the *_test.cpp of the current folder.
 function(tw_gtest name)

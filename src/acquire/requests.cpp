@@ -56,8 +56,16 @@ ParsedRequest ParseRequest(std::string_view request) {
 bool ParseNavPIRequest(std::string_view request, std::string& fileName, std::string& title,
                        std::string& url) {
   const std::string_view body = request.size() > 2 ? request.substr(2) : std::string_view();
-  const size_t bracket = body.find('[');
+  size_t bracket = body.find('[');
   if (bracket == std::string_view::npos || bracket == 0 || body.size() <= 2) return false;
+  // A cache path may itself hold "[": the split is at the first "[" whose prefix names an existing
+  // file, and only when none does at the first "[" of all (the file then does not exist either).
+  for (size_t at = bracket; at != std::string_view::npos; at = body.find('[', at + 1)) {
+    if (FileExists(std::string(body.substr(0, at)))) {
+      bracket = at;
+      break;
+    }
+  }
   fileName = std::string(body.substr(0, bracket));
   url = std::string(body.substr(bracket + 1));
   title = ExtractUrlName(url);

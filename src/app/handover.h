@@ -9,7 +9,6 @@ namespace tw {
 
 // Limits of one hand-over; a larger command line is refused with a clear error, never cut.
 inline constexpr size_t kMaxHandOverRequests = 1024;
-inline constexpr size_t kMaxHandOverBytes = 256 * 1024;
 
 struct CommandLineRequests {
   std::vector<std::string> requests;

@@ -195,7 +195,7 @@ void MasterCore::FirstRunOffers() {
   const bool isDefault = startup.isDefaultMidiPlayer && startup.isDefaultMidiPlayer();
   if (!isDefault && firstRun) {
     const int answer = ShowMessageDlg(
-        MsgText::Own("Make ").own(kAppTitle).own(" your default Windows MIDI player (recommended) ?"),
+        MsgText::Own("Make ").own(kAppTitle).own(" your default MIDI player (recommended) ?"),
         MsgDlgType::Confirmation, kButtonsYesNoHelp, 202);
     if (answer == mrYes && startup.makeDefaultMidiPlayer) startup.makeDefaultMidiPlayer();
   }

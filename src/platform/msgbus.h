@@ -44,6 +44,9 @@ struct BusMessage {
 inline constexpr size_t kBusMaxFrameBytes = 1024 * 1024;
 inline constexpr size_t kBusMaxFields = 4096;
 inline constexpr size_t kBusMaxNameBytes = 64;
+// Largest text of one hand-over (the requests of a second start, a plug-in request); a larger one
+// is refused whole, never cut.
+inline constexpr size_t kMaxHandOverBytes = 256 * 1024;
 
 // The frame as it travels: a 4-byte little-endian length, then the body. Encoding fails (false)
 // when a limit is exceeded.

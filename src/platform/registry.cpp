@@ -320,6 +320,42 @@ bool Registry::WriteString(std::string_view key, std::string_view name, std::str
   });
 }
 
+bool Registry::EnsureStrings(const std::vector<StringValue>& values, std::string* error) {
+  std::vector<std::string> keys;
+  for (const auto& v : values) {
+    auto canon = CanonicalRegistryKey(v.key);
+    if (!canon) {
+      if (error) *error = "not a registry key: " + v.key;
+      return false;
+    }
+    keys.push_back(std::move(*canon));
+  }
+  FileLock lock(path_, true);
+  if (!lock.ok()) {
+    if (error) *error = "cannot lock " + path_ + ".lock: " + ErrnoText(errno);
+    return false;
+  }
+  Data data;
+  if (!Load(path_, data, error)) return false;
+  bool changed = false;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const auto k = data.find(keys[i]);
+    if (k != data.end()) {
+      const auto v = k->second.values.find(values[i].name);
+      if (v != k->second.values.end() && v->second.type == RegValue::Type::String &&
+          v->second.text == values[i].value) {
+        continue;
+      }
+    }
+    CreateWithParents(data, keys[i]);
+    RegValue v;
+    v.text = values[i].value;
+    data[keys[i]].values[values[i].name] = v;
+    changed = true;
+  }
+  return !changed || AtomicWriteFile(path_, Serialise(data), error);
+}
+
 bool Registry::WriteDWord(std::string_view key, std::string_view name, uint32_t value, std::string* error) {
   return Change(path_, key, error, [&](Data& d, const std::string& k) {
     CreateWithParents(d, k);

@@ -48,6 +48,13 @@ class Registry {
   // Deletes the key with all its subkeys and values.
   bool DeleteKey(std::string_view key, std::string* error = nullptr);
 
+  struct StringValue {
+    std::string key, name, value;
+  };
+  // Sets the string values under one lock and in one rewrite of the file, and only when one of them
+  // differs, so that writing what is there already costs one read. Keys are created as needed.
+  bool EnsureStrings(const std::vector<StringValue>& values, std::string* error = nullptr);
+
   // Largest registry file read; a larger one is refused and never overwritten.
   static constexpr size_t kMaxFileSize = 8 * 1024 * 1024;
 

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/fileio.h"
+
 namespace tw {
 
 UnattendedDialogs::UnattendedDialogs(std::string logPath, std::string_view answers)
@@ -84,6 +86,49 @@ int UnattendedDialogs::OtherDialog(std::string_view title, int helpContext) {
   std::lock_guard<std::mutex> lock(mutex_);
   Append(LogLine("dialog", 0, helpContext, title));
   return mrCancel;
+}
+
+namespace {
+constexpr size_t kMaxFileAnswersBytes = 1 << 20;
+}  // namespace
+
+UnattendedFileAnswers::UnattendedFileAnswers(std::string_view lines) {
+  size_t pos = 0;
+  while (pos < lines.size()) {
+    size_t end = lines.find('\n', pos);
+    if (end == std::string_view::npos) end = lines.size();
+    std::string_view line = lines.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos = end + 1;
+    const size_t bar = line.find('|');
+    int filter = 0;
+    if (bar != std::string_view::npos) {
+      const auto [ptr, ec] = std::from_chars(line.data(), line.data() + bar, filter);
+      if (ec != std::errc() || ptr != line.data() + bar) filter = 0;
+    }
+    if (filter < 1 || bar + 1 >= line.size()) {
+      answers_.emplace_back();  // Cancel
+    } else {
+      answers_.push_back(FileAnswer{filter, std::string(line.substr(bar + 1))});
+    }
+  }
+}
+
+std::shared_ptr<UnattendedFileAnswers> UnattendedFileAnswers::FromEnvironment() {
+  static const std::shared_ptr<UnattendedFileAnswers> answers = [] {
+    const char* path = std::getenv("TUNEWRIGHT_FILE_ANSWERS");
+    if (!path || !*path) return std::shared_ptr<UnattendedFileAnswers>();
+    std::string content;
+    if (!ReadFileCapped(path, kMaxFileAnswersBytes, content)) content.clear();  // every dialog cancelled
+    return std::make_shared<UnattendedFileAnswers>(content);
+  }();
+  return answers;
+}
+
+std::optional<FileAnswer> UnattendedFileAnswers::Next() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (next_ >= answers_.size()) return std::nullopt;
+  return answers_[next_++];
 }
 
 }  // namespace tw

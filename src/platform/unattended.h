@@ -5,6 +5,7 @@
 // then Cancel where offered, else No, else OK. File and other dialogs are answered Cancel.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,28 @@ class UnattendedDialogs {
   std::mutex mutex_;
   std::string logPath_;
   std::vector<int> answers_;
+  size_t next_ = 0;
+};
+
+// The answers of file dialogs in unattended runs: TUNEWRIGHT_FILE_ANSWERS names a file of lines
+// "<filter number>|<path>" (filters counted from 1), taken in order by the dialogs as they come; an
+// empty, malformed or missing line is Cancel.
+struct FileAnswer {
+  int filter = 1;
+  std::string path;
+};
+
+class UnattendedFileAnswers {
+ public:
+  explicit UnattendedFileAnswers(std::string_view lines);
+  // The process's file answers, or nullptr when TUNEWRIGHT_FILE_ANSWERS is not set.
+  static std::shared_ptr<UnattendedFileAnswers> FromEnvironment();
+  // The next dialog's answer; nothing for Cancel.
+  std::optional<FileAnswer> Next();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::optional<FileAnswer>> answers_;
   size_t next_ = 0;
 };
 

@@ -125,6 +125,140 @@ ZipWriter::AddResult ZipWriter::AddFile(const std::string& filePath, const std::
   return AddResult::Added;
 }
 
+namespace {
+
+// A libzip source that hands over an entry of another archive still compressed. Its stat names the
+// entry's method, sizes and checksum, so the writer stores the bytes unchanged.
+class CompressedCopySource {
+ public:
+  CompressedCopySource(std::string path, zip_uint64_t index, const zip_stat_t& st)
+      : path_(std::move(path)), index_(index), stat_(st) {
+    zip_error_init(&error_);
+  }
+  ~CompressedCopySource() {
+    CloseSource();
+    zip_error_fini(&error_);
+  }
+
+  static zip_int64_t Callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    return static_cast<CompressedCopySource*>(self)->Command(data, len, cmd);
+  }
+
+ private:
+  zip_int64_t Command(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN:
+        return OpenSource();
+      case ZIP_SOURCE_READ: {
+        const zip_int64_t n = zip_fread(file_, data, len);
+        if (n < 0) zip_error_set(&error_, ZIP_ER_READ, 0);
+        return n;
+      }
+      case ZIP_SOURCE_CLOSE:
+        CloseSource();
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        if (len < sizeof(zip_stat_t)) {
+          zip_error_set(&error_, ZIP_ER_INVAL, 0);
+          return -1;
+        }
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                    ZIP_STAT_ENCRYPTION_METHOD | (stat_.valid & ZIP_STAT_MTIME);
+        st->size = stat_.size;
+        st->comp_size = stat_.comp_size;
+        st->comp_method = stat_.comp_method;
+        st->crc = stat_.crc;
+        st->encryption_method = ZIP_EM_NONE;
+        st->mtime = stat_.mtime;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, len);
+      case ZIP_SOURCE_FREE:
+        delete this;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  zip_int64_t OpenSource() {
+    int code = 0;
+    archive_ = zip_open(path_.c_str(), ZIP_RDONLY, &code);
+    if (archive_) file_ = zip_fopen_index(archive_, index_, ZIP_FL_COMPRESSED);
+    if (!file_) {
+      zip_error_set(&error_, code != 0 ? code : ZIP_ER_OPEN, 0);
+      CloseSource();
+      return -1;
+    }
+    return 0;
+  }
+
+  void CloseSource() {
+    if (file_) zip_fclose(file_);
+    if (archive_) zip_discard(archive_);
+    file_ = nullptr;
+    archive_ = nullptr;
+  }
+
+  std::string path_;
+  zip_uint64_t index_;
+  zip_stat_t stat_;
+  zip_error_t error_;
+  zip_t* archive_ = nullptr;
+  zip_file_t* file_ = nullptr;
+};
+
+}  // namespace
+
+ZipWriter::AddResult ZipWriter::AddCompressedCopy(const std::string& sourceArchive, int64_t index,
+                                                  const std::string& entryName) {
+  if (!archive_) {
+    error_ = "archive not open";
+    return AddResult::Failed;
+  }
+  if (zip_name_locate(archive_, entryName.c_str(), 0) >= 0) return AddResult::Duplicate;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  {
+    ZipReader reader;
+    if (!reader.Open(sourceArchive)) {
+      error_ = sourceArchive + ": " + reader.error();
+      return AddResult::Failed;
+    }
+    if (index < 0 || index >= reader.EntryCount() ||
+        zip_stat_index(reader.archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
+      error_ = sourceArchive + ": no such entry";
+      return AddResult::Failed;
+    }
+  }
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+  if ((st.valid & kNeeded) != kNeeded ||
+      ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)) {
+    error_ = sourceArchive + ": entry cannot be copied";
+    return AddResult::Failed;
+  }
+  auto* state = new CompressedCopySource(sourceArchive, static_cast<zip_uint64_t>(index), st);
+  zip_source_t* source = zip_source_function(archive_, &CompressedCopySource::Callback, state);
+  if (!source) {
+    delete state;
+    error_ = zip_strerror(archive_);
+    return AddResult::Failed;
+  }
+  if (zip_file_add(archive_, entryName.c_str(), source, ZIP_FL_ENC_GUESS) < 0) {
+    error_ = zip_strerror(archive_);
+    zip_source_free(source);  // frees the state too
+    return AddResult::Failed;
+  }
+  return AddResult::Added;
+}
+
 void ZipWriter::OnProgress(struct zip*, double fraction, void* self) {
   auto* writer = static_cast<ZipWriter*>(self);
   const int percent = static_cast<int>(fraction * 100.0 + 0.5);
@@ -297,6 +431,39 @@ bool ZipReader::ExtractEntry(int64_t index, const std::string& destFolder, uint6
   }
   writtenPath = target;
   return true;
+}
+
+bool ZipReader::VerifyEntry(int64_t index, uint64_t maxBytes) {
+  if (!CheckIndex(index)) return false;
+  zip_file_t* in = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+  if (!in) {
+    error_ = zip_strerror(archive_);
+    return false;
+  }
+  std::vector<char> buffer(kCopyBlock);
+  uint64_t total = 0;
+  bool ok = true;
+  for (;;) {
+    const zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      error_ = zip_file_strerror(in);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    total += static_cast<uint64_t>(n);
+    if (total > maxBytes) {
+      error_ = "entry is too large";
+      ok = false;
+      break;
+    }
+  }
+  const int closeCode = zip_fclose(in);
+  if (ok && closeCode != 0) {
+    error_ = LibzipText(closeCode);
+    ok = false;
+  }
+  return ok;
 }
 
 }  // namespace tw

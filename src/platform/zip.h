@@ -33,6 +33,10 @@ class ZipWriter {
   // read when the archive is written by Close. An entry of that name already there is kept, and the
   // file is not added (Duplicate).
   AddResult AddFile(const std::string& filePath, const std::string& entryName);
+  // Adds entry `index` of the archive sourceArchive as entryName with its compressed data copied as
+  // it is, neither inflated nor deflated again; size, checksum and method come from the source. The
+  // source archive is opened only while Close writes this entry, so any number can be added.
+  AddResult AddCompressedCopy(const std::string& sourceArchive, int64_t index, const std::string& entryName);
   void SetProgress(ZipProgressFn progress) { progress_ = std::move(progress); }
   // Writes the archive by way of a temporary file renamed into place. False on any failure or a cancel
   // from the progress callback; the archive file is then as it was before Open.
@@ -76,9 +80,14 @@ class ZipReader {
   bool ExtractEntry(int64_t index, const std::string& destFolder, uint64_t maxBytes,
                     std::string& writtenPath);
 
+  // Reads the entry through once: true when it inflates to no more than maxBytes and its checksum
+  // matches what the archive declares.
+  bool VerifyEntry(int64_t index, uint64_t maxBytes);
+
   const std::string& error() const { return error_; }
 
  private:
+  friend class ZipWriter;  // reads a source entry's stat for AddCompressedCopy
   bool CheckIndex(int64_t index);
 
   struct zip* archive_ = nullptr;

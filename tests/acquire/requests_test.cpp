@@ -69,6 +69,29 @@ TEST(RequestGrammar, UrlName) {
   for (const auto& [url, name] : cases) EXPECT_EQ(ExtractUrlName(url), name) << url;
 }
 
+// A cache path may hold "[" itself: the split follows the file that exists, and only without one
+// the first "[".
+TEST(RequestGrammar, BracketInCachePath) {
+  testing::TempDir dir;
+  ::mkdir(dir.file("c[1]").c_str(), 0700);
+  const std::string file = dir.file("c[1]/a[b].mid");
+  testing::WriteBytes(file, "x");
+  ::mkdir(dir.file("d[").c_str(), 0700);  // a folder is no file to split at
+  const struct {
+    std::string request, file, url;
+  } cases[] = {
+      {"NV" + file + "[http://h/a[1].mid", file, "http://h/a[1].mid"},
+      {"NV" + dir.file("d[") + "[http://h/x", dir.path() + "/d", "[http://h/x"},
+      {"NV" + dir.file("none[2].mid") + "[u", dir.path() + "/none", "2].mid[u"},
+  };
+  for (const auto& c : cases) {
+    std::string f, title, url;
+    ASSERT_TRUE(ParseNavPIRequest(c.request, f, title, url)) << c.request;
+    EXPECT_EQ(f, c.file) << c.request;
+    EXPECT_EQ(url, c.url) << c.request;
+  }
+}
+
 // The main window's side, recorded.
 struct Window {
   RequestActions Actions() {

@@ -112,7 +112,7 @@ TEST_F(CoreTest, FirstRunOffersWithTheirHelpContexts) {
   EXPECT_EQ(box.shown[0].text, "Scan your system to find all MIDI files (recommended)?\r\n");
   EXPECT_EQ(box.shown[0].helpContext, 201);
   EXPECT_EQ(box.shown[0].buttons, kButtonsYesNoHelp);
-  EXPECT_EQ(box.shown[1].text, "Make Tunewright your default Windows MIDI player (recommended) ?");
+  EXPECT_EQ(box.shown[1].text, "Make Tunewright your default MIDI player (recommended) ?");
   EXPECT_EQ(box.shown[1].helpContext, 202);
   EXPECT_EQ(calls, (std::vector<std::string>{"artists", "categories", "store", "albums"}));
 }

@@ -32,6 +32,20 @@ TEST(Unattended, LogsEveryBoxAndAnswersInOrder) {
             "dialog|0|1606|Open MIDI file\n");
 }
 
+TEST(Unattended, FileAnswersInOrderEmptyOrMalformedLinesCancel) {
+  UnattendedFileAnswers answers("2|/tmp/a b|c.zip\r\n\n1|\nx|/tmp/y\n0|/tmp/z\n1|/tmp/last");
+  const auto first = answers.Next();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->filter, 2);
+  EXPECT_EQ(first->path, "/tmp/a b|c.zip");
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(answers.Next()) << "line " << i + 2;
+  const auto last = answers.Next();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->filter, 1);
+  EXPECT_EQ(last->path, "/tmp/last");
+  EXPECT_FALSE(answers.Next());  // past the end: Cancel
+}
+
 TEST(SessionEnd, SignalsArriveThroughThePipe) {
   const int fd = SessionEndSignals::Install();
   ASSERT_GE(fd, 0);

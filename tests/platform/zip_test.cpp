@@ -88,5 +88,46 @@ TEST(ZipWriter, AFailedCloseLeavesTheOldArchiveAndNoTemporary) {
   }
 }
 
+TEST(ZipWriter, CompressedCopyKeepsTheBytesAndVerifyCatchesADamagedEntry) {
+  TempDir dir;
+  std::string song;
+  for (int i = 0; i < 5000; ++i) song += "note " + std::to_string(i % 97) + ";";
+  WriteBytes(dir.file("song.mid"), song);
+  for (const char* blob : {"one.zip", "two.zip"}) {
+    ZipWriter w;
+    ASSERT_TRUE(w.Open(dir.file(blob), ZipWriter::Mode::Create));
+    ASSERT_EQ(w.AddFile(dir.file("song.mid"), "AAATune.TTT"), ZipWriter::AddResult::Added);
+    ASSERT_TRUE(w.Close());
+  }
+  ZipWriter writer;
+  ASSERT_TRUE(writer.Open(dir.file("out.zip"), ZipWriter::Mode::Create));
+  EXPECT_EQ(writer.AddCompressedCopy(dir.file("one.zip"), 0, "A.mid"), ZipWriter::AddResult::Added);
+  EXPECT_EQ(writer.AddCompressedCopy(dir.file("two.zip"), 0, "B.mid"), ZipWriter::AddResult::Added);
+  EXPECT_EQ(writer.AddCompressedCopy(dir.file("two.zip"), 0, "A.mid"), ZipWriter::AddResult::Duplicate);
+  EXPECT_EQ(writer.AddCompressedCopy(dir.file("two.zip"), 1, "C.mid"), ZipWriter::AddResult::Failed);
+  EXPECT_EQ(writer.AddCompressedCopy(dir.file("none.zip"), 0, "D.mid"), ZipWriter::AddResult::Failed);
+  ASSERT_TRUE(writer.Close()) << writer.error();
+
+  ZipReader reader;
+  ASSERT_TRUE(reader.Open(dir.file("out.zip")));
+  ASSERT_EQ(reader.EntryCount(), 2);
+  fs::create_directory(dir.file("x"));
+  for (int64_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(reader.VerifyEntry(i, song.size()));
+    std::string written;
+    ASSERT_TRUE(reader.ExtractEntry(i, dir.file("x"), song.size(), written)) << reader.error();
+    EXPECT_EQ(ReadBytes(written), song);
+  }
+  EXPECT_FALSE(reader.VerifyEntry(0, song.size() - 1));  // over the cap
+
+  // A flipped byte in the deflated data: the checksum (or the inflate) refuses it.
+  std::string damaged = ReadBytes(dir.file("one.zip"));
+  damaged[30 + 11 + 40] ^= 0x55;
+  WriteBytes(dir.file("one.zip"), damaged);
+  ZipReader bad;
+  ASSERT_TRUE(bad.Open(dir.file("one.zip")));
+  EXPECT_FALSE(bad.VerifyEntry(0, song.size()));
+}
+
 }  // namespace
 }  // namespace tw

@@ -77,10 +77,17 @@ class ProgramHarness {
   void SetEnv(const std::string& name, const std::string& value) {
     env_[name] = value;
   }
+  // The variables the harness sets for the program (the rest comes from the test's environment).
+  const std::map<std::string, std::string>& Environment() const {
+    return env_;
+  }
+  // The program file that Start runs (a copy or link of it lets a test choose its path).
+  std::string program = ProgramPath();
 
   // Starts the program; stderr goes to a file of its own (see Stderr).
-  pid_t Start(const std::vector<std::string>& args, const std::string& cwd = "/") {
-    std::vector<std::string> argStore{ProgramPath()};
+  // other: another program to run in the same world (a host that starts the program itself).
+  pid_t Start(const std::vector<std::string>& args, const std::string& cwd = "/", const std::string& other = {}) {
+    std::vector<std::string> argStore{other.empty() ? program : other};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());
@@ -101,6 +108,9 @@ class ProgramHarness {
     posix_spawn_file_actions_init(&actions);
     const std::string err = root_.file("stderr." + std::to_string(starts_++));
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!stdoutPath_.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 1, stdoutPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
@@ -136,6 +146,11 @@ class ProgramHarness {
   }
   bool Running(pid_t pid) {
     return Wait(pid, 0) == -1;
+  }
+
+  // Where the standard output of the next starts goes (empty: inherited).
+  void SetStdout(const std::string& path) {
+    stdoutPath_ = path;
   }
 
   std::string Stderr(pid_t pid) {
@@ -194,6 +209,7 @@ class ProgramHarness {
   std::vector<pid_t> running_;
   std::map<pid_t, std::string> stderrOf_;
   int starts_ = 0;
+  std::string stdoutPath_;
 };
 
 }  // namespace tw::testing

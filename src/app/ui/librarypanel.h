@@ -121,11 +121,17 @@ class TLibraryPanel : public QWidget, public IStoreWindow, public IMenuEntries {
   QWidget* Panel4 = nullptr;
   QToolButton* NewAlb = nullptr;
   DropButton* EditCat = nullptr;
+  DropButton* MailTitle = nullptr;
+  DropButton* Archive = nullptr;
+  DropButton* ExportTitle = nullptr;
   DropButton* TrashCat = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
   QSplitter* Splitter = nullptr;
 
   TAlbumTabs& AlbumTabs() { return *albumTabs_; }
+  // The two sides as the commands see them.
+  ICategorySide& CategorySideView();
+  IAlbumSide& AlbumSideView();
   TCategoryTabs& CategoryTabs() { return *categoryTabs_; }
 
   // Runs a drag with the payload from a tab row or the album list; the default runs a real QDrag.

@@ -11,6 +11,7 @@
 #include "app/ui/application.h"
 #include "app/ui/masterfrm.h"
 #include "platform/appdir.h"
+#include "platform/desktopfiles.h"
 #include "platform/msgbus.h"
 #include "platform/qt/buspump.h"
 #include "platform/sessionend.h"
@@ -84,5 +85,7 @@ int main(int argc, char** argv) {
 
   frm.show();
   const int rc = app.exec();
+  // A desktop cache tool started by this run gets a moment to finish its update.
+  WaitForDesktopTools(2000);
   return rc != 0 ? rc : frm.core().exitCode();
 }

@@ -19,6 +19,8 @@
 #include "app/ui/masterfrm_plugins.h"
 #include "app/ui/masterfrm_effects.h"
 #include "app/ui/masterfrm_player.h"
+#include "app/ui/masterfrm_shell.h"
+#include "app/ui/masterfrm_share.h"
 #include "app/ui/splash.h"
 #include "app/ui/supportconfig.h"
 #include "platform/qt/qtmessagebox.h"
@@ -95,6 +97,8 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   BuildLayout();
   acquire_ = std::make_unique<TMasterAcquire>(*this);
   plugins_ = std::make_unique<TMasterPlugins>(*this);
+  shell_ = std::make_unique<TMasterShell>(*this);
+  share_ = std::make_unique<TMasterShare>(*this);
   qApp->installEventFilter(this);
 }
 
@@ -102,6 +106,10 @@ TMasterFrm::~TMasterFrm() {
   qApp->removeEventFilter(this);
   effects_.reset();
   player_.reset();
+}
+
+void TMasterFrm::SetMailWindowFactory(MailWindowFactory factory) {
+  share_->SetMailWindowFactory(std::move(factory));
 }
 
 void TMasterFrm::BuildMenus() {

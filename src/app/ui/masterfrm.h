@@ -14,6 +14,7 @@
 #include "app/mastercore.h"
 #include "app/seams.h"
 #include "platform/msgbus.h"
+#include "share/mailwindow.h"
 
 class QAction;
 class QLabel;
@@ -29,6 +30,8 @@ class TMasterPlayer;
 class TLibraryPanel;
 class TMasterAcquire;
 class TMasterPlugins;
+class TMasterShell;
+class TMasterShare;
 
 class TMasterFrm : public QMainWindow {
   Q_OBJECT
@@ -46,6 +49,11 @@ class TMasterFrm : public QMainWindow {
   TMasterEffects& effects() { return *effects_; }
   // The library panel: the album and category views, the store and the lists, the editing commands.
   TLibraryPanel* library() { return library_.get(); }
+  // Saving, archiving and mailing titles.
+  TMasterShare& share() { return *share_; }
+  // The maker of the mail window, made once on first use and owned by this window; until it is set
+  // the mail commands, the Mail button and the mail request stay hidden or do nothing.
+  void SetMailWindowFactory(MailWindowFactory factory);
 
   // Messages from other processes (the message bus's handler).
   int64_t OnBusMessage(const BusMessage& msg);
@@ -123,12 +131,14 @@ class TMasterFrm : public QMainWindow {
   std::unique_ptr<HelpWindow> help_;
   std::unique_ptr<TMasterPlayer> player_;
   std::unique_ptr<TMasterEffects> effects_;  // goes before the player whose synthesizer it drives
-  std::unique_ptr<TLibraryPanel> library_;  // goes before the core its hooks call
-  std::unique_ptr<SplashOwner> splash_;     // goes before the core it asks
+  std::unique_ptr<TLibraryPanel> library_;   // goes before the core its hooks call
+  std::unique_ptr<SplashOwner> splash_;      // goes before the core it asks
   QPointer<QWidget> musicPanel_;
   bool arranging_ = false;
-  std::unique_ptr<TMasterAcquire> acquire_;
-  std::unique_ptr<TMasterPlugins> plugins_;  // the browser plug-in manager  // imports into the library's store; goes first
+  std::unique_ptr<TMasterAcquire> acquire_;  // imports into the library's store; goes first
+  std::unique_ptr<TMasterShell> shell_;      // the desktop commands; fills start-up hooks of the core
+  std::unique_ptr<TMasterPlugins> plugins_;  // the browser plug-in manager
+  std::unique_ptr<TMasterShare> share_;      // reads the library's store; goes before the import
   std::vector<std::string> commandLine_;
   QTimer timer2_;      // the deferred start-up, 100 ms after the window was shown
   QTimer navPITimer_;  // a plug-in request after start-up, 200 ms after it came

@@ -13,6 +13,7 @@
 #include "app/ui/frmbox.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_player.h"
+#include "app/ui/masterfrm_share.h"
 #include "platform/msgbus.h"
 #include "store/ui/categorytabs.h"
 
@@ -101,8 +102,12 @@ RequestActions TMasterAcquire::Actions() {
     frm_.showMinimized();
   };
   a.play = [this](const std::vector<int32_t>& keys, bool fromPlugin) { Play(keys, fromPlugin); };
-  // The mail window is not in the program yet; once it is, it opens here with these titles attached.
-  a.mail = [](const std::vector<int32_t>&) {};
+  // Opens the mail window with the title attached; nothing while there is no mail window.
+  a.mail = [this](const std::vector<int32_t>& keys) {
+    std::vector<std::string> texts;
+    for (int32_t key : keys) texts.push_back(std::to_string(key));
+    frm_.share().MailTitles(texts);
+  };
   a.showBadFile = [] { SendShowBadFileBitmap(BusFolder()); };
   return a;
 }

@@ -7,6 +7,7 @@
 #include "app/trace.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_plugins.h"
+#include "app/ui/masterfrm_shell.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/text.h"
 
@@ -50,6 +51,7 @@ void TMasterFrm::ApplySettings() {
   ArrangeAreas();
   if (seams.applyTabColors) seams.applyTabColors(s.tabActiveColor, s.tabActiveFontColor);
   if (seams.applyPlayerSettings) seams.applyPlayerSettings();
+  if (shell_) shell_->ApplySettings();
 }
 
 void TMasterFrm::CollectSettings(Settings& s, bool& maximised) const {
@@ -63,6 +65,7 @@ void TMasterFrm::CollectSettings(Settings& s, bool& maximised) const {
   s.remindToScan = remindToScan1_->isChecked();
   // The restored window spans the library area: its width bounds the saved one as on load.
   s.albPanelWidth = ClampAlbPanelWidth(core_->settings.albPanelWidth, g.width());
+  if (shell_) shell_->CollectSettings(s);
 }
 
 void TMasterFrm::Timer2Timer() {

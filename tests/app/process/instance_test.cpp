@@ -173,7 +173,7 @@ TEST(Instance, FirstRunQuestionsAreLoggedWithTheirHelpContexts) {
   EXPECT_EQ(h.DialogLines(),
             (std::vector<std::string>{
                 "3|1027|201|Scan your system to find all MIDI files (recommended)?\\n",
-                "3|1027|202|Make Tunewright your default Windows MIDI player (recommended) ?"}));
+                "3|1027|202|Make Tunewright your default MIDI player (recommended) ?"}));
   EndInstance(h, first);
 }
 

@@ -1,0 +1,75 @@
+#include "plugin/spawn.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace tw::plugin {
+
+namespace {
+
+[[noreturn]] void Fail(int fd, int err) {
+  // Only async-signal-safe calls between fork and exec.
+  const ssize_t ignored = ::write(fd, &err, sizeof err);
+  (void)ignored;
+  ::_exit(127);
+}
+
+}  // namespace
+
+int StartDetached(const std::vector<std::string>& argv, const std::string& folder) {
+  if (argv.empty() || argv.front().empty()) return ENOENT;
+  // Everything the children need is prepared before the fork.
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const char* dir = folder.empty() ? "/" : folder.c_str();
+
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  const pid_t middle = ::fork();
+  if (middle < 0) {
+    const int err = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return err;
+  }
+  if (middle == 0) {
+    ::close(report[0]);
+    ::setsid();  // out of the browser's session: closing the browser's terminal does not end it
+    const pid_t child = ::fork();
+    if (child < 0) Fail(report[1], errno);
+    if (child > 0) ::_exit(0);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    if (::chdir(dir) != 0) Fail(report[1], errno);
+    // The browser's descriptors stay with the browser; the report pipe closes on exec.
+    const unsigned keep = static_cast<unsigned>(report[1]);
+    if (keep > 3) ::close_range(3, keep - 1, 0);
+    ::close_range(keep + 1, ~0U, 0);
+    ::execv(args[0], args.data());
+    Fail(report[1], errno);
+  }
+  ::close(report[1]);
+  int status = 0;
+  while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+  }
+  int err = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &err, sizeof err);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof err)) return err != 0 ? err : ECHILD;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return ECHILD;
+  return 0;
+}
+
+}  // namespace tw::plugin

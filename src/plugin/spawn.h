@@ -1,0 +1,13 @@
+#pragma once
+// Starting the main program from inside a browser: no shell, so no text of the request is ever read
+// as a command; a double fork, so the browser is never left with a zombie to reap.
+#include <string>
+#include <vector>
+
+namespace tw::plugin {
+
+// Runs argv[0] with argv, in folder, with the browser's descriptors closed and signals reset.
+// Returns 0 once the program has been executed, else the errno of the step that failed.
+int StartDetached(const std::vector<std::string>& argv, const std::string& folder);
+
+}  // namespace tw::plugin

@@ -1,0 +1,170 @@
+#include "share/shellintegration.h"
+
+#include <unistd.h>
+
+#include "platform/fileio.h"
+#include "platform/text.h"
+
+namespace tw {
+
+namespace {
+
+std::string ClassKey(std::string_view sub = {}) {
+  std::string key = std::string(kHKCR) + "\\" + kDocClassName;
+  if (!sub.empty()) key += "\\" + std::string(sub);
+  return key;
+}
+
+std::string ExtKey(std::string_view ext) {
+  return std::string(kHKCR) + "\\" + std::string(ext);
+}
+
+constexpr size_t kMaxBackupBytes = 4096;
+
+}  // namespace
+
+std::string VerbCommand(std::string_view exePath, char letter) {
+  return "\"" + std::string(exePath) + "\" " + std::string(1, letter) + "\"%1\"";
+}
+
+bool IsBackupLine(std::string_view line) {
+  if (line.size() > 255) return false;
+  if (line.empty()) return true;
+  if (line.back() == ';') line.remove_suffix(1);
+  size_t pos = 0;
+  for (;;) {
+    const size_t end = line.find(';', pos);
+    if (!IsDesktopId(line.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos))) {
+      return false;
+    }
+    if (end == std::string_view::npos) return true;
+    pos = end + 1;
+  }
+}
+
+ShellIntegration::ShellIntegration(Registry& registry, DesktopFiles& desktop, std::string appDir)
+    : registry_(registry), desktop_(desktop), appDir_(std::move(appDir)) {}
+
+bool ShellIntegration::RegisterDocumentClass(const std::string& exePath, std::string_view iconPng,
+                                             std::string* error) {
+  docClassName = kDocClassName;
+  refusal_.clear();
+  std::string reason;
+  if (!PathFitsLauncher(exePath, &reason)) {
+    refusal_ = reason + ": " + exePath;
+    if (error) *error = refusal_;
+    return false;
+  }
+  // One read in the steady state, one write the first time or after the program moved.
+  const std::vector<Registry::StringValue> values = {
+      {ClassKey(), "", "MIDI music file"},
+      {ClassKey("Shell\\Open\\Command"), "", VerbCommand(exePath, 'P')},
+      {ClassKey("Shell\\Play\\Command"), "", VerbCommand(exePath, 'P')},
+      {ClassKey("Shell\\Send as email\\Command"), "", VerbCommand(exePath, 'M')},
+      {ClassKey("Shell\\Zip into database\\Command"), "", VerbCommand(exePath, 'Z')},
+      {ClassKey("DefaultIcon"), "", desktop_.IconPath()}};
+  if (!registry_.EnsureStrings(values, error)) return false;
+  const bool ok = desktop_.Install(exePath, iconPng, error);
+  rmiType_ = desktop_.RmiType();
+  return ok;
+}
+
+std::string ShellIntegration::TypeOf(std::string_view ext) const {
+  if (EqualsIgnoreAsciiCase(ext, ".mid")) return kMidiMimeType;
+  if (rmiType_.empty()) rmiType_ = desktop_.RmiType();
+  return rmiType_;
+}
+
+bool ShellIntegration::IsDefaultMidiPlayer() const {
+  for (const char* ext : {".mid", ".rmi"}) {
+    const auto found = desktop_.DefaultFor(TypeOf(ext));
+    if (!found || found->id != kMainEntryId) return false;
+  }
+  return true;
+}
+
+std::optional<DefaultApp> ShellIntegration::OtherDefault() const {
+  for (const char* ext : {".mid", ".rmi"}) {
+    auto found = desktop_.DefaultFor(TypeOf(ext));
+    if (found && found->id != kMainEntryId) return found;
+  }
+  return std::nullopt;
+}
+
+std::string ShellIntegration::BackupPath(std::string_view ext) const {
+  return JoinPath(appDir_, EqualsIgnoreAsciiCase(ext, ".mid") ? kOldMidKeyFile : kOldRmiKeyFile);
+}
+
+bool ShellIntegration::SaveKeyDefaultToFile(std::string_view ext, const std::string& fileName) {
+  MimeAppsFile apps;
+  if (!desktop_.LoadMimeApps(apps, nullptr)) return false;
+  const std::string value = apps.Get(kDefaultAppsGroup, TypeOf(ext)).value_or("");
+  return AtomicWriteFile(fileName, value + "\r\n");
+}
+
+void ShellIntegration::AssociateExtension(std::string_view ext, const std::string& backupFile) {
+  const std::string cannotSave = "Unable to save key data for " + std::string(ext);
+  MimeAppsFile apps;
+  if (!desktop_.LoadMimeApps(apps, nullptr)) throw std::runtime_error(cannotSave);
+  const std::string type = TypeOf(ext);
+  if (apps.Get(kDefaultAppsGroup, type) != std::optional<std::string>(kMainEntryId)) {
+    if (!SaveKeyDefaultToFile(ext, backupFile)) throw std::runtime_error(cannotSave);
+  }
+  apps.Set(kDefaultAppsGroup, type, kMainEntryId);
+  std::string error;
+  if (!desktop_.SaveMimeApps(apps, &error)) throw std::runtime_error(error);
+  if (!registry_.WriteString(ExtKey(ext), "", docClassName.empty() ? kDocClassName : docClassName, &error)) {
+    throw std::runtime_error(error);
+  }
+}
+
+bool ShellIntegration::Restore(std::string_view ext) {
+  const std::string backup = BackupPath(ext);
+  if (!FileExists(backup)) return false;
+  std::string text;
+  if (!ReadFileCapped(backup, kMaxBackupBytes, text)) return false;
+  std::string line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!IsBackupLine(line)) return false;
+  MimeAppsFile apps;
+  if (!desktop_.LoadMimeApps(apps, nullptr)) return false;
+  const std::string type = TypeOf(ext);
+  const auto current = apps.Get(kDefaultAppsGroup, type);
+  if (line.empty()) {
+    // There was no default before ours: ours goes, a choice made since stays.
+    if (current != std::optional<std::string>(kMainEntryId)) return true;
+    apps.Remove(kDefaultAppsGroup, type);
+  } else {
+    if (current == line) return true;
+    apps.Set(kDefaultAppsGroup, type, line);
+  }
+  if (!desktop_.SaveMimeApps(apps, nullptr)) return false;
+  registry_.DeleteValue(ExtKey(ext), "");
+  return true;
+}
+
+ShellIntegration::Restored ShellIntegration::RestoreMidiAssociations() {
+  Restored r;
+  r.mid = Restore(".mid");
+  r.rmi = Restore(".rmi");
+  if (r.rmi) ::unlink(BackupPath(".rmi").c_str());
+  return r;
+}
+
+bool ShellIntegration::SetLaunchOnWinStart(bool normal, bool minimized, const std::string& exePath,
+                                           std::string* error) {
+  if (!normal && !minimized) {
+    if (!desktop_.RemoveAutostart(error)) return false;
+    return registry_.DeleteValue(kRunKey, kRunValueName, error);
+  }
+  std::string reason;
+  if (!PathFitsLauncher(exePath, &reason)) {
+    if (error) *error = reason + ": " + exePath;
+    return false;
+  }
+  if (!desktop_.WriteAutostart(exePath, minimized, error)) return false;
+  const std::string value = "\"" + exePath + "\"" + (minimized ? " X" : "");
+  return registry_.WriteString(kRunKey, kRunValueName, value, error);
+}
+
+}  // namespace tw

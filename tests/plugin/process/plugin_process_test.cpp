@@ -1,0 +1,291 @@
+// The plug-in in nphost, our browser stand-in, on a private X display: received files reach the real
+// program, which stores and plays them; the page panel lives in the embed window. The test is a child
+// subreaper, so the program the plug-in starts (detached from nphost) is ours to stop and reap.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "platform/registry.h"
+#include "plugin/tplugin.h"
+#include "program_harness.h"
+#include "virtual_display.h"
+
+namespace tw {
+namespace {
+
+using testing::ProgramHarness;
+using testing::ReadBytes;
+using testing::VirtualDisplay;
+using testing::WallMs;
+using testing::WriteBytes;
+
+const std::string kTunes = std::string(TW_SOURCE_DIR) + "/tests/player/data/";
+
+// Runs a command and returns its standard output.
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+  const long long end = WallMs() + timeoutMs;
+  while (!done()) {
+    if (WallMs() >= end) return false;
+    ::usleep(20000);
+  }
+  return true;
+}
+
+// The children the plug-in started, reparented to this process, stopped and reaped at the end.
+struct Subreaper {
+  Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+  ~Subreaper() {
+    for (pid_t pid : adopted) ::kill(pid, SIGKILL);
+    for (pid_t pid : adopted) ::waitpid(pid, nullptr, 0);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+  }
+  // Waits for an adopted child's end; its exit status, or -1.
+  int Wait(pid_t pid, int timeoutMs) {
+    const long long end = WallMs() + timeoutMs;
+    for (;;) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        std::erase(adopted, pid);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (WallMs() >= end) return -1;
+      ::usleep(5000);
+    }
+  }
+  std::vector<pid_t> adopted;
+};
+
+// Processes whose parent is pid (zombies included).
+std::vector<std::string> ChildrenOf(pid_t pid) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadBytes(entry.path().string() + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == pid) out.push_back(entry.path().filename().string() + " " + state);
+  }
+  return out;
+}
+
+struct HostRun {
+  explicit HostRun(ProgramHarness& harness) : h(harness) {
+    out = h.rootPath() + "/nphost.out";
+    cache = h.rootPath() + "/cache [c]";
+    ::mkdir(cache.c_str(), 0700);
+  }
+  pid_t Start(const std::vector<std::string>& steps) {
+    std::vector<std::string> args{"--plugin", TW_PLUGIN_PATH, "--cache", cache};
+    args.insert(args.end(), steps.begin(), steps.end());
+    h.SetStdout(out);
+    pid = h.Start(args, "/", TW_NPHOST_PATH);
+    h.SetStdout({});
+    return pid;
+  }
+  std::vector<std::string> Lines(const std::string& prefix) const {
+    std::vector<std::string> found;
+    std::istringstream in(ReadBytes(out));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
+    }
+    return found;
+  }
+  bool WaitLines(const std::string& prefix, size_t count, int timeoutMs = 20000) const {
+    return WaitFor([&] { return Lines(prefix).size() >= count; }, timeoutMs);
+  }
+  void Go(const std::string& name) { WriteBytes(h.rootPath() + "/" + name, ""); }
+  std::string GoPath(const std::string& name) const { return h.rootPath() + "/" + name; }
+
+  ProgramHarness& h;
+  std::string out, cache;
+  pid_t pid = -1;
+};
+
+// The geometry of the windows inside an embed window, as "WxH+X+Y" each.
+std::vector<std::string> ChildGeometries(const VirtualDisplay& d, const std::string& window) {
+  const std::string text = Capture("xwininfo -display " + d.name() + " -children -id " + window + " 2>/dev/null");
+  std::vector<std::string> out;
+  const std::regex child(R"(^\s+0x[0-9a-f]+ .*\s(\d+x\d+\+-?\d+\+-?\d+)\s+\+-?\d+\+-?\d+\s*$)");
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (std::regex_match(line, m, child)) out.push_back(m[1]);
+  }
+  return out;
+}
+
+void WriteOpenCommand(const ProgramHarness& h, const std::string& program) {
+  Registry reg(h.rootPath() + "/registry");
+  ASSERT_TRUE(reg.WriteString(plugin::kOpenCommandKey, "", "\"" + program + "\" \"P%1\""));
+}
+
+bool NonSilentWav(const std::string& path) {
+  const std::string wav = ReadBytes(path);
+  if (wav.size() <= 44) return false;
+  for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+    const int16_t s = static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | (static_cast<uint8_t>(wav[i + 1]) << 8));
+    if (s > 64 || s < -64) return true;
+  }
+  return false;
+}
+
+TEST(PluginInBrowser, HandsFilesToTheProgramAndShowsItsPanel) {
+  Subreaper reaper;
+  VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  ProgramHarness h;
+  h.SetEnv("DISPLAY", display.name());
+  // The X keyboard library hands strndup an unterminated buffer, which strict string checks report.
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+    h.SetEnv("ASAN_OPTIONS", std::string(asan) + ":strict_string_checks=0");
+  }
+  const std::string wav = h.rootPath() + "/out.wav";
+  h.SetEnv("TUNEWRIGHT_AUDIO_FILE", wav);
+  WriteOpenCommand(h, ProgramHarness::ProgramPath());
+  HostRun host(h);
+  const std::string url1 = "http://127.0.0.1:9/tunes/first tune \"q\" [1].mid";
+  const std::string url2 = "http://127.0.0.1:9/tunes/second [2].mid";
+  const std::string url3 = "http://127.0.0.1:9/tunes/damaged.mid";
+  const std::string damaged = h.rootPath() + "/damaged.mid";
+  // A track that claims 64 bytes and holds two.
+  const char truncated[] = "MThd\0\0\0\6\0\1\0\1\1\xE0MTrk\0\0\0\x40\0\x90";
+  WriteBytes(damaged, std::string(truncated, sizeof truncated - 1));
+  ASSERT_GT(host.Start({"new", "window", "stream", url1, kTunes + "wholems_format0.mid", "await", host.GoPath("go1"),
+                        "resize", "400x200", "await", host.GoPath("go1b"), "rewindow", "await", host.GoPath("go2"), "reload", "stream", url2,
+                        kTunes + "wholems_format1.mid", "await", host.GoPath("go3"), "stream", url3, damaged,
+                        "await", host.GoPath("go4"), "destroy", "await", host.GoPath("go5")}),
+            0);
+
+  // No main program was running: the plug-in started it, and the request arrived byte for byte.
+  ASSERT_TRUE(h.WaitForEvent("request", 1, 30000)) << ReadBytes(host.out) << h.Stderr(host.pid);
+  const std::string cached1 = host.cache + "/first tune \"q\" [1].mid";
+  EXPECT_EQ(h.Requests().at(0), "1 NV" + cached1 + "[" + url1);
+  ASSERT_TRUE(h.WaitForEvent("play", 1, 20000));
+  const pid_t mainPid = h.Events("request").at(0).pid;
+  reaper.adopted.push_back(mainPid);
+  EXPECT_TRUE(ChildrenOf(host.pid).empty());  // nothing left for the browser to reap
+
+  // The panel fills the embed window, and follows it when the page resizes it.
+  ASSERT_TRUE(host.WaitLines("embed-window ", 1));
+  const std::string embed1 = host.Lines("embed-window ").at(0);
+  EXPECT_TRUE(WaitFor([&] { return ChildGeometries(display, embed1) == std::vector<std::string>{"559x309+0+0"}; },
+                      5000))
+      << ChildGeometries(display, embed1).size();
+  host.Go("go1");
+  ASSERT_TRUE(host.WaitLines("step-done resize", 1));
+  EXPECT_TRUE(WaitFor([&] { return ChildGeometries(display, embed1) == std::vector<std::string>{"400x200+0+0"}; },
+                      5000));
+  // A new window for the same instance: the form moves there, none is left in the old one.
+  host.Go("go1b");
+  ASSERT_TRUE(host.WaitLines("old-embed-children ", 1));
+  EXPECT_EQ(host.Lines("old-embed-children ").at(0), "0");
+  const std::string embedMoved = host.Lines("embed-window ").at(1);
+  EXPECT_TRUE(WaitFor([&] {
+    return ChildGeometries(display, embedMoved) == std::vector<std::string>{"400x200+0+0"};
+  }, 5000));
+
+  // A second load in a new instance works the same way.
+  host.Go("go2");
+  ASSERT_TRUE(h.WaitForEvent("request", 2, 20000));
+  // The plug-in's requests each come alone: the index is always 1.
+  EXPECT_EQ(h.Requests().at(1), "1 NV" + host.cache + "/second [2].mid[" + url2);
+  ASSERT_TRUE(h.WaitForEvent("play", 2, 20000));
+  ASSERT_TRUE(host.WaitLines("embed-window ", 3));
+  const std::string embed2 = host.Lines("embed-window ").at(2);
+  EXPECT_TRUE(WaitFor([&] { return ChildGeometries(display, embed2) == std::vector<std::string>{"400x200+0+0"}; },
+                      5000));
+
+  // A file the program cannot load: the receiver shows its notice.
+  host.Go("go3");
+  ASSERT_TRUE(h.WaitForEvent("request", 3, 20000));
+  EXPECT_TRUE(WaitFor([&] {
+    return !Capture("DISPLAY=" + display.name() + " xdotool search --onlyvisible --name 'Tunewright plugin message'")
+                .empty();
+  }, 10000));
+
+  // The instance ends: nothing of the panel is left in the embed window.
+  host.Go("go4");
+  ASSERT_TRUE(host.WaitLines("embed-children ", 1));
+  EXPECT_EQ(host.Lines("embed-children ").at(0), "0");
+  EXPECT_EQ(host.Lines("embed-unchanged ").at(0), "yes");  // the browser's window is as it gave it
+  host.Go("go5");
+  EXPECT_EQ(h.Wait(host.pid, 20000), 0) << h.Stderr(host.pid);
+
+  // The tune is heard (its first note comes a second in) before the program is stopped.
+  EXPECT_TRUE(WaitFor([&] { return NonSilentWav(wav); }, 15000)) << ReadBytes(wav).size() << " bytes";
+  ::kill(mainPid, SIGTERM);
+  EXPECT_EQ(reaper.Wait(mainPid, 20000), 0);
+  const std::string dex = ReadBytes(h.home + "/Music.dex");
+  EXPECT_NE(dex.find("Netscape default"), std::string::npos);
+  EXPECT_NE(dex.find("Unknown"), std::string::npos);
+  EXPECT_NE(dex.find(url1), std::string::npos);
+  EXPECT_NE(dex.find(url2), std::string::npos);
+  EXPECT_EQ(dex.find(url3), std::string::npos);
+  EXPECT_TRUE(NonSilentWav(wav));
+}
+
+// With a program that never opens a main window, the plug-in waits 6 s without burning the host's
+// processor, then starts the program again with the request.
+TEST(PluginInBrowser, StartsTheProgramWithTheRequestAfterTheWait) {
+  Subreaper reaper;
+  ProgramHarness h;
+  const std::string log = h.rootPath() + "/stub.log";
+  const std::string stub = h.rootPath() + "/stub program";
+  WriteBytes(stub, "#!/bin/sh\nprintf '%s|%s|%s\\n' \"$(date +%s%3N)\" \"$#\" \"$1\" >> \"" + log + "\"\n");
+  ::chmod(stub.c_str(), 0700);
+  WriteOpenCommand(h, stub);
+  HostRun host(h);
+  const std::string url = "http://127.0.0.1:9/a \"b\" [c].mid";
+  ASSERT_GT(host.Start({"new", "stream", url, kTunes + "wholems_format0.mid"}), 0);
+  EXPECT_EQ(h.Wait(host.pid, 30000), 0) << h.Stderr(host.pid);
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string text = ReadBytes(log);
+    return std::count(text.begin(), text.end(), '\n') >= 2;
+  }, 5000))
+      << ReadBytes(log);
+  std::istringstream in(ReadBytes(log));
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  const long long t1 = std::stoll(first.substr(0, first.find('|')));
+  const long long t2 = std::stoll(second.substr(0, second.find('|')));
+  EXPECT_EQ(first.substr(first.find('|')), "|0|");
+  EXPECT_EQ(second.substr(second.find('|')), "|1|NV" + host.cache + "/a \"b\" [c].mid[" + url);
+  EXPECT_GE(t2 - t1, 6000);
+  const auto timing = host.Lines("call NPP_StreamAsFile ");
+  ASSERT_EQ(timing.size(), 1u);
+  std::smatch m;
+  const std::regex cpu(R"(cpu_ms=([0-9.]+))");
+  ASSERT_TRUE(std::regex_search(timing[0], m, cpu));
+  EXPECT_LT(std::stod(m[1]), 300.0) << timing[0];
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,288 @@
+// The document class, the default MIDI player with its backups and restore, and the start at login,
+// over small desktop worlds; where the desktop decides, gio is asked as well.
+#include "share/shellintegration.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "desktop_world.h"
+#include "platform/fileio.h"
+#include "temp_dir.h"
+
+namespace tw {
+namespace {
+
+using testing::DesktopWorld;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+struct Shell {
+  explicit Shell(std::vector<std::string> desktops = {}, const std::string& folder = "tw bin $x 'q' [1]")
+      : w(std::move(desktops)) {
+    desktop.runTool = [this](const std::vector<std::string>& argv) { w.Run(argv); };
+    exe = w.dir.file(folder + "/tunewright");
+    w.Put(exe, "#!/bin/sh\n");
+    ::chmod(exe.c_str(), 0755);
+    appDir = w.dir.file("app");
+    std::filesystem::create_directories(appDir);
+  }
+  std::string Register() {
+    std::string error;
+    EXPECT_TRUE(shell.RegisterDocumentClass(exe, "PNG", &error)) << error;
+    return error;
+  }
+  std::string MimeApps() const {
+    return FileExists(desktop.MimeAppsPath()) ? ReadBytes(desktop.MimeAppsPath()) : std::string("(none)");
+  }
+  std::string Backup(const char* name) const { return ReadBytes(JoinPath(appDir, name)); }
+  bool HasBackup(const char* name) const { return FileExists(JoinPath(appDir, name)); }
+  void MakeDefault() {
+    shell.AssociateExtension(".mid", shell.BackupPath(".mid"));
+    shell.AssociateExtension(".rmi", shell.BackupPath(".rmi"));
+  }
+  bool GioSaysDefault() const {
+    return w.GioDefault("audio/midi") == kMainEntryId && w.GioDefault("audio/x-rmid") == kMainEntryId;
+  }
+
+  DesktopWorld w;
+  Registry registry{w.dir.file("registry")};
+  DesktopFiles desktop{w.xdg};
+  std::string appDir;
+  ShellIntegration shell{registry, desktop, w.dir.file("app")};
+  std::string exe;
+};
+
+TEST(DocumentClass, WritesTheClassVerbsAndIconForThisProgram) {
+  Shell s;
+  s.Register();
+  const std::string root = "HKEY_CLASSES_ROOT\\Tunewright.Document";
+  EXPECT_EQ(s.registry.ReadString(root, ""), "MIDI music file");
+  const std::string open = "\"" + s.exe + "\" P\"%1\"";
+  EXPECT_EQ(s.registry.ReadString(root + "\\Shell\\Open\\Command", ""), open);
+  EXPECT_EQ(s.registry.ReadString(root + "\\Shell\\Play\\Command", ""), open);
+  EXPECT_EQ(s.registry.ReadString(root + "\\Shell\\Send as email\\Command", ""), "\"" + s.exe + "\" M\"%1\"");
+  EXPECT_EQ(s.registry.ReadString(root + "\\Shell\\Zip into database\\Command", ""),
+            "\"" + s.exe + "\" Z\"%1\"");
+  EXPECT_EQ(s.registry.ReadString(root + "\\DefaultIcon", ""), s.desktop.IconPath());
+  EXPECT_EQ(ReadBytes(s.desktop.IconPath()), "PNG");
+  const std::string entry = ReadBytes(s.desktop.EntryPath(kMainEntryId));
+  EXPECT_NE(entry.find("\nIcon=" + s.desktop.IconPath() + "\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nMimeType=audio/midi;audio/x-rmid;\n"), std::string::npos);
+  EXPECT_EQ(s.shell.docClassName, kDocClassName);
+}
+
+TEST(DocumentClass, APathNoLauncherCanCarryRegistersNothing) {
+  Shell s;
+  std::string error;
+  EXPECT_FALSE(s.shell.RegisterDocumentClass("/opt/100%/tunewright", "PNG", &error));
+  EXPECT_NE(error.find("/opt/100%/tunewright"), std::string::npos);
+  EXPECT_EQ(s.shell.refusal(), error);
+  EXPECT_FALSE(FileExists(s.registry.path()));
+  EXPECT_FALSE(DirectoryExists(s.desktop.ApplicationsDir()));
+}
+
+struct DefaultWorld {
+  const char* name;
+  std::vector<std::string> desktops;
+  std::vector<std::pair<std::string, std::string>> files;  // path under the world, text
+  std::optional<std::string> oldMid, oldRmi;               // backups after setting; nullopt: none written
+  std::string mimeAppsAfterSet;                            // our mimeapps.list
+  bool defaultAfterSet;
+};
+
+class DefaultPlayer : public ::testing::TestWithParam<DefaultWorld> {};
+
+TEST_P(DefaultPlayer, SetThenRestoreGivesTheWorldBack) {
+  const DefaultWorld& world = GetParam();
+  Shell s(world.desktops);
+  s.w.InstallOther("a.desktop");
+  for (const auto& [path, text] : world.files) s.w.Put(s.w.dir.file(path), text);
+  s.Register();
+  const std::string before = s.MimeApps();
+
+  s.MakeDefault();
+  s.MakeDefault();  // a second time keeps the first backups
+  EXPECT_EQ(s.HasBackup(kOldMidKeyFile) ? std::optional(s.Backup(kOldMidKeyFile)) : std::nullopt,
+            world.oldMid);
+  EXPECT_EQ(s.HasBackup(kOldRmiKeyFile) ? std::optional(s.Backup(kOldRmiKeyFile)) : std::nullopt,
+            world.oldRmi);
+  EXPECT_EQ(s.MimeApps(), world.mimeAppsAfterSet);
+  EXPECT_EQ(s.shell.IsDefaultMidiPlayer(), world.defaultAfterSet);
+  EXPECT_EQ(s.GioSaysDefault(), world.defaultAfterSet);
+  EXPECT_EQ(s.registry.ReadString("HKEY_CLASSES_ROOT\\.mid", ""), kDocClassName);
+
+  const auto restored = s.shell.RestoreMidiAssociations();
+  EXPECT_EQ(restored.mid, world.oldMid.has_value());
+  EXPECT_EQ(restored.rmi, world.oldRmi.has_value());
+  // Back byte for byte ("(none)": no file, as before); without a backup ours stays.
+  EXPECT_EQ(s.MimeApps(), world.oldMid ? before : world.mimeAppsAfterSet);
+  EXPECT_EQ(s.HasBackup(kOldMidKeyFile), world.oldMid.has_value());
+  EXPECT_FALSE(s.HasBackup(kOldRmiKeyFile));
+}
+
+const std::string kOurs =
+    "[Default Applications]\naudio/midi=tunewright.desktop\naudio/x-rmid=tunewright.desktop\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Worlds, DefaultPlayer,
+    ::testing::Values(
+        DefaultWorld{"None", {}, {}, "\r\n", "\r\n", kOurs, true},
+        DefaultWorld{"AnotherExplicit",
+                     {},
+                     {{"config/mimeapps.list",
+                       "[Default Applications]\naudio/midi=a.desktop\naudio/x-rmid=a.desktop\n"}},
+                     "a.desktop\r\n",
+                     "a.desktop\r\n",
+                     kOurs,
+                     true},
+        DefaultWorld{"Ours", {}, {{"config/mimeapps.list", kOurs}}, std::nullopt, std::nullopt, kOurs, true},
+        DefaultWorld{
+            "CrlfCommentsGroups",
+            {},
+            {{"config/mimeapps.list",
+              "# kept\r\n[Added Associations]\r\naudio/midi=a.desktop;\r\n\r\n[Default Applications]\r\n"
+              "text/plain=a.desktop\r\naudio/midi=a.desktop;gone.desktop;\r\n\r\n[Removed "
+              "Associations]\r\n"}},
+            "a.desktop;gone.desktop;\r\n",
+            "\r\n",
+            "# kept\r\n[Added Associations]\r\naudio/midi=a.desktop;\r\n\r\n[Default Applications]\r\n"
+            "text/plain=a.desktop\r\naudio/midi=tunewright.desktop\r\naudio/x-rmid=tunewright.desktop\r\n\r\n"
+            "[Removed Associations]\r\n",
+            true},
+        DefaultWorld{"DesktopSpecificOverride",
+                     {"gnome"},
+                     {{"config/gnome-mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n"}},
+                     "\r\n",
+                     "\r\n",
+                     kOurs,
+                     false},
+        DefaultWorld{"ConfigDirsOnly",
+                     {},
+                     {{"sysconfig/mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n"}},
+                     "\r\n",
+                     "\r\n",
+                     kOurs,
+                     true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// xdg-mime checks a default by the Exec key's first word as it stands, so a program whose path
+// needs no quotes is found by it as well as by gio.
+TEST(DefaultPlayer, XdgMimeFindsTheDefaultOfAProgramWithAPlainPath) {
+  Shell s({}, "tw-bin");
+  s.w.InstallOther("a.desktop");
+  s.w.Put(s.desktop.MimeAppsPath(), "[Default Applications]\naudio/midi=a.desktop\n");
+  s.Register();
+  s.MakeDefault();
+  std::string out;
+  EXPECT_EQ(s.w.Run({"xdg-mime", "query", "default", "audio/midi"}, &out), 0);
+  EXPECT_EQ(out, "tunewright.desktop\n");
+  s.shell.RestoreMidiAssociations();
+  EXPECT_EQ(s.w.Run({"xdg-mime", "query", "default", "audio/midi"}, &out), 0);
+  EXPECT_EQ(out, "a.desktop\n");
+}
+
+TEST(DefaultPlayer, AnEarlierFileNamingAnotherDefaultIsNamed) {
+  Shell s({"gnome"});
+  s.w.InstallOther("a.desktop");
+  const std::string earlier = s.w.dir.file("config/gnome-mimeapps.list");
+  s.w.Put(earlier, "[Default Applications]\naudio/midi=a.desktop\n");
+  s.Register();
+  s.MakeDefault();
+  const auto other = s.shell.OtherDefault();
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->id, "a.desktop");
+  EXPECT_EQ(other->file, earlier);
+}
+
+TEST(DefaultPlayer, AMimeAppsListItCannotRewriteChangesNothing) {
+  struct Bad {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  };
+  const std::vector<Bad> bad = {
+      {"Folder", [](const std::string& p) { std::filesystem::create_directories(p); }},
+      {"NotUtf8", [](const std::string& p) { WriteBytes(p, "[Default Applications]\n# caf\xe9\n"); }},
+      {"TooLarge", [](const std::string& p) { WriteBytes(p, std::string(kMaxMimeAppsBytes + 1, '#')); }},
+  };
+  for (const auto& b : bad) {
+    Shell s;
+    s.Register();
+    b.make(s.desktop.MimeAppsPath());
+    const std::string before = s.MimeApps();
+    try {
+      s.shell.AssociateExtension(".mid", s.shell.BackupPath(".mid"));
+      ADD_FAILURE() << b.name << ": no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Unable to save key data for .mid") << b.name;
+    }
+    EXPECT_EQ(s.MimeApps(), before) << b.name;
+    EXPECT_FALSE(s.HasBackup(kOldMidKeyFile)) << b.name;
+    EXPECT_FALSE(s.registry.ReadString("HKEY_CLASSES_ROOT\\.mid", "")) << b.name;
+  }
+}
+
+TEST(DefaultPlayer, ABackupThatIsNoDesktopIdIsNotWrittenBack) {
+  for (const std::string& line :
+       std::vector<std::string>{"a b.desktop", "[Default Applications]", "a.desktop=x", "evil",
+                                std::string(250, 'a') + ".desktop"}) {
+    Shell s;
+    s.Register();
+    s.MakeDefault();
+    WriteBytes(JoinPath(s.appDir, kOldMidKeyFile), line + "\r\n");
+    std::filesystem::remove(JoinPath(s.appDir, kOldRmiKeyFile));
+    const std::string before = s.MimeApps();
+    EXPECT_FALSE(s.shell.RestoreMidiAssociations().mid) << line;
+    EXPECT_EQ(s.MimeApps(), before) << line;
+  }
+}
+
+TEST(DefaultPlayer, RestoreWithoutBackupRestoresNothing) {
+  Shell s;
+  s.Register();
+  const auto r = s.shell.RestoreMidiAssociations();
+  EXPECT_FALSE(r.mid);
+  EXPECT_FALSE(r.rmi);
+  EXPECT_FALSE(FileExists(s.desktop.MimeAppsPath()));
+}
+
+TEST(LaunchAtLogin, WritesOrRemovesTheEntryAndTheRunValue) {
+  struct Step {
+    bool normal, minimized;
+    std::optional<std::string> exec;  // the autostart entry's Exec line; nullopt: no entry
+    std::optional<std::string> run;
+  };
+  Shell s;
+  const std::string q = "\"" + s.exe + "\"";
+  const std::string execQ = ExecArgument(s.exe);
+  const std::vector<Step> steps = {
+      {false, true, "Exec=" + execQ + " X", q + " X"},
+      {true, false, "Exec=" + execQ, q},
+      {false, false, std::nullopt, std::nullopt},
+      {false, false, std::nullopt, std::nullopt},  // "Not" again, with nothing left to remove
+  };
+  for (const auto& step : steps) {
+    std::string error;
+    ASSERT_TRUE(s.shell.SetLaunchOnWinStart(step.normal, step.minimized, s.exe, &error)) << error;
+    const std::string entry = ReadBytes(s.desktop.AutostartPath());
+    if (step.exec) {
+      EXPECT_NE(entry.find("\n" + *step.exec + "\n"), std::string::npos) << entry;
+    } else {
+      EXPECT_FALSE(FileExists(s.desktop.AutostartPath()));
+    }
+    EXPECT_EQ(s.registry.ReadString(kRunKey, kRunValueName), step.run);
+  }
+}
+
+TEST(LaunchAtLogin, AnAutostartThatIsAFileFailsWithItsName) {
+  Shell s;
+  s.w.Put(s.w.dir.file("config/autostart"), "not a folder");
+  std::string error;
+  EXPECT_FALSE(s.shell.SetLaunchOnWinStart(false, true, s.exe, &error));
+  EXPECT_NE(error.find(s.desktop.AutostartPath()), std::string::npos) << error;
+  EXPECT_FALSE(s.registry.ReadString(kRunKey, kRunValueName));
+}
+
+}  // namespace
+}  // namespace tw
