@@ -33,8 +33,7 @@ bool WaitForStatus(const ProgramHarness& h, const std::string& text, int timeout
   return false;
 }
 
-// Runs once the mail commands reach the mail window through MakeMailWindowFactory (app/ui/masterfrm_mail.h).
-TEST(MailProcess, DISABLED_AMailRequestIsSentThroughTheWindow) {
+TEST(MailProcess, AMailRequestIsSentThroughTheWindow) {
   if (!testing::OnPath("Xvfb") || !testing::OnPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
   SmtpTestServer server;
   ASSERT_GT(server.port(), 0);
