@@ -1,5 +1,6 @@
 #include "platform/smtpclient.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -183,6 +184,23 @@ void SmtpClient::Connect(const SmtpServerAddress& address) {
   throw Failure{"Cannot connect to " + address.host + ":" + port + ": " + reason};
 }
 
+std::string SmtpClient::LocalAddressLiteral() const {
+  sockaddr_storage local{};
+  socklen_t len = sizeof local;
+  char text[INET6_ADDRSTRLEN] = {};
+  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &len) == 0) {
+    if (local.ss_family == AF_INET &&
+        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&local)->sin_addr, text, sizeof text)) {
+      return "[" + std::string(text) + "]";
+    }
+    if (local.ss_family == AF_INET6 &&
+        ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&local)->sin6_addr, text, sizeof text)) {
+      return "[IPv6:" + std::string(text) + "]";
+    }
+  }
+  return "localhost";
+}
+
 void SmtpClient::CloseSocket() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (fd_ >= 0) ::close(fd_);
@@ -323,8 +341,9 @@ void SmtpClient::Send(const std::string& sender, const std::vector<std::string>&
     Reply reply = ReadReply();
     if (reply.code != 220) throw Failure{"The server refused the connection: " + Printable(reply.text)};
     Fire(events.prepare);
-    reply = Command("EHLO " + heloName);
-    if (reply.code >= 500) reply = Command("HELO " + heloName);  // a server from before ESMTP
+    const std::string helo = heloName.empty() ? LocalAddressLiteral() : heloName;
+    reply = Command("EHLO " + helo);
+    if (reply.code >= 500) reply = Command("HELO " + helo);  // a server from before ESMTP
     if (reply.code / 100 != 2) throw Failure{"The server refused the greeting: " + Printable(reply.text)};
     reply = Command("MAIL FROM:<" + sender + ">");
     if (reply.code / 100 != 2) throw Failure{"The server refused the sender: " + Printable(reply.text)};

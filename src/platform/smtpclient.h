@@ -91,7 +91,9 @@ class SmtpClient {
   int timeoutMs = 90000;  // for each reply and each write
   // Appends commands and replies (the message only by its size) to this file, mode 0600; empty: no log.
   std::string logFile;
-  std::string heloName = "localhost";
+  // The name given with EHLO; empty: the address literal of our end of the connection, which
+  // RFC 5321 4.1.3 allows when there is no name to give.
+  std::string heloName;
   Events events;
 
   // Sends data (a complete message: headers, empty line, body) from sender to every recipient.
@@ -113,6 +115,7 @@ class SmtpClient {
   Reply Command(const std::string& line);
   void Log(std::string_view direction, std::string_view text);
   void CloseSocket();
+  std::string LocalAddressLiteral() const;
   void Fire(const std::function<void()>& event) {
     if (event) event();
   }
