@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <cstdio>
 
+#include "platform/desktopfiles.h"
 #include "platform/registry.h"
 #include "unwinder/unwinderform.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   }
   form.show();
   app.exec();
+  tw::WaitForDesktopTools(2000);  // the desktop's caches, refreshed after our entries went
   for (const auto& line : form.report().left) std::fprintf(stderr, "unwinder: %s\n", line.c_str());
   return form.report().left.empty() ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/plugindirs.h"
+#include "platform/desktopfiles.h"
 #include "platform/fileio.h"
 #include "platform/registry.h"
 
@@ -50,6 +51,10 @@ void RemoveAutoStart(Registry& reg, UnwindReport& report) {
   if (reg.KeyExists(kRunKey) && !reg.DeleteValue(kRunKey, kRunValue, &error)) {
     report.left.push_back("could not remove the start at login: " + error);
   }
+  error.clear();
+  if (!DesktopFiles(XdgPaths::FromEnvironment()).RemoveAutostart(&error)) {
+    report.left.push_back("could not remove the autostart entry: " + error);
+  }
 }
 
 void RemoveShellIntegration(Registry& reg, UnwindReport& report) {
@@ -63,6 +68,11 @@ void RemoveShellIntegration(Registry& reg, UnwindReport& report) {
       report.left.push_back(std::string("could not remove the default of ") + ext + ": " + error);
     }
   }
+  DesktopFiles desktop(XdgPaths::FromEnvironment());
+  error.clear();
+  if (!desktop.RemoveOwnDefaults(&error)) report.left.push_back("could not remove our defaults: " + error);
+  error.clear();
+  if (!desktop.Uninstall(&error)) report.left.push_back("could not remove our desktop entries: " + error);
 }
 
 UnwindReport RunAllSteps(Registry& reg) {

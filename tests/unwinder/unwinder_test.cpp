@@ -13,6 +13,7 @@
 #include <map>
 
 #include "common/plugindirs.h"
+#include "platform/desktopfiles.h"
 #include "platform/fileio.h"
 #include "platform/registry.h"
 #include "temp_dir.h"
@@ -115,8 +116,25 @@ TEST_F(UnwinderWorld, UndoesWhatTheProgramChangedOutsideItsFolder) {
     reg.WriteString("HKEY_CLASSES_ROOT\\.rmi", "", "Other.Player");
   }
 
+  XdgPaths xdg;
+  xdg.dataHome = t.file("data");
+  xdg.configHome = t.file("config");
+  xdg.dataDirs = {t.file("system")};
+  DesktopFiles desktop(xdg);
+  desktop.runTool = [](const std::vector<std::string>&) {};
+  std::string error;
+  ASSERT_TRUE(desktop.Install("/opt/tw/tunewright", "PNG", &error)) << error;
+  ASSERT_TRUE(desktop.WriteAutostart("/opt/tw/tunewright", true, &error)) << error;
+  const std::string foreign = "[Added Associations]\r\ntext/plain=gedit.desktop;\r\n";
+  WriteBytes(desktop.MimeAppsPath(), "[Default Applications]\r\naudio/midi=tunewright.desktop\r\n"
+                                     "x-scheme-handler/http=firefox.desktop\r\n" + foreign);
+
   const RunResult run = Start();
   EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* id : {kMainEntryId, kMailEntryId, kZipEntryId}) EXPECT_FALSE(FileExists(desktop.EntryPath(id)));
+  EXPECT_FALSE(FileExists(desktop.AutostartPath()));
+  EXPECT_EQ(ReadBytes(desktop.MimeAppsPath()),
+            "[Default Applications]\r\nx-scheme-handler/http=firefox.desktop\r\n" + foreign);
   EXPECT_FALSE(FileExists(a + "NPtunewr.so"));
   EXPECT_FALSE(FileExists(b + "NPtunewr.so"));
   EXPECT_EQ(ReadBytes(b + "NPfoo.so"), "foo");
