@@ -135,6 +135,7 @@ void TMailForm::BuildControls() {
   bottomColumn->addWidget(panel2);
   ListView1 = Named(new QTreeWidget(bottom), "ListView1", 304);
   ListView1->setRootIsDecorated(false);
+  ListView1->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid palette(midlight); }"));  // grid lines
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setHeaderLabels({QStringLiteral("Category"), QStringLiteral("Artist"), QStringLiteral("Title"),
                               QStringLiteral("Duration"), QStringLiteral("Size (bytes)")});
@@ -148,9 +149,16 @@ void TMailForm::BuildControls() {
   splitter->setStretchFactor(1, 0);
   splitter->setSizes({1000, 22 + 111});  // the text takes the room the attachment list leaves
   column->addWidget(splitter, 1);
+
+  // The bottom strip: the status bar, with the progress bar laid over its second panel.
+  auto* panel1 = Named(new QWidget(central), "Panel1", 1706);
+  auto* strip = new QHBoxLayout(panel1);
+  strip->setContentsMargins(0, 0, 0, 0);
+  StatusBar1 = Named(new QStatusBar(panel1), "StatusBar1", 1707);
+  strip->addWidget(StatusBar1);
+  column->addWidget(panel1);
   setCentralWidget(central);
 
-  StatusBar1 = Named(new QStatusBar(this), "StatusBar1", 1707);
   StatusBar1->setSizeGripEnabled(false);
   for (int i = 0; i < 3; ++i) {
     statusPanels_[i] = new QLabel(StatusBar1);
@@ -166,7 +174,7 @@ void TMailForm::BuildControls() {
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->hide();
-  setStatusBar(StatusBar1);
+  statusPanels_[1]->installEventFilter(this);
 
   for (QWidget* w : {static_cast<QWidget*>(ToEdit), static_cast<QWidget*>(SubjectEdit), BodyMemo->viewport(),
                      ListView1->viewport()}) {
@@ -214,6 +222,9 @@ bool TMailForm::Help(QObject* sender) {
 }
 
 bool TMailForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == statusPanels_[1] && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) {
+    StatusBar1Resize();
+  }
   // ToEditClick: a click in help mode shows the control's topic instead of reaching it.
   if (e->type() == QEvent::MouseButtonPress) {
     QObject* control = watched == BodyMemo->viewport() ? BodyMemo
@@ -287,13 +298,9 @@ void TMailForm::AddRow(const MailRow& row) {
   item->setTextAlignment(4, Qt::AlignCenter);
 }
 
-void TMailForm::resizeEvent(QResizeEvent* e) {
-  QMainWindow::resizeEvent(e);
-  StatusBar1Resize();
-}
-
 void TMailForm::StatusBar1Resize() {
-  ProgressBar1->setGeometry(statusPanels_[0]->width() + 2, 2, 130, std::max(4, StatusBar1->height() - 4));
+  // Over the second panel, which starts where the first one's width ends.
+  ProgressBar1->setGeometry(statusPanels_[1]->geometry());
 }
 
 void TMailForm::closeEvent(QCloseEvent* e) {
