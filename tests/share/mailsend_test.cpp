@@ -189,12 +189,13 @@ TEST_F(SendTest, PrepareRefusesWhatCannotBeSentWell) {
   }
 }
 
-TEST_F(SendTest, WithoutAttachmentsTheTextGoesAsTyped) {
+TEST_F(SendTest, WithoutAttachmentsTheTextGoesAsTypedDotLinesIncluded) {
   draft.rows.clear();
+  draft.body = {"Hi,", ".", "..", ".hidden?", "listen."};
   SmtpTestServer server;
   ASSERT_TRUE(Send(server).sent);
   const auto mail = ParseMail(server.MessagePath(1));
-  EXPECT_EQ(mail.body, "Hi,\nlisten.\n");
+  EXPECT_EQ(mail.body, "Hi,\n.\n..\n.hidden?\nlisten.\n");
   EXPECT_EQ(mail.from, "Name <me@x.test>");
   EXPECT_EQ(mail.subject, "Two tunes");
 }
