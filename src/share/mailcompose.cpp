@@ -113,7 +113,7 @@ PrepareResult PrepareMail(const MailDraft& draft, const MailSetup& setup, const 
     const bool read = zipped && ReadAttachment(archive, attachment, error);
     ::unlink(archive.c_str());  // its bytes are in memory now
     if (!read) {
-      error = "Problem compressing attachments";
+      error = kCompressionProblem;
       return PrepareResult::Refused;
     }
     AppendListing(body, archive, draft.rows, context.homePage);

@@ -55,6 +55,9 @@ struct PrepareContext {
   std::function<bool()> shuttingDown;
 };
 
+// The archive could not be made; the window shows it in a plain box, without a kind.
+inline constexpr const char* kCompressionProblem = "Problem compressing attachments";
+
 enum class PrepareResult {
   Ready,    // out holds the message
   Refused,  // error holds the text of the box; nothing is sent

@@ -55,7 +55,13 @@ void TMailForm::SendButtonClick() {
   QApplication::restoreOverrideCursor();
   SetStatusText("");
   if (prepared != PrepareResult::Ready) {
-    if (prepared == PrepareResult::Refused && !ShuttingDown()) ShowMessageDlg(error);
+    if (prepared == PrepareResult::Refused && !ShuttingDown()) {
+      if (error == kCompressionProblem) {
+        box_->ShowMessage(error);
+      } else {
+        ShowMessageDlg(error);
+      }
+    }
     return finish();
   }
 
