@@ -10,6 +10,7 @@
 #include "app/trace.h"
 #include "app/ui/application.h"
 #include "app/ui/masterfrm.h"
+#include "app/ui/masterfrm_mail.h"
 #include "platform/appdir.h"
 #include "platform/desktopfiles.h"
 #include "platform/msgbus.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Tunewright"));
   QApplication::setQuitOnLastWindowClosed(true);
   TMasterFrm frm(appDir, cmd.requests);
+  frm.SetMailWindowFactory(MakeMailWindowFactory(frm));
   app.onException = [&frm](const std::exception& e) { frm.HandleException(e); };
   if (!frm.FormCreate(ExecutablePath(argv[0]))) return frm.core().exitCode();
 
