@@ -204,20 +204,26 @@ void TLibraryPanel::BuildToolRow() {
   EditCat->setText(QStringLiteral("Edit"));
   EditCat->setToolTip(QStringLiteral("Edit|Rename a category or edit a title"));
   EditCat->setProperty("helpContext", 6);
+  PrintCat = new DropButton(Panel4);
+  PrintCat->setObjectName(QStringLiteral("PrintCat"));
+  PrintCat->setText(QStringLiteral("Print"));
+  PrintCat->setToolTip(QStringLiteral("Print|Print a list of titles, a category or an album"));
+  PrintCat->setProperty("helpContext", 31);
   TrashCat = new DropButton(Panel4);
   TrashCat->setObjectName(QStringLiteral("TrashCat"));
   TrashCat->setText(QStringLiteral("Delete"));
   TrashCat->setToolTip(QStringLiteral("Delete|Delete titles or categories, permanently"));
   TrashCat->setProperty("helpContext", 9);
   // These buttons act only as drop targets: a click shows their help.
-  for (DropButton* b : {EditCat, TrashCat})
+  for (DropButton* b : {EditCat, PrintCat, TrashCat})
     connect(b, &QToolButton::clicked, this, [this, b] { frm_.TryContextHelp(b, true); });
   row->addWidget(NewAlb);
   row->addStretch(1);
   row->addWidget(EditCat);
+  row->addWidget(PrintCat);
   row->addWidget(TrashCat);
-  for (QWidget* w :
-       {static_cast<QWidget*>(NewAlb), static_cast<QWidget*>(EditCat), static_cast<QWidget*>(TrashCat)})
+  for (QWidget* w : {static_cast<QWidget*>(NewAlb), static_cast<QWidget*>(EditCat), static_cast<QWidget*>(PrintCat),
+                     static_cast<QWidget*>(TrashCat)})
     frm_.AddMainCommand(w);
 }
 

@@ -121,6 +121,7 @@ class TLibraryPanel : public QWidget, public IStoreWindow, public IMenuEntries {
   QWidget* Panel4 = nullptr;
   QToolButton* NewAlb = nullptr;
   DropButton* EditCat = nullptr;
+  DropButton* PrintCat = nullptr;
   DropButton* TrashCat = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
   QSplitter* Splitter = nullptr;

@@ -18,6 +18,7 @@
 #include "app/ui/masterfrm_acquire.h"
 #include "app/ui/masterfrm_effects.h"
 #include "app/ui/masterfrm_player.h"
+#include "app/ui/masterfrm_print.h"
 #include "app/ui/splash.h"
 #include "app/ui/supportconfig.h"
 #include "platform/qt/qtmessagebox.h"
@@ -93,6 +94,7 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   effects_ = std::make_unique<TMasterEffects>(*this);
   BuildLayout();
   acquire_ = std::make_unique<TMasterAcquire>(*this);
+  print_ = std::make_unique<TMasterPrint>(*this);
   qApp->installEventFilter(this);
 }
 

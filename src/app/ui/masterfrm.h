@@ -28,6 +28,7 @@ class TMasterEffects;
 class TMasterPlayer;
 class TLibraryPanel;
 class TMasterAcquire;
+class TMasterPrint;
 
 class TMasterFrm : public QMainWindow {
   Q_OBJECT
@@ -68,6 +69,11 @@ class TMasterFrm : public QMainWindow {
   void HandleException(const std::exception& e);
   // The end of the desktop session: the short clean-up, then the program ends.
   void EndSession();
+  // A job that lets events through while it works (a printed report) holds the close and the end of
+  // the session: while holdEnd answers true (it then asks the job to stop) they wait, and they run
+  // once, in full, after the job has unwound and called RunHeldEnd.
+  std::function<bool()> holdEnd;
+  void RunHeldEnd();
 
   // Menu handlers.
   void Exit1Click() { close(); }
@@ -127,6 +133,7 @@ class TMasterFrm : public QMainWindow {
   QPointer<QWidget> musicPanel_;
   bool arranging_ = false;
   std::unique_ptr<TMasterAcquire> acquire_;  // imports into the library's store; goes first
+  std::unique_ptr<TMasterPrint> print_;      // reports on the library's store; goes before it
   std::vector<std::string> commandLine_;
   QTimer timer2_;      // the deferred start-up, 100 ms after the window was shown
   QTimer navPITimer_;  // a plug-in request after start-up, 200 ms after it came
@@ -142,6 +149,8 @@ class TMasterFrm : public QMainWindow {
   bool firstPaint_ = true;
   bool helpMode_ = false;
   bool closing_ = false;
+  bool closeHeld_ = false;
+  bool sessionEndHeld_ = false;
   // Arranges the areas on resizes; goes first, so no event of the window's teardown reaches it.
   std::unique_ptr<QObject> areaWatcher_;
 };
