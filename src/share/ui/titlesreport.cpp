@@ -95,7 +95,9 @@ void TitlesReport::Print(QPrinter& printer, const std::string& title, const std:
   if (w_.busy) w_.busy(true);
   trace("report-start", title);
   ReportRun run;
-  run.letEventsThrough = [] { QCoreApplication::processEvents(); };
+  // Paints, timers, the close request and signals come through; the user's input waits for the end,
+  // so nothing starts a second report or changes the library under this one.
+  run.letEventsThrough = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
   run.cancelled = [this] { return cancel_; };
   run.page = [&](int page, int pages) {
     trace("report-page", std::to_string(page));
