@@ -44,6 +44,7 @@ TMasterPrint::TMasterPrint(TMasterFrm& frm)
   };
   w.repaint = [this] { frm_.repaint(); };
   w.finished = [this] { frm_.RunHeldEnd(); };
+  w.stopped = [this] { return frm_.core().shuttingDown || frm_.core().shutdownStarted(); };
   w.trace = [](const std::string& event, const std::string& detail) { Trace(event, detail); };
   report_ = std::make_unique<TitlesReport>(std::move(w));
 

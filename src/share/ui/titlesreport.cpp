@@ -56,7 +56,7 @@ void TitlesReport::PrintTitlesReport(const std::string& title, const std::vector
   if (w_.preparePrinter) w_.preparePrinter(printer);
   std::string reportTitle = title;
   ReportColumns columns{};
-  if (!AskParameters(printer, reportTitle, columns)) return;
+  if (!AskParameters(printer, reportTitle, columns) || (w_.stopped && w_.stopped())) return;
   Print(printer, reportTitle, keys, columns);
 }
 

@@ -29,6 +29,8 @@ struct ReportWiring {
   std::function<void(int position, int maximum)> progress;  // maximum 0: hidden
   std::function<void()> repaint;
   std::function<void()> finished;  // the report is over (printed, cancelled or failed)
+  // The run is ending (the session ended while the dialog was open): no job is started.
+  std::function<bool()> stopped;
   // The event log: "report-start", "report-page <p>", "report-end", "report-cancelled", "report-failed".
   std::function<void(const std::string& event, const std::string& detail)> trace;
   // Seams for tests: the printer's set-up before the dialog, and a look at the dialog before it runs.
