@@ -45,10 +45,12 @@ long StatusKb(const char* field) {
   return -1;
 }
 
-const char* const kWords[] = {"Moonlight", "Sonata", "Blue", "River", "Night", "Dance", "Waltz", "Prelude",
-                              "Summer", "Rain", "Fugue", "Theme", "Love", "Song", "March", "Nocturne",
-                              "Etude", "Rhapsody", "Swing", "Groove", "Minor", "Major", "Opus", "Suite"};
-const char* const kCategories[] = {"Classical", "Jazz", "Rock", "Pop", "Film themes", "Folk", "Games", "Blues"};
+const char* const kWords[] = {"Moonlight", "Sonata",  "Blue",   "River",    "Night", "Dance",
+                              "Waltz",     "Prelude", "Summer", "Rain",     "Fugue", "Theme",
+                              "Love",      "Song",    "March",  "Nocturne", "Etude", "Rhapsody",
+                              "Swing",     "Groove",  "Minor",  "Major",    "Opus",  "Suite"};
+const char* const kCategories[] = {"Classical",   "Jazz", "Rock",  "Pop",
+                                   "Film themes", "Folk", "Games", "Blues"};
 
 void Generate(const std::string& folder, int32_t tunes) {
   std::mt19937 rng(20240611);

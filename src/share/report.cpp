@@ -160,7 +160,8 @@ void FitReportLayout(IReportCanvas& canvas, const ReportReader& read, const std:
   const int pw = canvas.PageWidth();
   const int gap = columnGapPerMille * pw / 1000;
   const double limit = pw * (canvas.Landscape() ? 0.9 : 0.94);
-  const int printed = static_cast<int>(std::count_if(columns.begin(), columns.end(), [](int w) { return w >= 0; }));
+  const int printed =
+      static_cast<int>(std::count_if(columns.begin(), columns.end(), [](int w) { return w >= 0; }));
   const int64_t gaps = static_cast<int64_t>(printed - 1) * gap;
   int64_t seconds = 0;
   bool secondsCounted = false;

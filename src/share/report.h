@@ -22,12 +22,12 @@ inline constexpr int kReportColumnCount = 9;
 using ReportColumns = std::array<int, kReportColumnCount>;
 
 struct ReportColumnInfo {
-  const char* boxName;     // the parameter dialog's check box
+  const char* boxName;  // the parameter dialog's check box
   const char* boxCaption;
   bool tickedAtStart;
-  int helpContext;         // of the check box
+  int helpContext;  // of the check box
   const char* heading;
-  bool centred;            // else left-aligned
+  bool centred;  // else left-aligned
 };
 // Category, Artist, Title, Duration, File type, File size, File date, Origin, Date obtained.
 extern const std::array<ReportColumnInfo, kReportColumnCount> kReportColumns;
@@ -98,9 +98,9 @@ struct ReportLayout {
   int LH = 0;   // line height
   int RPP = 0;  // rows per page
   int64_t Pages = 0;
-  int TW = 0;   // table width
-  int X0 = 0;   // where the first column's text starts
-  int XL = 0;   // left rule
+  int TW = 0;  // table width
+  int X0 = 0;  // where the first column's text starts
+  int XL = 0;  // left rule
 };
 
 inline constexpr int kReportColumnGapPerMille = 20;

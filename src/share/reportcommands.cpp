@@ -56,7 +56,8 @@ ReportCommand PrintCatDragDrop(const DropContext& c) {
   if (IsGrid(c.source)) return ReportCommand::Titles;
   const bool pageBeyondFirst = (c.source == DropSource::AlbumsTabs && !c.onAllAlbums) ||
                                (c.source == DropSource::CategoriesTabs && c.onCategoryTab);
-  if (c.fromAlbums && (c.source == DropSource::AlbumList || pageBeyondFirst)) return ReportCommand::AlbumSelected;
+  if (c.fromAlbums && (c.source == DropSource::AlbumList || pageBeyondFirst))
+    return ReportCommand::AlbumSelected;
   if (c.fromCategories && IsPageControl(c.source))
     return c.onCategoryTab ? ReportCommand::ActiveCategory : ReportCommand::AllCategories;
   return ReportCommand::None;

@@ -20,11 +20,11 @@ enum class ReportCommand {
 
 // What the proposed titles are made of; captions as the tabs and the album list show them.
 struct ReportTitleContext {
-  std::string firstCategoryCaption;   // ALL CATEGORIES
+  std::string firstCategoryCaption;  // ALL CATEGORIES
   std::string activeCategoryCaption;
-  bool onCategoryTab = false;         // a category tab, not ALL CATEGORIES, is active
+  bool onCategoryTab = false;  // a category tab, not ALL CATEGORIES, is active
   std::string activeAlbumCaption;
-  std::string selectedAlbumCaption;   // the album selected in the list of ALL ALBUMS
+  std::string selectedAlbumCaption;  // the album selected in the list of ALL ALBUMS
   bool onAllAlbums = true;
   bool categoriesSideActive = true;
   size_t keyCount = 0;

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "store/duration.h"
-
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "store/duration.h"
 
 namespace tw {
 namespace {
@@ -136,7 +136,7 @@ TEST(ReportFit, WidestCellOrHeadingPerColumnAndTotalsOfKnownTitles) {
   RecordingCanvas canvas(4000, 1500, false);
   Library lib(2, "Blue");
   lib.tunes[2].Title = "  A longer title  ";  // trimmed before measuring
-  lib.tunes[2].Seconds = -1;                   // a corrupt tune's unknown time counts as 0
+  lib.tunes[2].Seconds = -1;                  // a corrupt tune's unknown time counts as 0
   ReportColumns columns = DefaultReportColumns();
   int fontSize = 9;
   std::string total = "unchanged";
@@ -177,8 +177,8 @@ TEST(ReportPages, PagesRulesCountLineAndFooter) {
     const ReportLayout l = ComputeReportLayout(canvas, columns, 9, 20, 3, c.keys);
     ASSERT_EQ(l.RPP, 40);
     EXPECT_EQ(l.Pages, c.pages);
-    PrintReportPages(canvas, lib.Reader(), "My report", SecondsToDurationText(61 * c.keys),
-                     "as of today", Keys(c.keys), columns, 9, 20, 3);
+    PrintReportPages(canvas, lib.Reader(), "My report", SecondsToDurationText(61 * c.keys), "as of today",
+                     Keys(c.keys), columns, 9, 20, 3);
     EXPECT_EQ(canvas.page, c.pages);
     // Above the headings, below them and below each line.
     for (int p = 1; p < c.pages; ++p) EXPECT_EQ(canvas.HorizontalRules(p), 40 + 2);
@@ -198,14 +198,16 @@ TEST(ReportPages, PlacesTitleBlockHeadingsAndCells) {
   Library lib(3);
   lib.tunes.erase(2);
   const ReportColumns columns = {80, 80, 80, 80, -1, -1, -1, -1, -1};
-  PrintReportPages(canvas, lib.Reader(), "My report", "3:03", "as of today", {"1", "2", "3"}, columns, 9, 20, 3);
+  PrintReportPages(canvas, lib.Reader(), "My report", "3:03", "as of today", {"1", "2", "3"}, columns, 9, 20,
+                   3);
   // G 60, TW 560, X0 (3000 - 560 + 30) / 2, XL (3000 - 560 - 30) / 2.
   const int x0 = 1235, xl = 1205, top = 3 * 163 + 200;
   std::map<std::pair<int, int>, std::string> at;
   for (const auto& t : canvas.texts) at[{t.x, t.y}] = t.text;
   EXPECT_EQ(at[std::make_pair((3000 - 9 * 14) / 2, (4 * 163) / 3)], "My report");
   EXPECT_EQ(at[std::make_pair((3000 - 11 * 10) / 2, 163 + 200 + 16 + 100)], "as of today");
-  EXPECT_EQ(at[std::make_pair((3000 - 31 * 11) / 2, kPageHeight40 - 4 * 16 - 110)], "Tunewright report:  Page 1 of 1");
+  EXPECT_EQ(at[std::make_pair((3000 - 31 * 11) / 2, kPageHeight40 - 4 * 16 - 110)],
+            "Tunewright report:  Page 1 of 1");
   EXPECT_EQ(at[std::make_pair(x0, top)], "Category");
   EXPECT_EQ(at[std::make_pair(x0 + 3 * 140 + (80 - 8 * 9) / 2, top)], "Duration");  // centred
   EXPECT_EQ(at[std::make_pair(x0 + 2 * 140, top + 106)], "Tune");
@@ -259,8 +261,8 @@ TEST(ReportCells, TextsPerColumn) {
   r.Origin = "/m/blue.mid";
   r.DateObtained = std::numeric_limits<double>::quiet_NaN();
   const ReportFormat format;
-  const char* const expected[] = {"Jazz", "Ann Lee", "Blue", "4:05", "MIDI", "1,234,567", "2023-03-15",
-                                  "/m/blue.mid", ""};
+  const char* const expected[] = {"Jazz",      "Ann Lee",    "Blue",        "4:05", "MIDI",
+                                  "1,234,567", "2023-03-15", "/m/blue.mid", ""};
   for (int c = 0; c < kReportColumnCount; ++c) EXPECT_EQ(ReportCellText(r, c, format), expected[c]) << c;
 }
 

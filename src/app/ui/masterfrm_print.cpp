@@ -58,17 +58,23 @@ TMasterPrint::TMasterPrint(TMasterFrm& frm)
 
   using C = ReportCommand;
   const std::pair<const char*, C> entries[] = {
-      {"Allcategories5", C::AllCategories},     {"Allcategories10", C::AllCategories},
-      {"Categoryselected1", C::ActiveCategory}, {"Activecategory9", C::ActiveCategory},
-      {"Titlesselected12", C::CategoryTitles},  {"Titlesselected17", C::CategoryTitles},
-      {"Albumselected5", C::AlbumSelected},     {"Albumselected11", C::AlbumSelected},
-      {"Titlesselected11", C::AlbumTitles},     {"Titlesselected23", C::AlbumTitles},
+      {"Allcategories5", C::AllCategories},
+      {"Allcategories10", C::AllCategories},
+      {"Categoryselected1", C::ActiveCategory},
+      {"Activecategory9", C::ActiveCategory},
+      {"Titlesselected12", C::CategoryTitles},
+      {"Titlesselected17", C::CategoryTitles},
+      {"Albumselected5", C::AlbumSelected},
+      {"Albumselected11", C::AlbumSelected},
+      {"Titlesselected11", C::AlbumTitles},
+      {"Titlesselected23", C::AlbumTitles},
       {"Print3", C::Titles},
   };
   for (const auto& [name, command] : entries) lib_.ConnectCommand(name, [this, c = command] { Run(c); });
 
   lib_.PrintCat->accepts = [this](const QDropEvent& e) {
-    return TAlbumTabs::IsOwnDragData(e.mimeData()) && PrintCatDragOver(lib_.Views().Drop(lib_.SourceOf(e.source())));
+    return TAlbumTabs::IsOwnDragData(e.mimeData()) &&
+           PrintCatDragOver(lib_.Views().Drop(lib_.SourceOf(e.source())));
   };
   // The report runs once the drag is over: it opens dialogs.
   lib_.PrintCat->dropped = [this](const QDropEvent& e) {

@@ -133,7 +133,8 @@ void TPrintParamFrm::RadioButton2Click() {
 
 void TPrintParamFrm::OrigClick() {
   const bool recommended = Boxes[7]->isChecked();
-  RadioButton2->setText(recommended ? QStringLiteral("Landscape (recommended)") : QStringLiteral("Landscape"));
+  RadioButton2->setText(recommended ? QStringLiteral("Landscape (recommended)")
+                                    : QStringLiteral("Landscape"));
   QPalette palette = RadioButton2->palette();
   palette.setColor(QPalette::WindowText, recommended ? Qt::red : Qt::black);
   palette.setColor(QPalette::ButtonText, recommended ? Qt::red : Qt::black);

@@ -45,6 +45,7 @@ class QtReportCanvas : public IReportCanvas {
 // pages and ends it. For a PDF target the pages go to a temporary in the target's folder that
 // replaces the target once complete. Throws std::runtime_error naming the path or the printer on
 // a failure, and rethrows what draw throws (the job is then aborted and nothing is left behind).
-void RunReportJob(QPrinter& printer, const std::string& jobTitle, const std::function<void(IReportCanvas&)>& draw);
+void RunReportJob(QPrinter& printer, const std::string& jobTitle,
+                  const std::function<void(IReportCanvas&)>& draw);
 
 }  // namespace tw

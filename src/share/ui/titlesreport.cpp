@@ -113,8 +113,8 @@ void TitlesReport::Print(QPrinter& printer, const std::string& title, const std:
     QtReportCanvas measuring(printer, nullptr);
     FitReportLayout(measuring, w_.read, keys, columns, fontSize, kReportColumnGapPerMille, totalDuration, run,
                     format);
-    if (ComputeReportLayout(measuring, columns, fontSize, kReportColumnGapPerMille, kReportRowGapPerMille, n).RPP <=
-        0) {
+    if (ComputeReportLayout(measuring, columns, fontSize, kReportColumnGapPerMille, kReportRowGapPerMille, n)
+            .RPP <= 0) {
       throw ReportPageTooSmall();
     }
     const std::string asOf = AsOfLine();

@@ -5,10 +5,10 @@
 #include <QtTest>
 
 #include "../process/library_fixture.h"
-#include "drop_events.h"
 #include "app/ui/dropbutton.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
+#include "drop_events.h"
 #include "grid/ui/tunegridview.h"
 #include "platform/appdir.h"
 
@@ -22,7 +22,8 @@ struct Started {
     lib = dir.file("lib") + "/";
     EnsureLibraryFolder(lib);
     testing::WriteFixtureLibrary(lib, {"Air", "Bourree", "Chaconne"}, dir.path());
-    testing::WriteBytes(lib + "Tunewright.ini", "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
+    testing::WriteBytes(lib + "Tunewright.ini",
+                        "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
     frm = std::make_unique<TMasterFrm>(lib, std::vector<std::string>{});
     frm->FormCreate("/bin/tw");
     frm->show();
@@ -79,7 +80,8 @@ class PrintTest : public QObject {
     QVERIFY(s.started);
     TLibraryPanel& p = s.panel();
     QVERIFY(p.PrintCat->isVisible());
-    for (const char* name : {"Allcategories5", "Allcategories10", "Titlesselected12", "Albumselected5", "Print3"})
+    for (const char* name :
+         {"Allcategories5", "Allcategories10", "Titlesselected12", "Albumselected5", "Print3"})
       QVERIFY2(p.Action(name) && p.Action(name)->isVisible(), name);
     QVERIFY(!p.Action("Allalbums12")->isVisible());
 

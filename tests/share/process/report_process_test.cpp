@@ -59,7 +59,8 @@ struct Program {
     for (int i = 1; i <= titles; ++i) names.push_back("Tune " + std::to_string(i));
     testing::WriteFixtureLibrary(home, names, h.rootPath());
     // A settings file: no first-run questions.
-    testing::WriteBytes(home + "Tunewright.ini", "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
+    testing::WriteBytes(home + "Tunewright.ini",
+                        "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
     if (emptyCategory) {
       // A category without titles: the end of the run prunes it and saves the category file.
       TCatRec jazz, empty;

@@ -53,10 +53,10 @@ class PrintParamFrmTest : public QObject {
       bool ticked;
       int helpContext;
     } boxes[] = {
-        {"Cat", "Category", true, 34},           {"Art", "Artist", true, 34},
-        {"tit", "Title", true, 34},              {"Dur", "Duration", true, 34},
-        {"FileType", "File &type", false, 0},    {"FileSize", "File &size", false, 0},
-        {"FileDate", "File &date", false, 0},    {"Orig", "Origin", false, 34},
+        {"Cat", "Category", true, 34},        {"Art", "Artist", true, 34},
+        {"tit", "Title", true, 34},           {"Dur", "Duration", true, 34},
+        {"FileType", "File &type", false, 0}, {"FileSize", "File &size", false, 0},
+        {"FileDate", "File &date", false, 0}, {"Orig", "Origin", false, 34},
         {"Dat", "Date obtained", false, 34},
     };
     for (const auto& b : boxes) {
@@ -98,7 +98,8 @@ class PrintParamFrmTest : public QObject {
       orig->click();
       QCOMPARE(f.RadioButton2->text(),
                ticked ? QStringLiteral("Landscape (recommended)") : QStringLiteral("Landscape"));
-      QCOMPARE(f.RadioButton2->palette().color(QPalette::WindowText), ticked ? QColor(Qt::red) : QColor(Qt::black));
+      QCOMPARE(f.RadioButton2->palette().color(QPalette::WindowText),
+               ticked ? QColor(Qt::red) : QColor(Qt::black));
     }
   }
 

@@ -1,4 +1,5 @@
 // Whole reports written to PDF files, read back with poppler's tools.
+#include <QCheckBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <map>
 #include <regex>
-#include <QCheckBox>
 
 #include "fake_messagebox.h"
 #include "platform/fileio.h"
@@ -81,7 +81,9 @@ struct Report {
       return true;
     };
     w.box = &box;
-    w.trace = [this](const std::string& e, const std::string& d) { events.push_back(d.empty() ? e : e + " " + d); };
+    w.trace = [this](const std::string& e, const std::string& d) {
+      events.push_back(d.empty() ? e : e + " " + d);
+    };
     w.preparePrinter = prepare;
     w.aboutToShow = [this](tw::TPrintParamFrm& f) {
       if (allColumns)
@@ -116,20 +118,22 @@ class ReportPdfTest : public QObject {
     QCOMPARE(r.events.back(), std::string("report-end"));
     const std::string info = Run("pdfinfo '" + pdf + "'");
     QVERIFY2(info.find("Pages:           3") != std::string::npos, info.c_str());
-    QVERIFY2(info.find("Title:           Tunewright report: ALL CATEGORIES") != std::string::npos, info.c_str());
+    QVERIFY2(info.find("Title:           Tunewright report: ALL CATEGORIES") != std::string::npos,
+             info.c_str());
     const std::string text = Run("pdftotext -layout '" + pdf + "' -");
     for (const std::string& expected :
          {std::string("Tunewright report: Page 2 of 3"), std::to_string(2 * rpp + 1) + " titles --- 1:",
-          std::string("Date obtained"), std::string("Date stamp"), std::string("Category"), std::string("Ann Lee"),
-          std::string("Tune " + std::to_string(rpp + 1)), std::string("1:01"), std::string("MIDI"),
-          std::string("123,456"), std::string("/music/tune1.mid")}) {
+          std::string("Date obtained"), std::string("Date stamp"), std::string("Category"),
+          std::string("Ann Lee"), std::string("Tune " + std::to_string(rpp + 1)), std::string("1:01"),
+          std::string("MIDI"), std::string("123,456"), std::string("/music/tune1.mid")}) {
       QVERIFY2(text.find(expected) != std::string::npos, expected.c_str());
     }
     // pdftotext writes one blank for a run of them; the footer's two show as a double gap.
     const std::string words = Run("pdftotext -bbox -f 2 -l 2 '" + pdf + "' -");
     std::vector<double> left, right;
     const std::regex word("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>(report:|Page|2)</word>");
-    for (auto it = std::sregex_iterator(words.begin(), words.end(), word); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(words.begin(), words.end(), word); it != std::sregex_iterator();
+         ++it) {
       left.push_back(std::stod((*it)[1]));
       right.push_back(std::stod((*it)[2]));
       if (left.size() == 3) break;
@@ -168,8 +172,10 @@ class ReportPdfTest : public QObject {
       bool printing = false;
       r.onRead = [&](int32_t key) {
         // The fitting reads every key first; fail only once the pages are being drawn.
-        if (key == 2 * rpp + 1) printing = true;
-        else if (printing && key == c.failAtKey) throw std::runtime_error("disk on fire");
+        if (key == 2 * rpp + 1)
+          printing = true;
+        else if (printing && key == c.failAtKey)
+          throw std::runtime_error("disk on fire");
       };
       if (c.tinyPage) {
         r.prepare = [](QPrinter& p) {
