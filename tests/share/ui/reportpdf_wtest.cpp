@@ -66,6 +66,8 @@ struct Report {
   std::map<int32_t, tw::TTuneRec> tunes;
   FakeMessageBox box;
   std::vector<std::string> events;
+  std::vector<bool> busy;               // each change of the busy state
+  int lastProgressMax = -1;             // 0: the progress bar is hidden
   std::function<void(int32_t)> onRead;  // may throw, to fail the report part-way
   std::function<void(QPrinter&)> prepare;
   bool allColumns = false;
@@ -81,6 +83,8 @@ struct Report {
       return true;
     };
     w.box = &box;
+    w.busy = [this](bool on) { busy.push_back(on); };
+    w.progress = [this](int, int maximum) { lastProgressMax = maximum; };
     w.trace = [this](const std::string& e, const std::string& d) {
       events.push_back(d.empty() ? e : e + " " + d);
     };
@@ -197,6 +201,9 @@ class ReportPdfTest : public QObject {
       QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
                std::ptrdiff_t(c.existing ? 1 : 0));  // no temporary left behind
       QCOMPARE(r.events.back().rfind("report-failed", 0), size_t(0));
+      // The busy state and the progress bar are back before the message.
+      QCOMPARE(r.busy, (std::vector<bool>{true, false}));
+      QCOMPARE(r.lastProgressMax, 0);
     }
   }
 
