@@ -219,13 +219,15 @@ std::string ReportJobTitle(const std::string& title) {
 
 namespace {
 
+// widths: the cache of the row's font, or null to measure every text.
 void DrawRow(IReportCanvas& canvas, const ReportLayout& l, const ReportColumns& columns, int y,
-             const std::function<std::string(int column)>& text) {
+             const std::function<std::string(int column)>& text, WidthCache* widths) {
   int x = l.X0;
   for (int c = 0; c < kReportColumnCount; ++c) {
     if (columns[c] < 0) continue;
     const std::string t = text(c);
-    const int w = kReportColumns[c].centred ? canvas.TextWidth(t) : 0;
+    int w = 0;
+    if (kReportColumns[c].centred) w = widths ? widths->Width(canvas, c, t) : canvas.TextWidth(t);
     canvas.TextOut(TextX(x, columns[c], w, kReportColumns[c].centred), y, t);
     x += columns[c] + l.G;
   }
@@ -263,6 +265,7 @@ void PrintReportPages(IReportCanvas& canvas, const ReportReader& read, const std
   const int top = 3 * l.M + l.TH;
   size_t next = 0;
   TTuneRec rec;
+  WidthCache cellWidths;  // the cells' font is the same on every page
   for (int64_t p = 1; p <= l.Pages; ++p) {
     if (run.page) run.page(static_cast<int>(p), static_cast<int>(l.Pages));
     pacer.Pump();
@@ -276,13 +279,16 @@ void PrintReportPages(IReportCanvas& canvas, const ReportReader& read, const std
     const std::string footer = ReportFooter(p, l.Pages);
     CentredText(canvas, l.PW, l.PH - 4 * l.RG - canvas.TextHeight(footer), footer);
     canvas.SetFont({fontSize, true, false});
-    DrawRow(canvas, l, columns, top, [](int c) { return std::string(kReportColumns[c].heading); });
+    DrawRow(
+        canvas, l, columns, top, [](int c) { return std::string(kReportColumns[c].heading); }, nullptr);
     canvas.SetFont({fontSize, false, false});
     for (int k = 1; k <= l.RPP && next < keys.size(); ++k) {
       pacer.Step();
       int32_t key = 0;
       if (!ParseReportKey(keys[next++], key) || !read(key, rec)) continue;  // an empty ruled line
-      DrawRow(canvas, l, columns, top + k * l.LH, [&](int c) { return ReportCellText(rec, c, format); });
+      DrawRow(
+          canvas, l, columns, top + k * l.LH, [&](int c) { return ReportCellText(rec, c, format); },
+          &cellWidths);
     }
     const int64_t lines = p < l.Pages ? l.RPP : n - (l.Pages - 1) * l.RPP;
     DrawRules(canvas, l, columns, lines);
