@@ -204,8 +204,8 @@ void TLibraryPanel::BuildToolRow() {
   EditCat->setText(QStringLiteral("Edit"));
   EditCat->setToolTip(QStringLiteral("Edit|Rename a category or edit a title"));
   EditCat->setProperty("helpContext", 6);
-  // The buttons that send titles out (mail, archive, save to disk); their commands are connected by
-  // whoever carries them out.
+  // The buttons that send titles out (mail, archive, save to disk, print); their commands are
+  // connected by whoever carries them out.
   const auto outButton = [this](const char* name, const char* text, const char* hint, int help) {
     auto* b = new DropButton(Panel4);
     b->setObjectName(QString::fromLatin1(name));
@@ -218,23 +218,23 @@ void TLibraryPanel::BuildToolRow() {
   MailTitle->setVisible(false);  // until there is a mail window
   Archive = outButton("Archive", "Archive", "Archive|Drop titles here to pack them into one archive", 21);
   ExportTitle = outButton("ExportTitle", "Save", "Save|Drop titles here to save them to disk", 8);
+  PrintCat = outButton("PrintCat", "Print", "Print|Print a list of titles, a category or an album", 31);
   TrashCat = new DropButton(Panel4);
   TrashCat->setObjectName(QStringLiteral("TrashCat"));
   TrashCat->setText(QStringLiteral("Delete"));
   TrashCat->setToolTip(QStringLiteral("Delete|Delete titles or categories, permanently"));
   TrashCat->setProperty("helpContext", 9);
   // These buttons act only as drop targets: a click shows their help.
-  for (DropButton* b : {EditCat, MailTitle, Archive, ExportTitle, TrashCat})
+  for (DropButton* b : {EditCat, MailTitle, Archive, ExportTitle, PrintCat, TrashCat})
     connect(b, &QToolButton::clicked, this, [this, b] { frm_.TryContextHelp(b, true); });
   row->addWidget(NewAlb);
   row->addStretch(1);
-  for (QWidget* w :
-       {static_cast<QWidget*>(EditCat), static_cast<QWidget*>(MailTitle), static_cast<QWidget*>(Archive),
-        static_cast<QWidget*>(ExportTitle), static_cast<QWidget*>(TrashCat)})
+  for (QWidget* w : {static_cast<QWidget*>(EditCat), static_cast<QWidget*>(MailTitle), static_cast<QWidget*>(Archive),
+                     static_cast<QWidget*>(ExportTitle), static_cast<QWidget*>(PrintCat), static_cast<QWidget*>(TrashCat)})
     row->addWidget(w);
-  for (QWidget* w :
-       {static_cast<QWidget*>(NewAlb), static_cast<QWidget*>(EditCat), static_cast<QWidget*>(MailTitle),
-        static_cast<QWidget*>(Archive), static_cast<QWidget*>(ExportTitle), static_cast<QWidget*>(TrashCat)})
+  for (QWidget* w : {static_cast<QWidget*>(NewAlb), static_cast<QWidget*>(EditCat), static_cast<QWidget*>(MailTitle),
+                     static_cast<QWidget*>(Archive), static_cast<QWidget*>(ExportTitle), static_cast<QWidget*>(PrintCat),
+                     static_cast<QWidget*>(TrashCat)})
     frm_.AddMainCommand(w);
   BuildGetMIDIsPanel(row);
 }

@@ -126,6 +126,7 @@ class TLibraryPanel : public QWidget, public IStoreWindow, public IMenuEntries {
   DropButton* MailTitle = nullptr;
   DropButton* Archive = nullptr;
   DropButton* ExportTitle = nullptr;
+  DropButton* PrintCat = nullptr;
   DropButton* TrashCat = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
   QSplitter* Splitter = nullptr;

@@ -22,6 +22,7 @@
 #include "app/ui/masterfrm_shell.h"
 #include "app/ui/masterfrm_share.h"
 #include "app/ui/masterfrm_web.h"
+#include "app/ui/masterfrm_print.h"
 #include "app/ui/splash.h"
 #include "app/ui/supportconfig.h"
 #include "platform/qt/qtmessagebox.h"
@@ -101,6 +102,7 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   shell_ = std::make_unique<TMasterShell>(*this);
   share_ = std::make_unique<TMasterShare>(*this);
   web_ = std::make_unique<TMasterWeb>(*this, *acquire_);
+  print_ = std::make_unique<TMasterPrint>(*this);
   qApp->installEventFilter(this);
 }
 

@@ -33,6 +33,7 @@ class TMasterPlugins;
 class TMasterShell;
 class TMasterShare;
 class TMasterWeb;
+class TMasterPrint;
 
 class TMasterFrm : public QMainWindow {
   Q_OBJECT
@@ -78,6 +79,11 @@ class TMasterFrm : public QMainWindow {
   void HandleException(const std::exception& e);
   // The end of the desktop session: the short clean-up, then the program ends.
   void EndSession();
+  // A job that lets events through while it works (a printed report) holds the close and the end of
+  // the session: while holdEnd answers true (it then asks the job to stop) they wait, and they run
+  // once, in full, after the job has unwound and called RunHeldEnd.
+  std::function<bool()> holdEnd;
+  void RunHeldEnd();
 
   // Menu handlers.
   void Exit1Click() { close(); }
@@ -141,6 +147,7 @@ class TMasterFrm : public QMainWindow {
   std::unique_ptr<TMasterPlugins> plugins_;  // the browser plug-in manager
   std::unique_ptr<TMasterShare> share_;      // reads the library's store; goes before the import
   std::unique_ptr<TMasterWeb> web_;  // the web window imports through acquire_; goes before it
+  std::unique_ptr<TMasterPrint> print_;      // reports on the library's store; goes before it
   std::vector<std::string> commandLine_;
   QTimer timer2_;      // the deferred start-up, 100 ms after the window was shown
   QTimer navPITimer_;  // a plug-in request after start-up, 200 ms after it came
@@ -156,6 +163,8 @@ class TMasterFrm : public QMainWindow {
   bool firstPaint_ = true;
   bool helpMode_ = false;
   bool closing_ = false;
+  bool closeHeld_ = false;
+  bool sessionEndHeld_ = false;
   // Arranges the areas on resizes; goes first, so no event of the window's teardown reaches it.
   std::unique_ptr<QObject> areaWatcher_;
 };

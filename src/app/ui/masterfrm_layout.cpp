@@ -111,6 +111,7 @@ std::pair<PlayerAreaInput, LibraryAreaInput> TMasterFrm::LayoutInputs() const {
   l.albPanelWidth = ClampAlbPanelWidth(core_->settings.albPanelWidth, client->width());
   l.panel4 = SizeOf(library_->Panel4);
   l.toolButtons[kEditCat] = SizeOf(library_->EditCat);
+  l.toolButtons[kPrintCat] = SizeOf(library_->PrintCat);
   l.toolButtons[kTrashCat] = SizeOf(library_->TrashCat);
   return {p, l};
 }

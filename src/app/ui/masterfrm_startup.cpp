@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 #include "app/trace.h"
 #include "app/ui/masterfrm.h"
@@ -115,6 +116,11 @@ int64_t TMasterFrm::OnBusMessage(const BusMessage& msg) {
 }
 
 void TMasterFrm::closeEvent(QCloseEvent* e) {
+  if (!closing_ && holdEnd && holdEnd()) {
+    closeHeld_ = true;
+    e->ignore();
+    return;
+  }
   if (!closing_) {
     closing_ = true;
     if (stopBus) stopBus();
@@ -127,12 +133,30 @@ void TMasterFrm::closeEvent(QCloseEvent* e) {
 
 void TMasterFrm::EndSession() {
   if (closing_) return;
+  if (holdEnd && holdEnd()) {
+    sessionEndHeld_ = true;
+    return;
+  }
   closing_ = true;
   if (stopBus) stopBus();
   timer2_.stop();
   navPITimer_.stop();
   core_->EndSession();
   QApplication::quit();
+}
+
+void TMasterFrm::RunHeldEnd() {
+  if (!sessionEndHeld_ && !closeHeld_) return;
+  // From the event loop, once the job's own handlers have returned.
+  QTimer::singleShot(0, this, [this] {
+    if (sessionEndHeld_) {
+      sessionEndHeld_ = closeHeld_ = false;
+      EndSession();
+    } else if (closeHeld_) {
+      closeHeld_ = false;
+      close();
+    }
+  });
 }
 
 }  // namespace tw

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "../process/library_fixture.h"
+#include "drop_events.h"
 #include "app/ui/dropbutton.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
@@ -35,17 +36,7 @@ void StartDrag(QWidget* w, QPoint from) {
   SendMouse(w, QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
 }
 
-// Moves the drag over target and drops it there; whether the target took it.
-bool DropOn(QWidget* target, QPoint at, const QMimeData* data) {
-  QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &enter);
-  QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &move);
-  if (!move.isAccepted()) return false;
-  QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(target, &drop);
-  return drop.isAccepted();
-}
+using testing::DropOn;
 
 // The main window over a library of Air, Bourree and Chaconne (category Jazz, album Best), started.
 struct Started {
