@@ -33,11 +33,14 @@ TMasterWeb::TMasterWeb(TMasterFrm& frm, TMasterAcquire& acquire) : frm_(frm), ac
     item->setObjectName(QStringLiteral("SearchtheWeb1"));
     item->setStatusTip(QStringLiteral("Search the Internet for MIDI files to download into Tunewright"));
     connect(item, &QAction::triggered, this, [this, item] { GetWeb2Click(item); });
-    // After File > Open when it is there, else first.
+    // After File > Open and the scans when they are there, else first.
     QAction* before = nullptr;
     const auto actions = file->actions();
-    for (qsizetype i = 0; i < actions.size(); ++i) {
-      if (actions[i]->objectName() == QStringLiteral("GetLocal2") && i + 1 < actions.size()) before = actions[i + 1];
+    for (qsizetype i = 0; i + 1 < actions.size(); ++i) {
+      const QString name = actions[i]->objectName();
+      if (name == QStringLiteral("GetLocal2") || name == QStringLiteral("ScansystemforMIDIfiles1") ||
+          name == QStringLiteral("ScanadriveforMIDIfiles1"))
+        before = actions[i + 1];
     }
     if (!before && !actions.isEmpty()) before = actions.first();
     file->insertAction(before, item);

@@ -46,7 +46,7 @@ class MasterScansTest : public QObject {
     frm.show();
     QVERIFY(QTest::qWaitFor([&] { return frm.core().startupComplete(); }, 10000));
 
-    // File menu: Open, then the two scans; the tool row: Load, Scan system, Scan drive.
+    // File menu: Open, then the two scans; the tool row: Load, Scan system, Web, Scan drive.
     auto* file = frm.findChild<QMenu*>(QStringLiteral("File1"));
     QVERIFY(file);
     QStringList names;
@@ -58,7 +58,7 @@ class MasterScansTest : public QObject {
                           QStringLiteral("ScanadriveforMIDIfiles1")}));
     QStringList buttons;
     for (auto* b : frm.library()->GetMIDIsPanel->findChildren<QToolButton*>()) buttons << b->text();
-    QCOMPARE(buttons, (QStringList{QStringLiteral("Load"), QStringLiteral("Scan system"),
+    QCOMPARE(buttons, (QStringList{QStringLiteral("Load"), QStringLiteral("Scan system"), QStringLiteral("Web"),
                                    QStringLiteral("Scan drive")}));
 
     bool busyWhenHandedOver = false;
