@@ -1,5 +1,7 @@
 #include "acquire/scans.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -34,12 +36,20 @@ class ScanScope {
   bool refresh_ = false;
 };
 
-// Every mount point but the folder searched: a volume mounted inside is searched as its own drive.
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat sa;
+  struct stat sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// Every mount point but the folder searched (however it was named): a volume mounted inside is
+// searched as its own drive.
 std::vector<std::string> PassOver(const ScanServices& s, const std::vector<MountedVolume>& mounts,
                                   const std::string& start) {
   std::vector<std::string> out;
   for (const MountedVolume& m : mounts) {
-    if (m.mountPoint != start) out.push_back(m.mountPoint);
+    if (m.mountPoint != start && !SameFolder(m.mountPoint, start)) out.push_back(m.mountPoint);
   }
   if (!s.appDir.empty()) out.push_back(s.appDir);
   return out;

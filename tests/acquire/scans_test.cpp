@@ -211,6 +211,11 @@ TEST(DriveScan, FilesEveryFindUnderTheGivenNames) {
   }
   EXPECT_TRUE(view.boxes.empty());
 
+  // A volume reached through a link is still searched.
+  std::filesystem::create_directory_symlink(w.volumes[1], w.lib.dir.file("link"));
+  FakeScanView linked;
+  EXPECT_EQ(ImportDriveScan(w.Services(), linked, w.lib.dir.file("link"), false, "Jazz", "", "X").found, 1u);
+
   FakeScanView missing;
   EXPECT_EQ(ImportDriveScan(w.Services(), missing, w.lib.dir.file("gone"), true, "Jazz", "", "X").found, 0u);
   EXPECT_EQ(missing.boxes, std::vector<std::string>{"Could not find directory: " + w.lib.dir.file("gone")});
