@@ -1,5 +1,8 @@
 #include "acquire/scans.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -34,12 +37,26 @@ class ScanScope {
   bool refresh_ = false;
 };
 
-// Every mount point but the folder searched: a volume mounted inside is searched as its own drive.
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat sa;
+  struct stat sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The other places where the start folder's file system is mounted (however the start was named):
+// each is searched as a drive of its own. Mounts of other devices are left alone here (the search
+// stays on its device anyway), so that a network mount that does not answer is never asked.
 std::vector<std::string> PassOver(const ScanServices& s, const std::vector<MountedVolume>& mounts,
                                   const std::string& start) {
   std::vector<std::string> out;
+  struct stat st;
+  const std::string device = ::stat(start.c_str(), &st) == 0
+                                 ? std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev))
+                                 : std::string();
   for (const MountedVolume& m : mounts) {
-    if (m.mountPoint != start) out.push_back(m.mountPoint);
+    if (m.device != device || m.mountPoint == start || SameFolder(m.mountPoint, start)) continue;
+    out.push_back(m.mountPoint);
   }
   if (!s.appDir.empty()) out.push_back(s.appDir);
   return out;

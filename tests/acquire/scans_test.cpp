@@ -1,6 +1,8 @@
 #include "acquire/scans.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "acquire_fixtures.h"
 #include "platform/text.h"
@@ -55,12 +57,17 @@ struct ScanWorld {
   std::string date = "12/17/26";
   std::function<void()> afterFirstSearch;
 
+  // The volumes are folders of the test's own file system, listed as its device with roots of their
+  // own, as bind mounts are.
   ScanWorld() {
+    struct stat st;
+    ::stat(lib.dir.path().c_str(), &st);
+    const std::string device = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
     for (int v = 1; v <= 3; ++v) {
-      volumes.push_back(lib.dir.file("vol" + std::to_string(v)));
-      lib.Put("vol" + std::to_string(v) + "/a" + std::to_string(v) + ".mid",
-              Smf(1, static_cast<char>(60 + v)));
-      mountInfo += std::to_string(20 + v) + " 1 8:" + std::to_string(v) + " / " + volumes.back() +
+      const std::string name = "vol" + std::to_string(v);
+      volumes.push_back(lib.dir.file(name));
+      lib.Put(name + "/a" + std::to_string(v) + ".mid", Smf(1, static_cast<char>(60 + v)));
+      mountInfo += std::to_string(20 + v) + " 1 " + device + " /" + name + " " + volumes.back() +
                    " rw - ext4 /dev/sda" + std::to_string(v) + " rw\n";
     }
     lib.Put("vol1/sub/b1.MID", Smf(2, 70));
@@ -210,6 +217,11 @@ TEST(DriveScan, FilesEveryFindUnderTheGivenNames) {
     EXPECT_EQ(w.lib.Tune(key).FullName, "John Smith");
   }
   EXPECT_TRUE(view.boxes.empty());
+
+  // A volume reached through a link is still searched.
+  std::filesystem::create_directory_symlink(w.volumes[1], w.lib.dir.file("link"));
+  FakeScanView linked;
+  EXPECT_EQ(ImportDriveScan(w.Services(), linked, w.lib.dir.file("link"), false, "Jazz", "", "X").found, 1u);
 
   FakeScanView missing;
   EXPECT_EQ(ImportDriveScan(w.Services(), missing, w.lib.dir.file("gone"), true, "Jazz", "", "X").found, 0u);
