@@ -73,19 +73,18 @@ class BenchHost : public tw::IDownloadHost {
   }
   void BeginEntry(const tw::QueueRow&) override {}
   void SetStatus(const std::string&) override {}
-  std::string AddDownloadedTune(const std::string& file, const tw::QueueRow& row) override {
-    tw::ImportRequest r;
-    r.fileName = file;
-    r.title = row.title;
-    r.origin = row.link;
-    r.categoryName = row.category;
-    r.artistName = row.artistTyped;
-    r.unattended = true;
-    r.checkDuplicates = true;
+  std::vector<std::string> AddDownloadedTunes(const std::vector<tw::FetchedTune>& tunes) override {
+    std::vector<tw::ImportRequest> requests;
+    for (const tw::FetchedTune& t : tunes) requests.push_back(tw::DownloadImportRequest(t));
     const auto start = Clock::now();
-    std::string text = importer_.ImportFile(r).text;
+    std::vector<std::string> texts;
+    for (const tw::ImportResult& result : importer_.ImportFiles(requests)) texts.push_back(result.text);
     importSeconds += Seconds(start);
-    return text;
+    return texts;
+  }
+  bool ReportIfStored(const tw::QueueRow& row) override {
+    int32_t key = 0;
+    return store_.MyDB.FindByOrigin(row.link, key);
   }
   double importSeconds = 0;
   void TransferFailed(const std::string& message) override { Die(message); }

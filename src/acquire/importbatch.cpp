@@ -163,6 +163,17 @@ class GroupResults {
   std::chrono::steady_clock::time_point opened_;
 };
 
+// Whether ImportPrepared will store or refuse the prepared file without a question; the questions
+// are its own, asked only when not quiet.
+bool AsksNothing(const PreparedTune& t, const ImportRequest& request, const IImportStore* store) {
+  if (request.quiet) return true;
+  if (t.kind == 0) return false;  // not a MIDI file: told in a box
+  if (!t.read || t.kind < 0 || t.size < 6) return true;
+  if (t.seconds == -1) return false;  // corrupted: add it anyway?
+  int32_t key = 0;
+  return !(request.checkDuplicates && store && store->FindByOrigin(request.origin, key));
+}
+
 }  // namespace
 
 std::vector<ImportResult> TuneImporter::ImportFiles(
@@ -177,8 +188,8 @@ std::vector<ImportResult> TuneImporter::ImportFiles(
       const ImportRequest& request = requests[i];
       PreparedTune prepared;
       const bool ready = ahead.Take(i, prepared);
-      if (ready && request.quiet) {
-        // A quiet MIDI file asks nothing: it joins the open group.
+      if (ready && AsksNothing(prepared, request, services_.store)) {
+        // A MIDI file that asks nothing joins the open group: no box may run events while it is open.
         group.Begin();
         const TuneInfo info = ResolveNames(request);
         group.Add(ImportPrepared(request.fileName, prepared, info, request.quiet, request.checkDuplicates));

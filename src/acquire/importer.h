@@ -173,7 +173,8 @@ class TuneImporter {
   // worker threads while earlier ones are stored; names, questions, the duplicate test and the store
   // stay on the calling thread. The store takes them in groups of up to kImportGroupSize tunes (or
   // what kImportGroupMs gathers), each group committed at once; after(i, result) runs for each file
-  // once its group is committed, in order; false stops the run.
+  // once its group is committed, in order; false stops the run. A file that asks a question, an
+  // archive and a large file are imported on their own, after the group before them is committed.
   std::vector<ImportResult> ImportFiles(const std::vector<ImportRequest>& requests,
                                         const std::function<bool(size_t, const ImportResult&)>& after = {});
 

@@ -2,6 +2,7 @@
 // store are reached through the host's hand-overs.
 #include "acquire/webdownload.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -86,9 +87,23 @@ bool TakeNextQueued(IQueueRows& rows, const std::function<bool(const std::string
   return false;
 }
 
-std::string DownloadFileName(const std::string& tempTrashDir, std::string_view firstBytes) {
+ImportRequest DownloadImportRequest(const FetchedTune& tune) {
+  ImportRequest request;
+  request.fileName = tune.fileName;
+  request.title = tune.row.title;
+  request.origin = tune.row.link;
+  request.categoryName = tune.row.category;
+  request.artistName = tune.row.artistTyped;
+  request.quiet = false;
+  request.unattended = true;
+  request.checkDuplicates = true;
+  return request;
+}
+
+std::string DownloadFileName(const std::string& tempTrashDir, std::string_view firstBytes, size_t index) {
   const bool zip = firstBytes.size() >= 4 && firstBytes.substr(0, 4) == std::string_view("PK\3\4", 4);
-  return JoinPath(tempTrashDir, zip ? "WebTemp.zip" : "WebTemp.mid");
+  const std::string number = index == 0 ? std::string() : "." + std::to_string(index);
+  return JoinPath(tempTrashDir, "WebTemp" + number + (zip ? ".zip" : ".mid"));
 }
 
 WebDownloader::WebDownloader(HttpClient& client, std::string tempTrashDir, std::function<bool()> stop,
@@ -96,18 +111,67 @@ WebDownloader::WebDownloader(HttpClient& client, std::string tempTrashDir, std::
     : client_(client), tempTrashDir_(std::move(tempTrashDir)), stop_(std::move(stop)), capBytes_(capBytes) {}
 
 int WebDownloader::RunDownloadQueue(IDownloadHost& host) {
+  // Each import waits for the disk once for all of its tunes; waiting once for each tune was most of
+  // a run's time.
+  using Clock = std::chrono::steady_clock;
   int rows = 0;
   client_.shouldCancel = stop_;
-  QueueRow row;
-  while (!(stop_ && stop_()) && host.TakeNext(row)) {
-    host.EntryDone(row, FetchEntry(host, row));
-    ++rows;
+  std::vector<FetchedTune> batch;
+  Clock::time_point opened;
+  try {
+    QueueRow row;
+    while (!Stopped() && host.TakeNext(row)) {
+      const bool fetchedBefore = std::any_of(batch.begin(), batch.end(),
+                                             [&](const FetchedTune& t) { return t.row.link == row.link; });
+      if (fetchedBefore) {
+        // Dropped again while its first copy waited: that copy's import tells whether it is stored.
+        ImportFetched(host, batch);
+        if (host.ReportIfStored(row)) continue;
+      }
+      ++rows;
+      if (batch.empty()) opened = Clock::now();
+      std::string file;
+      std::string failure;
+      bool boxed = false;
+      if (!FetchEntry(host, row, batch.size(), file, failure, boxed)) {
+        // The rows of the entries before it come first.
+        ImportFetched(host, batch);
+        if (boxed && !Stopped()) host.TransferFailed(failure);
+        host.EntryDone(row, failure);
+        continue;
+      }
+      batch.push_back({row, file});
+      if (batch.size() >= groupFiles || Clock::now() - opened >= groupTime) ImportFetched(host, batch);
+    }
+    ImportFetched(host, batch);
+  } catch (...) {
+    client_.shouldCancel = nullptr;
+    for (const FetchedTune& t : batch) std::remove(t.fileName.c_str());
+    throw;
   }
   client_.shouldCancel = nullptr;
   return rows;
 }
 
-std::string WebDownloader::FetchEntry(IDownloadHost& host, const QueueRow& row) {
+void WebDownloader::ImportFetched(IDownloadHost& host, std::vector<FetchedTune>& batch) {
+  if (batch.empty()) return;
+  std::vector<FetchedTune> tunes;
+  tunes.swap(batch);
+  std::vector<std::string> results;
+  try {
+    results = host.AddDownloadedTunes(tunes);
+  } catch (...) {
+    for (const FetchedTune& t : tunes) std::remove(t.fileName.c_str());
+    throw;
+  }
+  // Removed now, so that the next import's renames do not wait for the file system to flush them.
+  for (const FetchedTune& t : tunes) std::remove(t.fileName.c_str());
+  results.resize(tunes.size());
+  for (size_t i = 0; i < tunes.size(); ++i) host.EntryDone(tunes[i].row, results[i]);
+}
+
+bool WebDownloader::FetchEntry(IDownloadHost& host, const QueueRow& row, size_t index, std::string& fileName,
+                               std::string& failure, bool& boxed) {
   host.BeginEntry(row);
   // The body goes to a name of its own until its first bytes say which road it takes.
   const std::string part = JoinPath(tempTrashDir_, "WebTemp.part");
@@ -123,24 +187,26 @@ std::string WebDownloader::FetchEntry(IDownloadHost& host, const QueueRow& row) 
     }
     if (status < 200 || status > 299) {
       host.SetStatus(kWebUnableToRetrieve);
-      return kWebUnableToRetrieve;
+      failure = kWebUnableToRetrieve;
+      return false;
     }
   } catch (const HttpError& e) {
     host.SetStatus(e.what());
     // A stop the user or the shut-down asked for needs no box; the row keeps the message.
-    if (!(stop_ && stop_())) host.TransferFailed(e.what());
-    return e.what();
+    failure = e.what();
+    boxed = true;
+    return false;
   }
-  const std::string file = DownloadFileName(tempTrashDir_, FirstBytes(part));
-  std::remove(file.c_str());  // renaming over a file would make the file system flush it first
-  if (std::rename(part.c_str(), file.c_str()) != 0) {
-    const std::string error = file + ": " + ErrnoText(errno);
+  fileName = DownloadFileName(tempTrashDir_, FirstBytes(part), index);
+  std::remove(fileName.c_str());  // renaming over a file would make the file system flush it first
+  if (std::rename(part.c_str(), fileName.c_str()) != 0) {
+    failure = fileName + ": " + ErrnoText(errno);
     std::remove(part.c_str());
-    host.SetStatus(error);
-    return error;
+    host.SetStatus(failure);
+    return false;
   }
   host.SetStatus("Retrieval complete");
-  return host.AddDownloadedTune(file, row);
+  return true;
 }
 
 }  // namespace tw

@@ -4,12 +4,15 @@
 // every entry ends as one result row. The run reaches the window and the store only through
 // IDownloadHost, whose calls are blocking hand-overs to the user-interface thread.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "acquire/importer.h"
 
 namespace tw {
 
@@ -62,6 +65,16 @@ void ApplyDownloadInfo(QueueRow& row, const DownloadInfo& info);
 bool TakeNextQueued(IQueueRows& rows, const std::function<bool(const std::string& link)>& stored,
                     const std::function<void(const QueueRow&)>& duplicate, QueueRow& taken);
 
+// A fetched file waiting for its import.
+struct FetchedTune {
+  QueueRow row;
+  std::string fileName;
+};
+
+// What the import is asked for a fetched file: the queued link is its origin (also after a redirect),
+// duplicates are checked, questions may be asked, and the grids are kept up to date.
+ImportRequest DownloadImportRequest(const FetchedTune& tune);
+
 // The window and the store, as the run reaches them. Every call runs on the user-interface thread
 // while the worker waits.
 class IDownloadHost {
@@ -71,16 +84,21 @@ class IDownloadHost {
   virtual bool TakeNext(QueueRow& row) = 0;
   virtual void BeginEntry(const QueueRow& row) = 0;
   virtual void SetStatus(const std::string& text) = 0;
-  // The import of the fetched file; its result text ("OK" on success).
-  virtual std::string AddDownloadedTune(const std::string& fileName, const QueueRow& row) = 0;
+  // The import of the fetched files, in order, within this one call: the store takes them in groups
+  // that reach the disk together, and nothing else reaches the store while a group is open. Their
+  // result texts ("OK" on success), one per file; a text missing at the end is an empty one.
+  virtual std::vector<std::string> AddDownloadedTunes(const std::vector<FetchedTune>& tunes) = 0;
   // A transfer failed: the error box, unless the stop was asked for.
   virtual void TransferFailed(const std::string& message) = 0;
   virtual void EntryDone(const QueueRow& row, const std::string& result) = 0;
+  // A taken row whose link was fetched earlier in the run, once that file's import has returned:
+  // when the link is stored now, the duplicate's result row as TakeNext writes it, and true.
+  virtual bool ReportIfStored(const QueueRow& row) = 0;
 };
 
 // The temporary file a fetched body is kept in, by its first bytes: "WebTemp.zip" for a ZIP archive,
-// else "WebTemp.mid".
-std::string DownloadFileName(const std::string& tempTrashDir, std::string_view firstBytes);
+// else "WebTemp.mid"; the files after the first of one import are "WebTemp.<index>.zip" and so on.
+std::string DownloadFileName(const std::string& tempTrashDir, std::string_view firstBytes, size_t index = 0);
 
 class WebDownloader {
  public:
@@ -89,12 +107,28 @@ class WebDownloader {
   WebDownloader(HttpClient& client, std::string tempTrashDir, std::function<bool()> stop,
                 uint64_t capBytes = kMaxDownloadBytes);
 
-  // Works the queue until no complete row is left or a stop; the number of result rows written.
+  // Works the queue until no complete row is left or a stop; the number of entries fetched or tried
+  // (duplicates not counted). The fetched files are imported together, up to groupFiles of them or
+  // what groupTime of transfers gathers, and before a failed entry's row; an entry's result row
+  // is written once its import has returned, so an "OK" row is a tune on disk. A stop ends the
+  // transfer under way; what was fetched before it is still imported.
   int RunDownloadQueue(IDownloadHost& host);
-  // One entry: its result text.
-  std::string FetchEntry(IDownloadHost& host, const QueueRow& row);
+
+  // The most files of one import, and the longest the transfers of one import may gather them: what
+  // one of the store's groups takes.
+  size_t groupFiles = kImportGroupSize;
+  std::chrono::milliseconds groupTime{kImportGroupMs};
 
  private:
+  // One entry's transfer into the index-th file of the coming import; false with the failure text,
+  // and boxed when the failure is one the error box tells.
+  bool FetchEntry(IDownloadHost& host, const QueueRow& row, size_t index, std::string& fileName,
+                  std::string& failure, bool& boxed);
+  // Imports the fetched files, writes their result rows and removes the files; the batch is empty
+  // afterwards.
+  void ImportFetched(IDownloadHost& host, std::vector<FetchedTune>& batch);
+  bool Stopped() const { return stop_ && stop_(); }
+
   HttpClient& client_;
   std::string tempTrashDir_;
   std::function<bool()> stop_;

@@ -1,4 +1,5 @@
-// The download queue's rules, the HTTP client and the download run against a local web server.
+// The download queue's rules, the HTTP client and the download run against a local web server, into
+// a fake window and into a real store.
 #include "acquire/webdownload.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "acquire_fixtures.h"
 #include "platform/fileio.h"
 #include "platform/net/httpclient.h"
 #include "temp_dir.h"
@@ -15,6 +17,7 @@
 namespace tw {
 namespace {
 
+using testing::Library;
 using testing::TempDir;
 using testing::WebServer;
 
@@ -189,11 +192,21 @@ class FakeHost : public IDownloadHost {
     if (onBegin) onBegin(row);
   }
   void SetStatus(const std::string&) override {}
-  std::string AddDownloadedTune(const std::string& file, const QueueRow& row) override {
-    std::string bytes;
-    ReadFileCapped(file, 1 << 20, bytes);
-    imported.push_back({file, bytes, row.link});
-    return "OK";
+  std::vector<std::string> AddDownloadedTunes(const std::vector<FetchedTune>& tunes) override {
+    std::vector<std::string> texts;
+    for (const FetchedTune& t : tunes) {
+      std::string bytes;
+      ReadFileCapped(t.fileName, 1 << 20, bytes);
+      imported.push_back({t.fileName, bytes, t.row.link});
+      stored.insert(t.row.link);
+      texts.push_back("OK");
+    }
+    return texts;
+  }
+  bool ReportIfStored(const QueueRow& row) override {
+    if (!stored.count(row.link)) return false;
+    results.emplace_back(row.link, kWebDuplicate);
+    return true;
   }
   void TransferFailed(const std::string& message) override { boxes.push_back(message); }
   void EntryDone(const QueueRow& row, const std::string& result) override {
@@ -285,6 +298,138 @@ TEST_F(WebServerTest, CancelEndsTheTransferWithoutABoxAndKeepsTheRestQueued) {
   EXPECT_EQ(host.results[0].second, kHttpCanceled);
   EXPECT_TRUE(host.boxes.empty());
   EXPECT_EQ(host.queue.rows.size(), 2u);
+}
+
+// A box that notes whether a store group was open while it was shown: a box runs events, and
+// nothing else may reach the store while a group is open.
+class GroupCheckingBox : public testing::FakeMessageBox {
+ public:
+  explicit GroupCheckingBox(const TMyDB& db) : db_(db) {}
+  int ShowMessageDlg(const std::string& text, MsgDlgType kind, MsgDlgButtons buttons, int help) override {
+    if (db_.InGroup()) shownInGroup = true;
+    return FakeMessageBox::ShowMessageDlg(text, kind, buttons, help);
+  }
+  bool shownInGroup = false;
+
+ private:
+  const TMyDB& db_;
+};
+
+// The window's side of a run over the library: its queue, the store's origin test and the import.
+class StoreHost : public IDownloadHost {
+ public:
+  StoreHost(Library& lib, TuneImporter& importer) : lib_(lib), importer_(importer) {}
+
+  bool TakeNext(QueueRow& row) override {
+    return TakeNextQueued(queue, [this](const std::string& l) { return Stored(l); },
+                          [this](const QueueRow& r) { results.emplace_back(r.link, kWebDuplicate); }, row);
+  }
+  void BeginEntry(const QueueRow&) override {}
+  void SetStatus(const std::string&) override {}
+  std::vector<std::string> AddDownloadedTunes(const std::vector<FetchedTune>& tunes) override {
+    std::vector<ImportRequest> requests;
+    for (const FetchedTune& t : tunes) requests.push_back(DownloadImportRequest(t));
+    std::vector<std::string> texts;
+    for (const ImportResult& r : importer_.ImportFiles(requests)) texts.push_back(r.text);
+    return texts;
+  }
+  void TransferFailed(const std::string& message) override { ADD_FAILURE() << "box: " << message; }
+  void EntryDone(const QueueRow& row, const std::string& result) override {
+    results.emplace_back(row.link, result);
+    if (result != kImportOk) return;
+    // The row is written only once the tune's record is in the record file.
+    const TMyDB& db = lib_.store->MyDB;
+    EXPECT_FALSE(db.InGroup()) << row.link;
+    EXPECT_GE(std::filesystem::file_size(lib_.dir.file("Music.dex")),
+              static_cast<uintmax_t>(db.RecordCount()) * kTuneRecSize)
+        << row.link;
+  }
+  bool ReportIfStored(const QueueRow& row) override {
+    if (!Stored(row.link)) return false;
+    results.emplace_back(row.link, kWebDuplicate);
+    return true;
+  }
+
+  VectorRows queue;
+  std::vector<std::pair<std::string, std::string>> results;  // link, result
+
+ private:
+  bool Stored(const std::string& link) const {
+    int32_t key = 0;
+    return lib_.store->MyDB.FindByOrigin(link, key);
+  }
+  Library& lib_;
+  TuneImporter& importer_;
+};
+
+// The fetched files are imported together, an "OK" row is a tune whose record is on disk, and a link
+// dropped again while its first copy waits is a duplicate.
+TEST_F(WebServerTest, FetchedFilesReachTheStoreTogetherAndADropAgainIsADuplicate) {
+  Library lib;
+  GroupCheckingBox box(lib.store->MyDB);
+  ImportServices services;
+  services.store = lib.storeTarget.get();
+  services.lists = lib.lists.get();
+  services.box = &box;
+  services.appDir = lib.dir.slash();
+  services.tempZipsDir = lib.tempZips;
+  TuneImporter importer(services);
+  std::vector<int32_t> recordsAtCommit;
+  lib.store->MyDB.GroupProbe = [&](GroupPoint p) {
+    if (p == GroupPoint::RecordsWritten) recordsAtCommit.push_back(lib.store->MyDB.RecordCount());
+  };
+
+  StoreHost host(lib, importer);
+  const char* paths[] = {"/ok.mid", "/sub/e.mid", "/ok.mid", "/zip.d/x.mid", "/html.mid", "/missing.mid",
+                         "/pack.zip"};
+  for (const char* path : paths) {
+    QueueRow row;
+    ApplyDownloadInfo(row, MakeDownloadInfo("Smith, John", "Web"));
+    row.title = ExtractFileName(path);
+    row.link = server.url(path);
+    host.queue.rows.push_back(row);
+  }
+  const std::string trash = lib.dir.file("TempTrash");
+  std::filesystem::create_directories(trash);
+  HttpClient client;
+  WebDownloader run(client, trash, [] { return false; });
+  run.groupTime = std::chrono::minutes(1);  // the files, not the clock, end each import here
+  EXPECT_EQ(run.RunDownloadQueue(host), 6);
+
+  // ok and e went in as one group; ok dropped again was caught while that group waited, and never
+  // fetched twice. The file that is no MIDI file asked its question after x's group was committed.
+  ASSERT_EQ(host.results.size(), 7u);
+  const char* expected[] = {"OK", "OK", kWebDuplicate, "OK", nullptr, kWebUnableToRetrieve, "OK"};
+  for (size_t i = 0; i < host.results.size(); ++i) {
+    EXPECT_EQ(host.results[i].first, server.url(paths[i]));
+    if (expected[i]) {
+      EXPECT_EQ(host.results[i].second, expected[i]) << paths[i];
+    }
+  }
+  EXPECT_NE(host.results[4].second.find("is not MIDI file"), std::string::npos) << host.results[4].second;
+  EXPECT_EQ(recordsAtCommit, (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(box.texts(), std::vector<std::string>{server.url("/html.mid") +
+                                                  " is not a valid MIDI file.\r\nIt will not be added to the database"});
+  EXPECT_FALSE(box.shownInGroup);
+  const auto log = server.Requests();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "/ok.mid"), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(trash));
+
+  int32_t key = 0;
+  ASSERT_TRUE(lib.store->MyDB.FindByOrigin(server.url("/ok.mid"), key));
+  std::string served;
+  client.SetURL(server.url("/ok.mid"));
+  ASSERT_EQ(client.GetToMemory(served, kMaxPageBytes), 200);
+  EXPECT_EQ(lib.StoredBytes(key), served);
+
+  lib.store->MyDB.Close();
+  TMyDB reopened;
+  reopened.Open(lib.dir.slash() + "Music");
+  EXPECT_EQ(reopened.LiveCount(), 5);
+  for (const std::string& origin : {server.url("/ok.mid"), server.url("/sub/e.mid"), server.url("/zip.d/x.mid"),
+                                   server.url("/pack.zip") + "+one.mid", server.url("/pack.zip") + "+two.mid"}) {
+    EXPECT_TRUE(reopened.FindByOrigin(origin, key)) << origin;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "acquire/importer.h"
 #include "acquire/webdownload.h"
@@ -39,9 +40,10 @@ class TWebViewer;
 struct WebFormWiring {
   TCatList* categories = nullptr;
   TPerfList* artists = nullptr;
-  // The store's origin test and the import; both run on the user-interface thread.
+  // The store's origin test and the import; both run on the user-interface thread. importFiles
+  // imports the files in order (as TuneImporter::ImportFiles) and gives their result texts.
   std::function<bool(const std::string& origin)> findByOrigin;
-  std::function<std::string(const ImportRequest& request)> importFile;
+  std::function<std::vector<std::string>(const std::vector<ImportRequest>& requests)> importFiles;
   // True when the control's help was shown instead (context-help mode).
   std::function<bool(QObject* sender)> tryContextHelp;
   std::function<bool()> shuttingDown;

@@ -74,21 +74,23 @@ class WebFormHost : public IDownloadHost {
     Ui([&] { f_.DStat->setText(Q(text)); });
   }
 
-  std::string AddDownloadedTune(const std::string& fileName, const QueueRow& row) override {
-    std::string result;
+  std::vector<std::string> AddDownloadedTunes(const std::vector<FetchedTune>& tunes) override {
+    std::vector<std::string> results;
     Ui([&] {
-      ImportRequest request;
-      request.fileName = fileName;
-      request.title = row.title;
-      request.origin = row.link;  // the queued link, also after a redirect
-      request.categoryName = row.category;
-      request.artistName = row.artistTyped;
-      request.quiet = false;
-      request.unattended = true;
-      request.checkDuplicates = true;
-      result = f_.wiring_.importFile ? f_.wiring_.importFile(request) : std::string();
+      std::vector<ImportRequest> requests;
+      for (const FetchedTune& t : tunes) requests.push_back(DownloadImportRequest(t));
+      if (f_.wiring_.importFiles) results = f_.wiring_.importFiles(requests);
     });
-    return result;
+    return results;
+  }
+
+  bool ReportIfStored(const QueueRow& row) override {
+    bool stored = false;
+    Ui([&] {
+      stored = f_.wiring_.findByOrigin && f_.wiring_.findByOrigin(row.link);
+      if (stored) f_.AddResultRow(row, kWebDuplicate, true);
+    });
+    return stored;
   }
 
   void TransferFailed(const std::string& message) override {

@@ -78,7 +78,11 @@ void TMasterWeb::CreateWebForm() {
     int32_t key = 0;
     return lib->Store().MyDB.FindByOrigin(origin, key);
   };
-  w.importFile = [this](const ImportRequest& request) { return acquire_.Importer().ImportFile(request).text; };
+  w.importFiles = [this](const std::vector<ImportRequest>& requests) {
+    std::vector<std::string> texts;
+    for (const ImportResult& r : acquire_.Importer().ImportFiles(requests)) texts.push_back(r.text);
+    return texts;
+  };
   w.tryContextHelp = [this](QObject* sender) { return frm_.TryContextHelp(sender, false); };
   w.shuttingDown = [this] { return frm_.core().shuttingDown; };
   w.closed = [this] { tmrWebF.start(); };
