@@ -91,7 +91,7 @@ ImportRequest DownloadImportRequest(const FetchedTune& tune) {
   ImportRequest request;
   request.fileName = tune.fileName;
   request.title = tune.row.title;
-  request.origin = tune.row.link;
+  request.origin = tune.row.link;  // the queued link, also after a redirect
   request.categoryName = tune.row.category;
   request.artistName = tune.row.artistTyped;
   request.quiet = false;
@@ -134,7 +134,8 @@ int WebDownloader::RunDownloadQueue(IDownloadHost& host) {
       std::string failure;
       bool boxed = false;
       if (!FetchEntry(host, row, batch.size(), file, failure, boxed)) {
-        // The rows of the entries before it come first.
+        // The rows of the entries before it come first. A stop the user or the shut-down asked for
+        // needs no box; the row keeps the message.
         ImportFetched(host, batch);
         if (boxed && !Stopped()) host.TransferFailed(failure);
         host.EntryDone(row, failure);
@@ -192,7 +193,6 @@ bool WebDownloader::FetchEntry(IDownloadHost& host, const QueueRow& row, size_t 
     }
   } catch (const HttpError& e) {
     host.SetStatus(e.what());
-    // A stop the user or the shut-down asked for needs no box; the row keeps the message.
     failure = e.what();
     boxed = true;
     return false;
