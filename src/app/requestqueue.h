@@ -26,6 +26,8 @@ class RequestQueue {
   // (from inside it) returns at once; the outer call goes on with the queue.
   void Drain(const std::function<bool()>& mayRun);
 
+  // Forgets every queued request (a run that ends before they may run).
+  void Clear() { entries_.clear(); }
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   bool running() const { return running_; }

@@ -85,7 +85,7 @@ TEST_F(CoreTest, CreateMakesWorkFoldersAndClearsLeftovers) {
 }
 
 TEST_F(CoreTest, IncompleteLibraryEndsTouchingNoFile) {
-  for (const char* missing : {"Music.dax", "Artists.dex"}) {
+  for (const char* missing : {"Music.dax", "Artists.dex", "Music.dex"}) {
     TempDir other;
     const std::string folder = other.file("lib") + "/";
     ASSERT_TRUE(EnsureLibraryFolder(folder));
@@ -104,6 +104,37 @@ TEST_F(CoreTest, IncompleteLibraryEndsTouchingNoFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), before) << missing;
     EXPECT_EQ(ReadBytes(folder + "LastPlayList.txt"), "7\r\n");
   }
+}
+
+TEST_F(CoreTest, AListThatRefusesItsFileEndsTheRunAsAMissingFileDoes) {
+  auto core = MakeCore();
+  core->startup.openStore = [this]() -> bool {
+    calls.push_back("store");
+    throw std::runtime_error("the tune store is in use by another process.");
+  };
+  ASSERT_TRUE(core->Create("/usr/bin/tunewright", {}));
+  core->ReadSettingsFile();
+  EXPECT_EQ(core->OnInstanceRequest(1, {"/early.mid"}), 1);  // before the refusal: queued
+  EXPECT_FALSE(core->LoadLibrary());
+  EXPECT_EQ(core->exitCode(), kExitLibraryIncomplete);
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_NE(box.shown[0].text.find("in use by another process"), std::string::npos);
+  // From here on no hand-over is taken, and what was queued never runs.
+  EXPECT_EQ(core->OnInstanceRequest(1, {"/late.mid"}), 0);
+  EXPECT_TRUE(core->requests().empty());
+  core->CloseMain();
+  EXPECT_EQ(calls, (std::vector<std::string>{"artists", "categories", "store"}));
+  EXPECT_FALSE(FileExists(lib + kIniFileName));
+}
+
+TEST_F(CoreTest, WorkFoldersThatCannotBeMadeGiveOneMessage) {
+  for (const char* name : {"TempTune", "TempZips", "TempMail", "TempTrash"}) WriteBytes(lib + name, "x");
+  auto core = MakeCore();
+  int cleared = 0;
+  core->startup.clearDirectory = [&](const std::string&, const std::string&) { ++cleared; };
+  EXPECT_TRUE(core->Create("/usr/bin/tunewright", {}));
+  EXPECT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(cleared, 0);
 }
 
 TEST_F(CoreTest, FirstRunOffersWithTheirHelpContexts) {
