@@ -18,6 +18,7 @@ namespace {
 // Store files that must be there for the library to open; the other store files are made when missing.
 constexpr const char* kRequiredStoreFiles[] = {"Artists.dex", "Music.dax"};
 constexpr size_t kMaxProgramFileBytes = 4 * 1024 * 1024;
+constexpr auto kDrainSlice = std::chrono::milliseconds(30);
 
 bool Readable(const std::string& path) {
   return FileExists(path) && ::access(path.c_str(), R_OK) == 0;
@@ -282,7 +283,14 @@ bool MasterCore::MayRunRequests() const {
 }
 
 void MasterCore::DrainRequests() {
-  queue_.Drain([this] { return MayRunRequests(); });
+  if (!ui.postDrain) {
+    queue_.Drain([this] { return MayRunRequests(); });
+    return;
+  }
+  // A slice at a time: between slices the event loop reads the bus, so a second start is answered
+  // within a fraction of a second however many requests are queued.
+  queue_.Drain([this] { return MayRunRequests(); }, kDrainSlice);
+  if (!queue_.empty() && !queue_.running() && MayRunRequests()) ui.postDrain();
 }
 
 int64_t MasterCore::OnInstanceRequest(int64_t count, const std::vector<std::string>& lines) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <stdexcept>
 
 #include "fake_messagebox.h"
@@ -199,6 +201,26 @@ TEST_F(CoreTest, HandOverRequestsWaitForStartupAndBusyAndNeverNest) {
   core->DrainRequests();
   EXPECT_EQ(calls,
             (std::vector<std::string>{"begin Z/4.mid", "end Z/4.mid", "begin Z/5.mid", "end Z/5.mid"}));
+}
+
+TEST_F(CoreTest, ALongQueueDrainsInSlicesSoTheBusIsServedBetween) {
+  auto core = Started({"X"});
+  int posted = 0;
+  core->ui.postDrain = [&] { ++posted; };
+  std::vector<std::string> ran;
+  core->startup.processCommand = [&](const std::string& r, int) {
+    ran.push_back(r);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // longer than a slice
+  };
+  core->OnInstanceRequest(3, {"P/1.mid", "P/2.mid", "P/3.mid"});
+  posted = 0;
+  core->DrainRequests();
+  EXPECT_EQ(ran, (std::vector<std::string>{"P/1.mid"}));
+  EXPECT_EQ(posted, 1);  // the rest comes back through the event loop
+  core->DrainRequests();
+  core->DrainRequests();
+  EXPECT_EQ(ran.size(), 3u);
+  EXPECT_EQ(posted, 2);  // nothing left: no further drain posted
 }
 
 TEST_F(CoreTest, AFailingRequestDropsTheRestOfItsHandOver) {

@@ -69,8 +69,10 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   drainTimer_.setSingleShot(true);
   connect(&drainTimer_, &QTimer::timeout, this, [this] {
     core_->DrainRequests();
-    // Still waiting (a modal dialog is open): look again shortly.
-    if (!core_->requests().empty() && core_->startupComplete() && !core_->shuttingDown && !core_->busy()) {
+    // Still waiting (a modal dialog is open): look again shortly. A drain that ran out of its slice
+    // has posted the next one itself.
+    if (!core_->requests().empty() && !core_->MayRunRequests() && core_->startupComplete() &&
+        !core_->shuttingDown && !core_->busy()) {
       drainTimer_.start(100);
     }
   });
