@@ -61,6 +61,7 @@ std::string_view TMyDB::StoredOrigin(int32_t slot) const {
 void TMyDB::Open(const std::string& pathAndBaseName) {
   Close();
   hasDeleted_ = false;
+  unusedTail_ = false;
   folder_ = ExtractFilePath(pathAndBaseName);
   if (folder_.empty()) folder_ = CurrentFolder();
   else if (folder_.front() != '/') folder_ = CurrentFolder() + folder_;
@@ -143,10 +144,17 @@ void TMyDB::LoadSlots() {
   slotCount_ = static_cast<int32_t>(count);
   daxSize_ = FileSizeOf(dax_.get());
   keyIndex_.reserve(count);
+  uint64_t usedEnd = 0;
   for (int32_t slot = 1; slot <= slotCount_; ++slot) {
     if (SlotLive(slot)) keyIndex_.push_back(TIndexRec{slot, SlotKey(slot)});
     else hasDeleted_ = true;
+    const uint8_t* p = SlotBytes(slot);
+    const int64_t end = int64_t{GetI32LE(p + store_layout::kBlobOffsetAt)} + GetI32LE(p + store_layout::kBlobLengthAt);
+    if (end > 0) usedEnd = std::max(usedEnd, static_cast<uint64_t>(end));
   }
+  // A run killed while appending leaves a blob whose record never reached the record file: bytes
+  // that no record holds, which the pack at the end of the run gives back.
+  unusedTail_ = daxSize_ > usedEnd;
   // Keys are given in rising order, so the index is usually sorted already.
   if (!std::is_sorted(keyIndex_.begin(), keyIndex_.end(), IndexLess)) {
     std::sort(keyIndex_.begin(), keyIndex_.end(), IndexLess);

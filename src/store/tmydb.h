@@ -92,6 +92,8 @@ class TMyDB {
 
   bool IsOpen() const { return isOpen_; }
   bool HasDeleted() const { return hasDeleted_; }
+  // The data file ends in bytes that no record holds (an append cut short); the pack reclaims them.
+  bool HasUnusedTail() const { return unusedTail_; }
   int32_t LiveCount() const { return static_cast<int32_t>(keyIndex_.size()); }
   const std::string& Folder() const { return folder_; }
   const std::string& DexPath() const { return dexPath_; }
@@ -176,6 +178,7 @@ class TMyDB {
   bool recordsDirty_ = false;
   bool isOpen_ = false;
   bool hasDeleted_ = false;
+  bool unusedTail_ = false;  // the data file ends in bytes no record holds
 };
 
 }  // namespace tw
