@@ -63,7 +63,7 @@ class TMasterPlayer : public QObject {
   void ShowPlayPopup(const std::vector<std::string>& keys, bool playOnly);
   TPlayPopup& PlayPopup() { return *popup_; }
 
-  // The visual effects (mixer and visual-effect controls); empty hooks: there are none.
+  // The visual effects (mixer and visual-effect controls), set by the effects part of the window.
   std::function<void(bool on, bool reportErrors, bool shrinkPanel)> setVisualEffects;
   std::function<bool()> visualEffectsChecked;
   std::function<void()> uncheckVisualEffects;
