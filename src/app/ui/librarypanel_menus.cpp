@@ -75,7 +75,7 @@ void TLibraryPanel::BuildAlbumsMenu() {
   QMenu* play = SubMenu(Album1, "Play1", "&Play");
   Entry(play, "Titlesselected7", "&Titles selected");
   Entry(play, "Albumselected4", "&Album selected");
-  Entry(play, "Allalbums5", "All a&lbums");
+  Entry(play, "Allalbums5", "A&ll albums");
   Entry(Album1, "Createnew1", "Create &new...", [&c] { c.NewAlb2Click(); });
   Entry(Album1, "Rename1", "&Rename...", [&c] { c.RenameCurrentAlbum(); });
   QMenu* del = SubMenu(Album1, "Delete2", "&Delete");
@@ -210,7 +210,7 @@ void TLibraryPanel::BuildAlbumPopUp() {
   QMenu* play = SubMenu(AlbPopUp, "Play5", "&Play");
   Entry(play, "Titlesselected18", "&Titles selected");
   Entry(play, "Albumselected6", "&Album selected");
-  Entry(play, "Allalbums7", "All a&lbums");
+  Entry(play, "Allalbums7", "A&ll albums");
   Entry(AlbPopUp, "Createnew4", "Create &new...", [&c] { c.NewAlb2Click(); });
   Entry(AlbPopUp, "View2", kShowAlbumSummaryOnly, [this] { ToggleAlbumTabs(); });
   QMenu* colors = SubMenu(AlbPopUp, "Activetabcolors2", "Active tab &colors");

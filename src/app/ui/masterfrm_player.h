@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "player/mixer/audiotap.h"
+#include "player/mixer/ui/mmslider.h"
 #include "player/playcontroller.h"
 
 class QAction;
@@ -83,7 +84,7 @@ class TMasterPlayer : public QObject {
   TCDPanelP* CDPanelP1() const { return cdPanel_; }
   // The frame of the player display; its height decides whether the level meters show.
   QWidget* Panel11() const { return panel11_; }
-  QSlider* MMSlider1() const { return slider_; }
+  TMMSlider* MMSlider1() const { return slider_; }
   QToolButton* Button(const char* name) const;
   QPushButton* PlayDropButton() const { return play_; }
   QPushButton* PlayReplaceDropButton() const { return playReplace_; }
@@ -129,7 +130,7 @@ class TMasterPlayer : public QObject {
   QToolBar* topPanel_ = nullptr;
   QWidget* panel11_ = nullptr;
   TCDPanelP* cdPanel_ = nullptr;
-  QSlider* slider_ = nullptr;
+  TMMSlider* slider_ = nullptr;
   QPushButton* play_ = nullptr;
   QPushButton* playReplace_ = nullptr;
   std::vector<QToolButton*> buttons_;

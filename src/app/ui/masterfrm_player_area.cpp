@@ -114,9 +114,11 @@ void TMasterPlayer::BuildPlayerArea() {
   row->addWidget(panel11_, 1);
 
   auto* controls = new QVBoxLayout;
-  slider_ = new QSlider(Qt::Horizontal, area);
+  slider_ = new TMMSlider(Qt::Horizontal, area);
   slider_->setObjectName(QStringLiteral("MMSlider1"));
+  slider_->SetGroove(TMMSlider::Groove::Filled);  // the played part of the title
   slider_->setRange(0, 1000);
+  slider_->setMinimumHeight(slider_->sizeHint().height());
   controls->addWidget(slider_);
   auto* playPanel = new QHBoxLayout;
   playPanel->addWidget(AddButton(area, "Back", "Previous|Restart play with the previously playing title",
@@ -156,6 +158,17 @@ void TMasterPlayer::BuildPlayerArea() {
   frm_.addToolBar(Qt::TopToolBarArea, topPanel_);
   frm_.AddMainCommand(play);
   frm_.AddMainCommand(playReplace);
+  // Seeking or stepping during a long operation (an import with its progress window) would pull
+  // the player from under it.
+  frm_.AddMainCommand(slider_);
+  frm_.AddMainCommand(Button("Back"), true);
+  frm_.AddMainCommand(Button("PlayNext"), true);
+  // They only take dropped titles: a click shows what they are for.
+  play->setProperty("helpContext", 4);
+  playReplace->setProperty("helpContext", 3);
+  for (QAbstractButton* b : {static_cast<QAbstractButton*>(play), static_cast<QAbstractButton*>(playReplace)}) {
+    connect(b, &QAbstractButton::clicked, this, [this, b] { frm_.TryContextHelp(b, true); });
+  }
   ConnectPlayerArea();
 }
 
@@ -175,8 +188,15 @@ void TMasterPlayer::ConnectPlayerArea() {
   connect(Button("ProgView"), &QToolButton::clicked, this, &TMasterPlayer::Viewtitles1Click);
   connect(Button("Shuffle"), &QToolButton::clicked, this, &TMasterPlayer::Shuffle2Click);
   connect(Button("MusicClear"), &QToolButton::clicked, this, &TMasterPlayer::MusicClearClick);
-  connect(slider_, &QSlider::sliderMoved, this, [this](int value) { player_->SliderTrack(value); });
-  connect(slider_, &QSlider::sliderReleased, this, [this] { player_->SliderTrackEnd(); });
+  connect(slider_, &QAbstractSlider::sliderMoved, this, [this](int value) { player_->SliderTrack(value); });
+  connect(slider_, &QAbstractSlider::sliderReleased, this, [this] { player_->SliderTrackEnd(); });
+  // Arrows, Page Up/Down, Home, End and the wheel move the thumb without a drag: each seeks as a
+  // drag's end does, or the next tick would put the thumb back.
+  connect(slider_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+    if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction) return;
+    player_->SliderTrack(slider_->sliderPosition());
+    player_->SliderTrackEnd();
+  });
 }
 
 void TMasterPlayer::BuildMenus() {

@@ -338,8 +338,14 @@ bool TAlbumTabs::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   const bool drag = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
   if (listView_ && watched == listView_->viewport() && drag) {
-    // Only our own tune keys, and only over an album's item.
+    // Only our own tune keys, and only over an album's item. The enter takes any drag of ours,
+    // wherever the pointer comes in: refused there, no move or drop would follow; each move then
+    // decides by the item under the pointer.
     auto* e = static_cast<QDropEvent*>(event);
+    if (type == QEvent::DragEnter && IsOwnDragData(e->mimeData())) {
+      e->acceptProposedAction();
+      return true;
+    }
     const QTreeWidgetItem* item = listView_->itemAt(e->position().toPoint());
     if (item == nullptr || !IsOwnDragData(e->mimeData())) {
       e->ignore();

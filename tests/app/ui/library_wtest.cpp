@@ -88,6 +88,82 @@ class LibraryTest : public QObject {
   void initTestCase() {
     // Every box is logged and answered Cancel.
     qputenv("TUNEWRIGHT_DIALOGS", QByteArray::fromStdString(log_.file("dialogs.log")));
+    // Titles played here render to a file, not a sound card.
+    qputenv("TUNEWRIGHT_AUDIO_FILE", QByteArray::fromStdString(log_.file("out.wav")));
+    qputenv("TUNEWRIGHT_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2");
+  }
+
+  void popUpPlayEntriesFollowTheirTwinsAndPlayTheirTitles() {
+    Started s;
+    QVERIFY(s.started);
+    TLibraryPanel& p = s.panel();
+    // ALL ALBUMS with the album "Best" (all three titles, keys 1 to 3) selected.
+    p.AllAlbLV->setCurrentItem(p.AllAlbLV->topLevelItem(0));
+    p.AllAlbLV->topLevelItem(0)->setSelected(true);
+    emit p.AlbPopUp->aboutToShow();
+    for (const char* name : {"Titlesselected18", "Albumselected6", "Allalbums7"}) {
+      QVERIFY2(p.Action(name) && p.Action(name)->isVisible(), name);
+    }
+    QVERIFY(!p.Action("Titlesselected18")->isEnabled());  // never on ALL ALBUMS
+    QVERIFY(p.Action("Albumselected6")->isEnabled());
+    QVERIFY(p.Action("Allalbums7")->isEnabled());
+    QCOMPARE(p.Action("Allalbums5")->text(), QStringLiteral("A&ll albums"));
+
+    const auto programAfter = [&](const char* name) {
+      // Without an active program the titles play at once (with one, a pop-up asks where).
+      s.frm->core().progList.reset();
+      s.frm->core().progActive = false;
+      p.Action(name)->trigger();
+      return s.frm->core().progList.value_or(std::vector<std::string>{});
+    };
+    const std::vector<std::string> all{"1", "2", "3"};
+    QCOMPARE(programAfter("Albumselected6"), all);
+    QCOMPARE(programAfter("Albumselected4"), all);
+    QCOMPARE(programAfter("Allalbums7"), all);
+    // The category pop-up: the active category (ALL CATEGORIES) and all categories.
+    emit p.NewCatPopUp->aboutToShow();
+    for (const char* name : {"Titlesselected13", "Activecategory5", "Allcategories6"}) {
+      QVERIFY2(p.Action(name) && p.Action(name)->isVisible(), name);
+    }
+    QCOMPARE(programAfter("Allcategories6"), all);
+    p.Categories->setCurrentIndex(1);  // Jazz
+    emit p.NewCatPopUp->aboutToShow();
+    QVERIFY(p.Action("Activecategory5")->isEnabled());  // as its twin: a category tab is open
+    std::vector<std::string> jazz = programAfter("Activecategory5");
+    std::sort(jazz.begin(), jazz.end());
+    QCOMPARE(jazz, all);
+  }
+
+  void aDragEnteringAllAlbumsOverEmptySpaceDropsOnTheRowItReaches() {
+    Started s;
+    QVERIFY(s.started);
+    TLibraryPanel& p = s.panel();
+    TuneGridView* view = s.mainView();
+    QTreeWidgetItem* best = p.AllAlbLV->topLevelItem(0);
+    QVERIFY(best != nullptr);
+    QWidget* target = p.AllAlbLV->viewport();
+    const QPoint empty(5, target->height() - 5), onItem = p.AllAlbLV->visualItemRect(best).center();
+    bool entered = false, refusedOverEmpty = false;
+    view->SetDragRunner([&](QMimeData* data) {
+      const std::unique_ptr<QMimeData> owned(data);
+      QDragEnterEvent enter(empty, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &enter);
+      entered = enter.isAccepted();
+      QDragMoveEvent overEmpty(empty, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &overEmpty);
+      refusedOverEmpty = !overEmpty.isAccepted();
+      QDragMoveEvent overRow(onItem, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &overRow);
+      if (!overRow.isAccepted()) return Qt::IgnoreAction;
+      QDropEvent drop(QPointF(onItem), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &drop);
+      return drop.isAccepted() ? Qt::CopyAction : Qt::IgnoreAction;
+    });
+    StartDrag(view->viewport(), view->CellCenter(2, 2));
+    QVERIFY(entered);
+    QVERIFY(refusedOverEmpty);
+    QCOMPARE(p.AlbList().Albums().front().Tracks.size(), size_t{4});
+    QCOMPARE(p.AlbList().Albums().front().Tracks.back().TuneKey, 2);
   }
 
   void keyboardMoveThenTitlesDeleteNamesTheSelectedTitle() {
