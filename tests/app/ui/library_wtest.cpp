@@ -12,6 +12,7 @@
 #include "app/ui/dropbutton.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
+#include "app/ui/masterfrm_player.h"
 #include "app/ui/renamedlg.h"
 #include "grid/ui/tunegridview.h"
 #include "platform/appdir.h"
@@ -68,6 +69,19 @@ struct Started {
   std::unique_ptr<TMasterFrm> frm;
   bool started = false;
 };
+
+// A Standard MIDI File of one note held for the given seconds (120 beats a minute, 480 ticks a beat).
+std::string MidiOfSeconds(int seconds) {
+  std::string delta;
+  for (uint32_t v = static_cast<uint32_t>(seconds) * 960;; v >>= 7) {
+    delta.insert(delta.begin(), static_cast<char>((v & 0x7F) | (delta.empty() ? 0 : 0x80)));
+    if (v < 0x80) break;
+  }
+  std::string track = std::string("\x00\xFF\x51\x03\x07\xA1\x20\x00\x90\x3C\x60", 11) + delta +
+                      std::string("\x80\x3C\x00\x00\xFF\x2F\x00", 7);
+  std::string midi("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk\x00\x00\x00", 21);
+  return midi + static_cast<char>(track.size()) + track;
+}
 
 }  // namespace
 
@@ -132,6 +146,38 @@ class LibraryTest : public QObject {
     std::vector<std::string> jazz = programAfter("Activecategory5");
     std::sort(jazz.begin(), jazz.end());
     QCOMPARE(jazz, all);
+  }
+
+  void theBusyStateLocksTheSliderAndTheStepsAndAGrooveClickSeeks() {
+    Started s;
+    QVERIFY(s.started);
+    TMasterPlayer& player = s.frm->player();
+    TMMSlider* slider = player.MMSlider1();
+    auto* back = s.frm->findChild<QWidget*>(QStringLiteral("Back"));
+    auto* next = s.frm->findChild<QWidget*>(QStringLiteral("PlayNext"));
+    QVERIFY(slider && back && next);
+    s.frm->BeginBusy();
+    QVERIFY(!slider->isEnabled());
+    QVERIFY(!back->isEnabled());
+    QVERIFY(!next->isEnabled());
+    s.frm->EndBusy();
+    QVERIFY(slider->isEnabled());
+
+    // A 40-second title plays; a click at three quarters of the groove moves play there, and the
+    // next ticks keep the thumb where the click put it.
+    const std::string midi = s.dir.file("long.mid");
+    testing::WriteBytes(midi, MidiOfSeconds(40));
+    s.frm->core().progActive = false;
+    s.frm->core().requests().PushBatch({"P" + midi});
+    s.frm->core().DrainRequests();
+    QTRY_VERIFY_WITH_TIMEOUT(slider->maximum() >= 39 && slider->maximum() <= 41, 10000);
+    const QPoint at(slider->width() * 3 / 4, slider->height() / 2);
+    SendMouse(slider, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(slider, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    const int clicked = slider->value();
+    QVERIFY2(clicked >= 25, qPrintable(QString::number(clicked)));
+    QTest::qWait(700);  // past the next tick
+    QVERIFY2(slider->value() >= clicked, qPrintable(QString::number(slider->value())));
   }
 
   void aDragEnteringAllAlbumsOverEmptySpaceDropsOnTheRowItReaches() {
