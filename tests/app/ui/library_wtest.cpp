@@ -1,5 +1,6 @@
 // The library panel in the main window: keyboard moves reach the commands, the drop targets act on
 // what was dragged, and the name dialog refuses ampersands.
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "../process/large_library.h"
 #include "../process/library_fixture.h"
 #include "app/ui/dropbutton.h"
 #include "app/ui/librarypanel.h"
@@ -178,6 +180,34 @@ class LibraryTest : public QObject {
     QVERIFY2(clicked >= 25, qPrintable(QString::number(clicked)));
     QTest::qWait(700);  // past the next tick
     QVERIFY2(slider->value() >= clicked, qPrintable(QString::number(slider->value())));
+  }
+
+  void aLargeLibraryShowsItsCountsAndFirstRows() {
+    testing::TempDir dir;
+    const std::string lib = dir.file("lib") + "/";
+    QVERIFY(ForceDirectories(lib));
+    testing::LargeLibrary spec;
+    spec.tunes = 20000;
+    testing::WriteLargeLibrary(lib, spec, dir.path());
+    testing::WriteBytes(lib + "Tunewright.ini", "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
+    TMasterFrm frm(lib, {});
+    frm.FormCreate("/bin/tw");
+    frm.show();
+    QVERIFY(QTest::qWaitFor([&] { return frm.core().startupComplete(); }, 30000));
+    TLibraryPanel& p = *frm.library();
+    QCOMPARE(p.Categories->count(), 1 + spec.categories);
+    QCOMPARE(p.AllAlbLV->topLevelItemCount(), spec.albums);
+    QVERIFY2(p.AllCatPT->text().startsWith(QStringLiteral("20000 titles  ---  ")), qPrintable(p.AllCatPT->text()));
+    // Every category's grid holds its titles, shown or not: the key lists that saving, mail and
+    // reports read are whole.
+    std::vector<std::string> keys;
+    p.MainTuneGrid().GetAllKeys(keys);
+    QCOMPARE(keys.size(), size_t{20000});
+    // The first tab's rows are sorted at once: the first row is the least by the sort column.
+    const TMyStringGrid& grid = p.MainTuneGrid();
+    const std::string first = grid.Cell(grid.SortColumn, 1), second = grid.Cell(grid.SortColumn, 2);
+    QVERIFY2(first <= second, (first + " / " + second).c_str());
+    for (int r = 3; r < grid.RowCount(); r += 997) QVERIFY(grid.Cell(grid.SortColumn, r) >= first);
   }
 
   void aDragEnteringAllAlbumsOverEmptySpaceDropsOnTheRowItReaches() {
