@@ -147,7 +147,7 @@ void TLibraryPanel::BuildTitlesMenu() {
   Title1 = new QMenu(QStringLiteral("&Titles"), this);
   Title1->setObjectName(QStringLiteral("Title1"));
   actions_["Title1"] = Title1->menuAction();
-  Entry(Title1, "Play3", "&Play");
+  Entry(Title1, "Play3", "&Play")->setStatusTip(QStringLiteral("Play the MIDI file that's currently selected"));
   Entry(Title1, "Edit1", "&Edit", [&c] { c.Edit1Click(); });
   Entry(Title1, "Mail3", "&Mail");
   Entry(Title1, "Save1", "&Save to disk");
@@ -174,7 +174,7 @@ void TLibraryPanel::BuildCategoryPopUp() {
   Entry(play, "Activecategory5", "Active &category");
   Entry(play, "Allcategories6", "&All categories");
   Entry(NewCatPopUp, "ViewCat1", kShowCategorySummaryOnly, [this] { ToggleCategoryTabs(); });
-  QMenu* colors = SubMenu(NewCatPopUp, "Activetabcolors1", "Active tab &colors");
+  QMenu* colors = SubMenu(NewCatPopUp, "Activetabcolors1", "Active &tab colors");
   Entry(colors, "Background1", "&Background", [this] { frm_.Color1Click(); });
   Entry(colors, "Font1", "&Font", [this] { frm_.Fontcolor1Click(); });
   QMenu* sort = SubMenu(NewCatPopUp, "Sortby2", "Sort &by");
@@ -213,7 +213,7 @@ void TLibraryPanel::BuildAlbumPopUp() {
   Entry(play, "Allalbums7", "A&ll albums");
   Entry(AlbPopUp, "Createnew4", "Create &new...", [&c] { c.NewAlb2Click(); });
   Entry(AlbPopUp, "View2", kShowAlbumSummaryOnly, [this] { ToggleAlbumTabs(); });
-  QMenu* colors = SubMenu(AlbPopUp, "Activetabcolors2", "Active tab &colors");
+  QMenu* colors = SubMenu(AlbPopUp, "Activetabcolors2", "Active &tab colors");
   Entry(colors, "Background2", "&Background", [this] { frm_.Color1Click(); });
   Entry(colors, "Font2", "&Font", [this] { frm_.Fontcolor1Click(); });
   Entry(AlbPopUp, "Rename3", "&Rename album...", [&c] { c.RenameCurrentAlbum(); });

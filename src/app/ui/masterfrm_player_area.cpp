@@ -210,10 +210,12 @@ void TMasterPlayer::BuildMenus() {
       ->setObjectName(QStringLiteral("Viewtitles1"));
   music1_->addAction(QStringLiteral("&Shuffle"), this, &TMasterPlayer::Shuffle2Click)
       ->setObjectName(QStringLiteral("Shuffle1"));
-  music1_->addAction(QStringLiteral("&Erase"), this, &TMasterPlayer::MusicClearClick)
-      ->setObjectName(QStringLiteral("Erase1"));
-  music1_->addAction(QStringLiteral("&Erase and stop play"), this, &TMasterPlayer::AllStopClick)
-      ->setObjectName(QStringLiteral("Eraseandstopplay1"));
+  QAction* erase = music1_->addAction(QStringLiteral("&Erase"), this, &TMasterPlayer::MusicClearClick);
+  erase->setObjectName(QStringLiteral("Erase1"));
+  erase->setStatusTip(QStringLiteral("Erase the current music program"));
+  QAction* zap = music1_->addAction(QStringLiteral("&Erase and stop play"), this, &TMasterPlayer::AllStopClick);
+  zap->setObjectName(QStringLiteral("Eraseandstopplay1"));
+  zap->setStatusTip(QStringLiteral("Erase the current music program and stop play immediately"));
   bar->insertMenu(before, music1_);
 
   QMenu* settings = frm_.findChild<QMenu*>(QStringLiteral("Settings1"));

@@ -6,6 +6,8 @@
 
 #include "app/trace.h"
 #include "app/ui/masterfrm.h"
+#include "app/ui/masterfrm_player.h"
+#include "player/ui/cdpanel.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/text.h"
 
@@ -72,6 +74,8 @@ void TMasterFrm::Timer2Timer() {
   }
   if (seams.closeSplash) seams.closeSplash();
   repaint();
+  // The player panel's labels flash on a change from now on, not while the start-up fills them.
+  if (TCDPanelP* panel = player().CDPanelP1()) panel->EnableFlash();
   core_->FinishStartup();
 }
 
