@@ -52,11 +52,12 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   setCentralWidget(new QWidget);
   centralWidget()->setObjectName(QStringLiteral("DBPanel"));
   statusPanel_ = new QLabel;
-  statusPanel_->setFixedWidth(290);
+  // The hint panel takes the width the status bar has free, so long hints are not cut early.
+  statusPanel_->setMinimumWidth(290);
   QFont bold = statusPanel_->font();
   bold.setBold(true);
   statusPanel_->setFont(bold);
-  statusBar()->addWidget(statusPanel_);
+  statusBar()->addWidget(statusPanel_, 1);
   BuildMenus();
   BuildLibrary();  // before the player, which opens a store of its own when nobody else does
 

@@ -97,6 +97,7 @@ void TMasterEffects::BuildWidgets() {
     row->addWidget(volume_);
     for (QWidget* s : {static_cast<QWidget*>(sliders_->mmsMIDI()), static_cast<QWidget*>(sliders_->mmsBass()),
                        static_cast<QWidget*>(sliders_->mmsTreble())}) {
+      s->setMinimumWidth(s->sizeHint().width());  // a squeezed slider cannot be read or dragged
       row->addWidget(s);
     }
   }

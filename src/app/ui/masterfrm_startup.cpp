@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
+#include <QToolBar>
+#include <algorithm>
 
 #include "app/trace.h"
 #include "app/ui/masterfrm.h"
@@ -43,13 +46,33 @@ void TMasterFrm::ApplySettings() {
     const QRect g = screen->availableGeometry();
     available = Rect{g.x(), g.y(), g.width(), g.height()};
   }
-  const Rect r = PlaceMainWindow(s, core_->firstRun, available);
+  // The saved or default size may be smaller than the player area's controls need with this
+  // platform's fonts; the window never opens (nor shrinks) so small that they are cut.
+  const QSize need = PlayerAreaMinimum();
+  setMinimumSize(need);
+  Settings sized = s;
+  sized.width = std::max(s.width, need.width());
+  sized.height = std::max(s.height, need.height());
+  const Rect r = PlaceMainWindow(sized, core_->firstRun, available);
   setGeometry(r.left, r.top, r.width, r.height);
   // The library area spans the window: a width saved on a larger screen must leave both sides room.
   s.albPanelWidth = ClampAlbPanelWidth(s.albPanelWidth, r.width);
   ArrangeAreas();
   if (seams.applyTabColors) seams.applyTabColors(s.tabActiveColor, s.tabActiveFontColor);
   if (seams.applyPlayerSettings) seams.applyPlayerSettings();
+}
+
+QSize TMasterFrm::PlayerAreaMinimum() const {
+  QSize need(kMinWindowWidth, kMinWindowHeight);
+  QToolBar* top = player_ ? player_->TopPanel() : nullptr;
+  if (top == nullptr) return need;
+  int width = 0;
+  for (QWidget* w : top->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (w->layout() != nullptr) width = std::max(width, w->minimumSizeHint().width());
+  }
+  const QMargins m = top->contentsMargins();
+  width += m.left() + m.right() + 2 * top->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, top) + 8;
+  return need.expandedTo(QSize(width, 0));
 }
 
 void TMasterFrm::CollectSettings(Settings& s, bool& maximised) const {

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <array>
+#include <memory>
 
 #include <QApplication>
 #include <QDate>
@@ -62,19 +63,30 @@ bool HasKeys(const QMimeData* data) {
 // Per-character advances summed, plus two pixels for rounding: no smaller than the shaped text's
 // width (kerning only narrows Latin text), and far cheaper to get. A byte outside ASCII counts as
 // the widest character, its continuation bytes as nothing.
-std::function<int(std::string_view)> WidthBound(const QFont& font) {
-  const QFontMetricsF metrics(font);
-  std::array<qreal, 128> ascii{};
-  for (int c = 0; c < 128; ++c) ascii[static_cast<size_t>(c)] = metrics.horizontalAdvance(QChar(c));
-  const qreal widest = metrics.maxWidth();
-  return [ascii, widest](std::string_view text) {
+std::function<int(std::string_view)> WidthBound(const QWidget* widget) {
+  struct Table {
+    QFont font;
+    std::array<qreal, 128> ascii{};
+    qreal widest = 0;
+    bool made = false;
+  };
+  auto table = std::make_shared<Table>();
+  return [widget, table](std::string_view text) {
+    // Made again when the font changed (the style or the application may set it after creation).
+    if (!table->made || widget->font() != table->font) {
+      table->font = widget->font();
+      const QFontMetricsF metrics(table->font);
+      for (int c = 0; c < 128; ++c) table->ascii[static_cast<size_t>(c)] = metrics.horizontalAdvance(QChar(c));
+      table->widest = metrics.maxWidth();
+      table->made = true;
+    }
     qreal width = 0;
     for (const char ch : text) {
       const auto b = static_cast<unsigned char>(ch);
       if (b < 128) {
-        width += ascii[b];
+        width += table->ascii[b];
       } else if ((b & 0xC0) != 0x80) {
-        width += widest;
+        width += table->widest;
       }
     }
     return static_cast<int>(std::ceil(width)) + 2;
@@ -125,7 +137,7 @@ TuneGridView::TuneGridView(TMyStringGrid& grid, QWidget* parent) : QTableView(pa
     return fontMetrics().horizontalAdvance(
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   };
-  format.TextWidthBound = WidthBound(font());
+  format.TextWidthBound = WidthBound(this);
   grid_.SetView(this);
   modelColumns_ = grid_.ColCount();
 

@@ -46,9 +46,9 @@ class MasterFrmLayoutTest : public QObject {
   void resizePlacesTheAreasAndKeepsBothSidesUsable_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("savedAlbWidth");
-    QTest::newRow("800, usual width") << 800 << 260;
+    QTest::newRow("1000, usual width") << 1000 << 260;
     QTest::newRow("1100, usual width") << 1100 << 260;
-    QTest::newRow("800, width of a larger screen") << 800 << 5000;
+    QTest::newRow("1000, width of a larger screen") << 1000 << 5000;
     QTest::newRow("1100, negative width") << 1100 << -50;
   }
 
