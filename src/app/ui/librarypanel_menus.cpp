@@ -1,6 +1,8 @@
 // The library's menus and pop-ups, the entries by name, the View switches and the tab colours.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <array>
@@ -308,9 +310,17 @@ void TLibraryPanel::UpdateToolsButtons() {
   const ToolsLook look =
       ToolsButtonsLook({views_->ShowTools, musicPanelVisible && musicPanelVisible()}, ticked);
   SetCaption("Showmusictoolbar1", look.caption);
-  if (QAction* a = Action("Showmusictoolbar1")) {
-    const QString hint = QString::fromStdString(look.hint);
-    a->setStatusTip(hint.section(QLatin1Char('|'), 1));
+  const QString hint = QString::fromStdString(look.hint);
+  if (QAction* a = Action("Showmusictoolbar1")) a->setStatusTip(hint.section(QLatin1Char('|'), 1));
+  const QStyle::StandardPixmap glyph = look.glyph == ToolsGlyph::Expand     ? QStyle::SP_ArrowDown
+                                       : look.glyph == ToolsGlyph::Collapse ? QStyle::SP_ArrowUp
+                                                                            : QStyle::SP_MediaVolume;
+  for (const char* name : {"ToolsLeft", "ToolsRight"}) {
+    if (auto* b = frm_.findChild<QAbstractButton*>(QString::fromLatin1(name))) {
+      b->setIcon(style()->standardIcon(glyph));
+      b->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+      b->setStatusTip(hint.section(QLatin1Char('|'), 1));
+    }
   }
   Panel4->setVisible(views_->ShowTools);
 }

@@ -152,6 +152,9 @@ void TMasterPlayer::BuildPlayerArea() {
   playReplace_ = playReplace;
   playPanel->addWidget(play);
   playPanel->addWidget(playReplace);
+  // The tool-row cycle (music toolbar, visual effects); the library gives them their command and look.
+  playPanel->addWidget(AddButton(area, "ToolsLeft", "Hide|Hide music toolbar", QStyle::SP_ArrowUp));
+  playPanel->addWidget(AddButton(area, "ToolsRight", "Hide|Hide music toolbar", QStyle::SP_ArrowUp));
   controls->addLayout(playPanel);
   row->addLayout(controls, 2);
   topPanel_->addWidget(area);

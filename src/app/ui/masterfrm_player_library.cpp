@@ -1,5 +1,7 @@
 // The player and the library panel: the store the player reads, the library commands' calls into the
 // program, and the Play entries of the Albums, Categories and Titles menus.
+#include <QToolButton>
+
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm_player.h"
 #include "player/ui/playpopup.h"
@@ -18,6 +20,9 @@ void TMasterPlayer::ConnectLibrary(TLibraryPanel& lib) {
   lib.playerTexts = [this](const std::string& title, const std::string& artist, const std::string& category) {
     SetPlayerTexts(title, artist, category);
   };
+  for (const char* name : {"ToolsLeft", "ToolsRight"}) {
+    if (QToolButton* b = Button(name)) connect(b, &QToolButton::clicked, &lib, [&lib] { lib.ToolsLeftClick(); });
+  }
   LibraryViews& views = lib.Views();
   lib.showPlayPopup = [this, &views] { ShowPlayPopup(views.DragKeys, false); };
   connect(popup_->Edit3, &QAction::triggered, &lib, [&lib] { lib.Commands().Edit1Click(); });
