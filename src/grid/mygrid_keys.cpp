@@ -90,7 +90,6 @@ void TMyStringGrid::AddTuneRow(const TTuneRec& rec, bool sorted) {
   }
   if (!sorted) {
     AppendRow(rec);
-    FitRowWidths(RowCount() - 1);  // a title added in a batch is not cut either
     return;
   }
   RowsChange change(*this);
