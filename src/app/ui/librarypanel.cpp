@@ -292,7 +292,13 @@ void TLibraryPanel::BuildAlbumSide() {
   AllAlbLV->viewport()->installEventFilter(this);  // after the tabs' filter, so it runs first
   Albums->tabBar()->installEventFilter(this);
   // New albums' items get the album picture in whatever form the list shows.
-  connect(AllAlbLV->model(), &QAbstractItemModel::rowsInserted, this, [this] { AlbumListViewMode(); });
+  // A new album gets its picture; the list's mode is the same for it as for the others.
+  connect(AllAlbLV->model(), &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex& parent, int first, int last) {
+            if (parent.isValid()) return;
+            for (int i = first; i <= last && i < AllAlbLV->topLevelItemCount(); ++i)
+              AllAlbLV->topLevelItem(i)->setIcon(0, AlbumIcon());
+          });
 }
 
 void TLibraryPanel::BuildCategorySide() {
@@ -429,6 +435,12 @@ void TLibraryPanel::SetProgressVisible(bool visible) {
   progress_->SetVisible(visible);
 }
 
+QIcon TLibraryPanel::AlbumIcon() const {
+  // Made once: the style reads the picture from its files on every call.
+  static const QIcon icon = style()->standardIcon(QStyle::SP_DriveCDIcon);
+  return icon;
+}
+
 void TLibraryPanel::AlbumListViewMode() {
   // Report form: the three columns; icon form: large pictures with the names only.
   const bool report = CheckBox1->isChecked();
@@ -436,7 +448,7 @@ void TLibraryPanel::AlbumListViewMode() {
   AllAlbLV->setColumnHidden(1, !report);
   AllAlbLV->setColumnHidden(2, !report);
   AllAlbLV->setIconSize(report ? QSize(16, 16) : QSize(32, 32));
-  const QIcon icon = style()->standardIcon(QStyle::SP_DriveCDIcon);
+  const QIcon icon = AlbumIcon();
   for (int i = 0; i < AllAlbLV->topLevelItemCount(); ++i) AllAlbLV->topLevelItem(i)->setIcon(0, icon);
 }
 
