@@ -77,7 +77,25 @@ class MasterFrmLayoutTest : public QObject {
     QVERIFY2(split->widget(0)->width() >= kMinSideWidth, "album side too narrow");
     QVERIFY2(split->widget(1)->width() >= kMinSideWidth, "category side too narrow");
     QVERIFY(!split->opaqueResize());  // the drag moves a line, not the sides
-    QCOMPARE(frm.core().settings.albPanelWidth, split->widget(0)->width());
+    // The chosen width is kept, only squeezed while the window is narrow.
+    QCOMPARE(frm.core().settings.albPanelWidth, savedAlbWidth);
+  }
+
+  void theAlbumSideGetsItsWidthBackWhenTheWindowGrowsAgain() {
+    TMasterFrm frm(lib_, {});
+    frm.show();
+    frm.resize(1400, 600);
+    QCoreApplication::sendPostedEvents();
+    frm.core().settings.albPanelWidth = 900;
+    frm.ArrangeAreas();
+    QSplitter* split = frm.library()->Splitter;
+    QCOMPARE(split->widget(0)->width(), 900);
+    frm.resize(frm.minimumWidth(), 600);  // squeezed: the category side keeps its least width
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(split->widget(0)->width() < 900);
+    frm.resize(1400, 600);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(split->widget(0)->width(), 900);
   }
 
   void hidingThePlayerAreaGivesTheLibraryItsRoom() {
