@@ -223,6 +223,21 @@ TEST(GridColumns, FittingMeasuresOnlyTheWidestCandidatesAndStaysExact) {
   EXPECT_LE(measured, 5);  // the few candidates, each distinct text once; never the 500 short rows
 }
 
+TEST(GridColumns, ATitleAddedOutsideABulkFillWidensItsColumns) {
+  TMyStringGrid grid;
+  grid.SetColumnTitles({"Category", "Artist", "Title", "Duration", "Type", "Size", "Date stamp", "Origin",
+                        "Date obtained"});
+  grid.AppendRow(Tune(TuneFields{.key = 1, .title = "Air"}));
+  grid.FitAllColumns();
+  const int fitted = grid.ColWidth(2);
+  grid.BeginRowsUpdate();  // a bulk fill: fitted once at its end, not row by row
+  grid.AddTuneRow(Tune(TuneFields{.key = 2, .title = "A title much longer than Air"}), false);
+  EXPECT_EQ(grid.ColWidth(2), fitted);
+  grid.EndRowsUpdate();
+  grid.AddTuneRow(Tune(TuneFields{.key = 3, .title = "Ode to a Tin Whistle, the long one"}), false);
+  EXPECT_EQ(grid.ColWidth(2), 34 * 7 + 6);
+}
+
 struct CutCase {
   std::string text;
   int width;
