@@ -200,7 +200,8 @@ ImportResult TuneImporter::ImportPrepared(const std::string& fileName, PreparedT
   }
   if (checkDuplicates && !ShuttingDown() && services_.store) {
     int32_t found = -1;
-    if (services_.store->FindByOrigin(info.origin, found)) {
+    const OriginFile file{t.size, t.crc};
+    if (services_.store->FindByOrigin(info.origin, found, &file)) {
       if (quiet) {
         result.text = kImportDuplicate;
         return result;

@@ -88,8 +88,9 @@ struct NewTune {
 class IImportStore {
  public:
   virtual ~IImportStore() = default;
-  // The key of the first live tune whose stored origin equals the text in its stored form.
-  virtual bool FindByOrigin(std::string_view origin, int32_t& key) const = 0;
+  // The key of the first live tune whose stored origin equals the text in its stored form; where
+  // that form is cut, the tune must also be the same file (file null: no tune is).
+  virtual bool FindByOrigin(std::string_view origin, int32_t& key, const OriginFile* file = nullptr) const = 0;
   // Appends the tune with the blob file; returns its key. Throws on failure (nothing stored then).
   virtual int32_t AddTune(const std::string& blobFile, const NewTune& tune, bool batch) = 0;
   // Tunes added between these two reach the disk together at the commit, which throws (having

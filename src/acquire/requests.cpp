@@ -1,10 +1,12 @@
 #include "acquire/requests.h"
 
 #include <exception>
+#include <optional>
 
 #include "platform/fileio.h"
 #include "platform/msgbus.h"
 #include "platform/text.h"
+#include "store/tmydb.h"
 
 namespace tw {
 
@@ -112,7 +114,13 @@ void RequestProcessor::ProcessCommand(const std::string& request, int /*index*/)
   }
   std::vector<int32_t> keys;
   int32_t found = -1;
-  if (store_.FindByOrigin(parsed.origin, found)) {
+  // A cut origin can be shared by different files; the file's own size and checksum tell them apart.
+  std::optional<OriginFile> file;
+  if (TMyDB::OriginIsCut(parsed.origin)) {
+    const PreparedTune t = PrepareTune(parsed.file, false);
+    file = OriginFile{t.size, t.crc};
+  }
+  if (store_.FindByOrigin(parsed.origin, found, file ? &*file : nullptr)) {
     keys.push_back(found);
   } else {
     ImportRequest import;

@@ -10,8 +10,8 @@ namespace tw {
 class StoreImportTarget : public IImportStore {
  public:
   explicit StoreImportTarget(TDMM2& store) : store_(store) {}
-  bool FindByOrigin(std::string_view origin, int32_t& key) const override {
-    return store_.MyDB.FindByOrigin(origin, key);
+  bool FindByOrigin(std::string_view origin, int32_t& key, const OriginFile* file = nullptr) const override {
+    return store_.MyDB.FindByOrigin(origin, key, file);
   }
   int32_t AddTune(const std::string& blobFile, const NewTune& t, bool batch) override {
     return store_

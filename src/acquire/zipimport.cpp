@@ -23,8 +23,7 @@ namespace {
 
 struct Candidate {
   int64_t index = 0;
-  std::string name;      // the entry's last name component: the tune's title
-  std::string unpacked;  // where it was written
+  std::string name;  // the entry's last name component: the tune's title
 };
 
 bool IsTuneEntryName(const std::string& name) {
@@ -40,7 +39,7 @@ std::vector<Candidate> TuneEntries(const ZipReader& reader) {
   for (int64_t i = 0; i < count; ++i) {
     std::string name = SafeEntryFileName(reader.EntryName(i));
     if (name.empty() || reader.IsFolder(i) || reader.IsLink(i) || !IsTuneEntryName(name)) continue;
-    out.push_back({i, std::move(name), {}});
+    out.push_back({i, std::move(name)});
   }
   return out;
 }
@@ -72,29 +71,6 @@ class PrivateFolder {
   std::string base_;
   std::string path_;
 };
-
-// Writes every entry into a folder of its own below folder. Null when all were written, else the
-// result text: cancelled (before anything was stored) or a failure to unpack.
-const char* UnpackEntries(ZipReader& reader, std::vector<Candidate>& entries, const std::string& folder,
-                          const std::function<bool()>& stop, IArchiveDialog* dialog) {
-  // The store's data file cannot grow past 2 GiB, so no archive can bring more; the cap also keeps
-  // an archive of many large entries from filling the disk.
-  uint64_t budget = kMaxUnpackedArchiveBytes;
-  for (size_t k = 0; k < entries.size(); ++k) {
-    if (stop()) return kImportCancelled;
-    // A folder per entry: entries of one name from different folders of the archive never meet.
-    const std::string own = JoinPath(folder, std::to_string(k));
-    struct stat st;
-    if (::mkdir(own.c_str(), 0700) != 0 ||
-        !reader.ExtractEntry(entries[k].index, own, std::min(kMaxUnzippedTuneBytes, budget), entries[k].unpacked) ||
-        ::stat(entries[k].unpacked.c_str(), &st) != 0) {
-      return kImportErrorDecompressing;
-    }
-    budget -= std::min(budget, static_cast<uint64_t>(st.st_size));
-    if (dialog) dialog->SetExtractPercent(static_cast<int>((k + 1) * 100 / entries.size()));
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -153,27 +129,41 @@ ImportResult TuneImporter::ImportZipArchive(const std::string& archiveName, cons
     result.text = kImportErrorDecompressing;
     return result;
   }
-  if (const char* failure = UnpackEntries(reader, entries, folder.path(), stop, dialog)) {
-    if (std::string_view(failure) == kImportCancelled && ShuttingDown()) return result;
-    result.text = failure;
-    return result;
-  }
-  reader.Close();
+  // One entry at a time: unpacked, imported and removed before the next, so the temporary space
+  // never exceeds one entry however large the archive unpacks. The store's data file cannot grow
+  // past 2 GiB, so no archive can bring more than that.
+  uint64_t budget = kMaxUnpackedArchiveBytes;
   std::string firstFailure;
   bool failed = false;
+  const auto fail = [&](const std::string& text) {
+    if (!failed) firstFailure = text;
+    failed = true;
+  };
   for (size_t k = 0; k < entries.size(); ++k) {
     if (stop()) break;
-    const TuneInfo entryInfo{entries[k].name, info.origin + "+" + entries[k].name, info.categoryKey,
-                             info.artistKey};
-    ImportResult entry = ImportMidiFile(entries[k].unpacked, entryInfo, true, checkDuplicates);
-    result.keys.insert(result.keys.end(), entry.keys.begin(), entry.keys.end());
-    if (!entry.ok() && !failed) {
-      failed = true;
-      firstFailure = entry.text;
+    // A folder per entry: entries of one name from different folders of the archive never meet.
+    const std::string own = JoinPath(folder.path(), std::to_string(k));
+    std::string unpacked;
+    struct stat st {};
+    const bool written = ::mkdir(own.c_str(), 0700) == 0 &&
+                         reader.ExtractEntry(entries[k].index, own, std::min(kMaxUnzippedTuneBytes, budget), unpacked) &&
+                         ::stat(unpacked.c_str(), &st) == 0;
+    if (dialog) dialog->SetExtractPercent(static_cast<int>((k + 1) * 100 / entries.size()));
+    if (written) {
+      budget -= std::min(budget, static_cast<uint64_t>(st.st_size));
+      const TuneInfo entryInfo{entries[k].name, info.origin + "+" + entries[k].name, info.categoryKey,
+                               info.artistKey};
+      ImportResult entry = ImportMidiFile(unpacked, entryInfo, true, checkDuplicates);
+      result.keys.insert(result.keys.end(), entry.keys.begin(), entry.keys.end());
+      if (!entry.ok()) fail(entry.text);
+    } else {
+      fail(kImportErrorDecompressing);  // too large, or a name the file system refuses: skipped
     }
-    ::unlink(entries[k].unpacked.c_str());
+    if (!unpacked.empty()) ::unlink(unpacked.c_str());
+    ::rmdir(own.c_str());
     if (dialog) dialog->SetImportedCount(static_cast<int64_t>(k + 1));
   }
+  reader.Close();
   if (failed) {
     result.text = kImportOkButPrefix + firstFailure;
   } else if (!result.keys.empty()) {

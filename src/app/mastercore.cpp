@@ -1,10 +1,13 @@
 #include "app/mastercore.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <iostream>
 
 #include "app/trace.h"
+#include "platform/appdir.h"
 #include "platform/fileio.h"
 #include "platform/text.h"
 
@@ -15,9 +18,24 @@ namespace {
 // Store files that must be there for the library to open; the other store files are made when missing.
 constexpr const char* kRequiredStoreFiles[] = {"Artists.dex", "Music.dax"};
 constexpr size_t kMaxProgramFileBytes = 4 * 1024 * 1024;
+constexpr auto kDrainSlice = std::chrono::milliseconds(30);
 
 bool Readable(const std::string& path) {
   return FileExists(path) && ::access(path.c_str(), R_OK) == 0;
+}
+
+bool IsLink(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// The mode bits count for the owner even where the system would let the process through (root): a
+// file the user made read-only stays read-only.
+bool OwnerMay(const std::string& path, const struct stat& st, int how) {
+  if (::access(path.c_str(), how) != 0) return false;
+  if (st.st_uid != ::geteuid()) return true;
+  return !((how & R_OK) && !(st.st_mode & S_IRUSR)) && !((how & W_OK) && !(st.st_mode & S_IWUSR));
 }
 
 template <typename F>
@@ -72,21 +90,49 @@ int MasterCore::ShowMessageDlg(const MsgText& text, MsgDlgType kind, MsgDlgButto
   return result;
 }
 
-bool MasterCore::LibraryComplete() {
+std::string MasterCore::LibraryRefusal() const {
+  const std::string& dir = paths_.appDir;
   for (const char* name : kRequiredStoreFiles) {
-    const std::string path = paths_.appDir + name;
-    if (Readable(path)) continue;
-    const std::string what =
-        "The library in " + paths_.appDir + " is incomplete: " + name + " is missing or cannot be read.";
-    std::cerr << "tunewright: " << what << "\n";
-    ShowMessageDlg(MsgText::Quote(what), MsgDlgType::Error, kButtonsOK, 0);
-    libraryFailed_ = true;
-    closeQuietly = true;
-    shuttingDown = true;
-    exitCode_ = kExitLibraryIncomplete;
-    return false;
+    if (!Readable(dir + name)) {
+      return std::string("The library in ") + dir + " is incomplete: " + name + " is missing or cannot be read.";
+    }
   }
-  return true;
+  // Tunes live in "Music.dax" but are found only through "Music.dex": opening the data file without
+  // its records would show an empty library and append to the old data. A pack that committed but
+  // did not finish its renames leaves its record file as InfoTemp.bak, which the store takes up.
+  if (!FileExists(dir + "Music.dex") && !FileExists(dir + "InfoTemp.bak")) {
+    return "The library in " + dir + " is incomplete: Music.dex is missing beside Music.dax.";
+  }
+  // A run writes the lists, the store and the work folders; finding out at the end would leave tunes
+  // in the store that point at categories and artists no file holds.
+  struct stat folder {};
+  if (::stat(dir.c_str(), &folder) != 0 || !OwnerMay(dir, folder, W_OK | X_OK)) {
+    return "The library folder " + dir + " cannot be written.";
+  }
+  for (const char* name : kLibraryFiles) {
+    const std::string path = dir + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;  // made when needed
+    if (!S_ISREG(st.st_mode)) return "The library file " + path + " is not a regular file.";
+    if (!OwnerMay(path, st, R_OK | W_OK)) return "The library file " + path + " cannot be read and written.";
+  }
+  if (startup.checkLibrary) return startup.checkLibrary(dir);
+  return {};
+}
+
+bool MasterCore::Refuse(const std::string& what) {
+  std::cerr << "tunewright: " << what << "\n";
+  libraryFailed_ = true;
+  closeQuietly = true;
+  shuttingDown = true;
+  exitCode_ = kExitLibraryIncomplete;
+  Swallow([&] { ShowMessageDlg(MsgText::Quote(what), MsgDlgType::Error, kButtonsOK, 0); });
+  return false;
+}
+
+bool MasterCore::LibraryComplete() {
+  const std::string what = LibraryRefusal();
+  return what.empty() ? true : Refuse(what);
 }
 
 bool MasterCore::Create(const std::string& exePath, std::vector<std::string> commandLineRequests) {
@@ -111,8 +157,20 @@ void MasterCore::MakeWorkFolders(const std::string& exePath) {
     // The folders and lists below are still made: the program works without the desktop entry.
     if (!ok) std::cerr << "tunewright: the document class was not registered: " << error << "\n";
   }
-  const auto prepare = [this](const std::string& dir, std::initializer_list<const char*> masks) {
+  // One message at most: a folder that cannot be made fails the same way for every mask.
+  bool reported = false;
+  const auto prepare = [this, &reported](const std::string& dir, std::initializer_list<const char*> masks) {
     ForceDirectories(dir);
+    if (!DirectoryExists(dir) || IsLink(dir)) {
+      if (!reported) {
+        reported = true;
+        Swallow([&] {
+          ShowMessageDlg(MsgText::Own("Cannot prepare the work folder ").quote(dir), MsgDlgType::Error,
+                         kButtonsOK, 0);
+        });
+      }
+      return;
+    }
     if (!startup.clearDirectory) return;
     for (const char* mask : masks) startup.clearDirectory(dir, mask);
   };
@@ -134,10 +192,23 @@ void MasterCore::ReadSettingsFile() {
 bool MasterCore::LoadLibrary() {
   startupDone = false;
   if (!LibraryComplete()) return false;
-  artistsLoaded_ = startup.loadArtists && startup.loadArtists();
-  categoriesLoaded_ = startup.loadCategories && startup.loadCategories();
-  storeOpen_ = startup.openStore && startup.openStore();
-  albumsLoaded_ = startup.loadAlbums && startup.loadAlbums();
+  // A list or store that refuses its file ends the run as a missing file does: nothing loaded so far
+  // is saved, so the files stay exactly as they were.
+  const auto load = [this](const std::function<bool()>& hook, bool& loaded) {
+    if (!hook) return true;
+    try {
+      loaded = hook();
+      return true;
+    } catch (const std::exception& e) {
+      return Refuse(e.what());
+    }
+  };
+  if (!load(startup.loadArtists, artistsLoaded_) || !load(startup.loadCategories, categoriesLoaded_) ||
+      !load(startup.openStore, storeOpen_) || !load(startup.loadAlbums, albumsLoaded_)) {
+    artistsLoaded_ = categoriesLoaded_ = storeOpen_ = albumsLoaded_ = false;
+    queue_.Clear();
+    return false;
+  }
   if (settings.disableTempConPI && startup.disablePluginsWhileOpen) startup.disablePluginsWhileOpen();
   startupDone = true;
   EndBusy();
@@ -212,7 +283,14 @@ bool MasterCore::MayRunRequests() const {
 }
 
 void MasterCore::DrainRequests() {
-  queue_.Drain([this] { return MayRunRequests(); });
+  if (!ui.postDrain) {
+    queue_.Drain([this] { return MayRunRequests(); });
+    return;
+  }
+  // A slice at a time: between slices the event loop reads the bus, so a second start is answered
+  // within a fraction of a second however many requests are queued.
+  queue_.Drain([this] { return MayRunRequests(); }, kDrainSlice);
+  if (!queue_.empty() && !queue_.running() && MayRunRequests()) ui.postDrain();
 }
 
 int64_t MasterCore::OnInstanceRequest(int64_t count, const std::vector<std::string>& lines) {

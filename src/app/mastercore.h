@@ -27,7 +27,7 @@ struct AppPaths {
 };
 
 inline constexpr const char* kAppTitle = "Tunewright";
-// Exit status when the library folder lacks "Artists.dex" or "Music.dax".
+// Exit status when the library folder is incomplete, damaged, held by another process or read-only.
 inline constexpr int kExitLibraryIncomplete = 3;
 
 // What the core needs from the window.
@@ -107,6 +107,9 @@ class MasterCore {
 
  private:
   bool LibraryComplete();
+  std::string LibraryRefusal() const;
+  // Reports why the library cannot be used and ends the run with kExitLibraryIncomplete; false.
+  bool Refuse(const std::string& what);
   void MakeWorkFolders(const std::string& exePath);
   void RunRequest(const std::string& request, int index);
   void LoadLastProgram();

@@ -10,9 +10,13 @@ void RequestQueue::PushBatch(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) entries_.push_back(Entry{line, ++index, batch});
 }
 
-void RequestQueue::Drain(const std::function<bool()>& mayRun) {
+void RequestQueue::Drain(const std::function<bool()>& mayRun, std::chrono::steady_clock::duration slice) {
   if (running_) return;
+  const auto start = std::chrono::steady_clock::now();
+  bool first = true;
   while (!entries_.empty() && (!mayRun || mayRun())) {
+    if (!first && std::chrono::steady_clock::now() - start >= slice) return;
+    first = false;
     Entry e = std::move(entries_.front());
     entries_.pop_front();
     running_ = true;

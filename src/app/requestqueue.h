@@ -2,6 +2,7 @@
 // Requests from the command line, a second instance and the plug-in wait here until the program may
 // run them: after start-up, outside a long operation, never inside another request. They run in the
 // order they came.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -22,10 +23,14 @@ class RequestQueue {
 
   // Queues the lines of one hand-over (or a single request) as one batch.
   void PushBatch(const std::vector<std::string>& lines);
-  // Runs queued requests in order for as long as mayRun() holds. A call made while a request runs
-  // (from inside it) returns at once; the outer call goes on with the queue.
-  void Drain(const std::function<bool()>& mayRun);
+  // Runs queued requests in order for as long as mayRun() holds, and starts no further request once
+  // slice has passed, so that the caller can serve the event loop (and the bus) in between. A call
+  // made while a request runs (from inside it) returns at once; the outer call goes on with the queue.
+  void Drain(const std::function<bool()>& mayRun,
+             std::chrono::steady_clock::duration slice = std::chrono::steady_clock::duration::max());
 
+  // Forgets every queued request (a run that ends before they may run).
+  void Clear() { entries_.clear(); }
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   bool running() const { return running_; }

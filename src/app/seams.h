@@ -17,6 +17,10 @@ struct StartupSeams {
   // (file utilities' ClearDirectory). Empty: work folders are created but not emptied.
   std::function<void(const std::string& folder, const std::string& mask)> clearDirectory;
 
+  // Looks deeper at the library folder before anything is written or handed over: empty when its
+  // lists can be read and its store locked, else why not. Empty hook: no deeper look.
+  std::function<std::string(const std::string& appDir)> checkLibrary;
+
   // Library loading, in this order, each returning true when its list is loaded. A list whose load
   // failed (or whose hook is empty) is never saved at shut-down.
   std::function<bool()> loadArtists;     // the store window's artist list from "Artists"

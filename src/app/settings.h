@@ -79,7 +79,7 @@ struct Rgb {
   uint8_t b = 0;
 };
 // A stored colour value holds red in its low byte (0x00BBGGRR). A value outside 0..0xFFFFFF (a
-// system colour of the original platform) has no fixed colour and gives the fallback.
+// Windows system colour) has no fixed colour and gives the fallback.
 Rgb RgbFromColorRef(int32_t value, int32_t fallback);
 int32_t ColorRefFromRgb(const Rgb& c);
 

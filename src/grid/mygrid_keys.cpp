@@ -90,6 +90,9 @@ void TMyStringGrid::AddTuneRow(const TTuneRec& rec, bool sorted) {
   }
   if (!sorted) {
     AppendRow(rec);
+    // A title added outside a bulk fill (a hand-over, an import) is not cut; a bulk fill fits its
+    // columns once at its end.
+    if (updateDepth_ == 0) FitRowWidths(RowCount() - 1);
     return;
   }
   RowsChange change(*this);

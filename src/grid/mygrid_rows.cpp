@@ -283,11 +283,31 @@ int TMyStringGrid::TextWidth(std::string_view text) const {
 
 void TMyStringGrid::FitColumn(int col) {
   if (col < 0 || col >= ColCount()) return;
-  // Texts repeat (dates, durations, names), and measuring with a real font is the slow part.
+  // Measuring with a real font is the slow part: every row gets a cheap bound, and only the texts
+  // whose bound could beat the widest measured so far are measured, each distinct text once.
+  const auto bound = [this](std::string_view text) {
+    return format_.TextWidthBound ? format_.TextWidthBound(text) : TextWidth(text);
+  };
+  std::unordered_map<int64_t, std::string> days;
+  std::string scratch;
+  std::vector<std::pair<int, int>> candidates;  // bound, row
+  candidates.reserve(static_cast<size_t>(RowCount()));
+  const auto textOf = [&](int r) -> std::string_view {
+    const GridRow* row = r > 0 && IsDataRow(r) ? &RowAt(r) : nullptr;
+    if (row && !row->cells && row->obj && !row->viewerObj) {
+      return TuneCellView(*row->obj, col, ColCount(), format_, scratch, &days);
+    }
+    scratch = Cell(col, r);
+    return scratch;
+  };
+  for (int r = 0; r < RowCount(); ++r) candidates.emplace_back(bound(textOf(r)), r);
+  std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::unordered_map<std::string, int> measured;
   int widest = 0;
-  for (int r = 0; r < RowCount(); ++r) {
-    auto [it, fresh] = measured.try_emplace(Cell(col, r), 0);
+  for (const auto& [limit, r] : candidates) {
+    if (limit < widest) break;  // no text left can be wider
+    const std::string_view text = textOf(r);
+    auto [it, fresh] = measured.try_emplace(std::string(text), 0);
     if (fresh) it->second = TextWidth(it->first);
     widest = std::max(widest, it->second);
   }

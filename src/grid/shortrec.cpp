@@ -114,3 +114,36 @@ std::string TuneCellText(const TShortRec& rec, int col, int colCount, const TGri
 }
 
 }  // namespace tw
+
+namespace tw {
+
+std::string_view TuneCellView(const TShortRec& rec, int col, int colCount, const TGridTextFormat& format,
+                              std::string& scratch, std::unordered_map<int64_t, std::string>* days) {
+  const int field = colCount == kMainGridColumns ? col : col + 1;
+  const std::string* text = nullptr;
+  switch (field) {
+    case 0: text = &rec.CategoryName; break;
+    case 1: text = &rec.FullName; break;
+    case 2: text = &rec.Title; break;
+    case 3: text = &rec.DurationText; break;
+    case 4: text = &rec.FileType; break;
+    case 7: text = &rec.Origin; break;
+    case 6:
+    case 8: {
+      const TDateTime value = field == 6 ? rec.DateStamp : rec.DateObtained;
+      if (days && std::isfinite(value) && std::fabs(value) < 1e7) {
+        const auto day = static_cast<int64_t>(std::floor(value));
+        auto [it, fresh] = days->try_emplace(day);
+        if (fresh) it->second = TuneCellText(rec, col, colCount, format);
+        return it->second;
+      }
+      break;
+    }
+    default: break;
+  }
+  if (text && !(col == 0 && text->empty())) return *text;
+  scratch = TuneCellText(rec, col, colCount, format);
+  return scratch;
+}
+
+}  // namespace tw

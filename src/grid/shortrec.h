@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "store/records.h"
 
@@ -47,6 +48,9 @@ struct TGridTextFormat {
   std::string ThousandsSeparator = ",";
   std::function<std::string(TDateTime)> ShortDate;  // empty: yyyy-mm-dd
   std::function<int(std::string_view)> TextWidth;   // empty: 7 pixels per character
+  // A cheap width no smaller than TextWidth's (from per-character advances); empty: TextWidth is
+  // cheap itself. Lets a column be fitted by measuring only its few widest candidates.
+  std::function<int(std::string_view)> TextWidthBound;
 };
 
 // The date part as yyyy-mm-dd; "" for a value that is no date (not finite or outside years 1-9999).
@@ -58,5 +62,9 @@ constexpr int kMainGridColumns = 9;
 
 // The text of one cell of a tune row in a grid of colCount columns ("" for a column the set lacks).
 std::string TuneCellText(const TShortRec& rec, int col, int colCount, const TGridTextFormat& format);
+// The same text without copying: a view of the row's field, or of scratch for the formatted columns
+// (size, dates). Dates are formatted once per day when days is given.
+std::string_view TuneCellView(const TShortRec& rec, int col, int colCount, const TGridTextFormat& format,
+                              std::string& scratch, std::unordered_map<int64_t, std::string>* days = nullptr);
 
 }  // namespace tw

@@ -1,6 +1,7 @@
 #include "platform/appdir.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +18,11 @@ namespace {
 std::string EnvOrEmpty(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
+}
+
+bool AnythingAt(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::string WithSlash(std::string dir) {
@@ -41,12 +47,24 @@ std::string ResolveAppDir() {
 }
 
 bool EnsureLibraryFolder(const std::string& appDir, std::string* error) {
-  if (DirectoryExists(appDir)) return true;
-  if (!ForceDirectories(appDir)) {
+  if (DirectoryExists(appDir)) {
+    for (const char* name : kLibraryFiles) {
+      if (AnythingAt(JoinPath(appDir, name))) return true;  // a library, whole or not: the caller's to judge
+    }
+    // A folder made ahead (an empty one, or with settings only) is a new library; one the program
+    // may not write is left for the start-up to refuse with its message.
+    struct stat st {};
+    if (::access(appDir.c_str(), W_OK | X_OK) != 0 || ::stat(appDir.c_str(), &st) != 0 ||
+        (st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR))) {
+      return true;
+    }
+  } else if (!ForceDirectories(appDir)) {
     if (error) *error = "cannot create the library folder " + appDir;
     return false;
   }
-  for (const char* name : kLibraryFiles) {
+  // "Music.dax" last: a seeding cut short is then refused as incomplete, not taken for a library.
+  for (const char* name : {"Music.dex", "Artists.dex", "Categories.dex", "Albums_A.dex", "Albums_AT.dex",
+                           "Music.dax"}) {
     const std::string path = JoinPath(appDir, name);
     if (!AtomicWriteFile(path, {}, error)) return false;
   }

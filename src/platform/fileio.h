@@ -1,6 +1,6 @@
 #pragma once
 // File operations with the safety rules of the project: atomic replacement, no-replace renames,
-// reads with a size cap, and the case-insensitive masks of the original ("*.mid" matches "SONG.MID").
+// reads with a size cap, and case-insensitive masks, as Windows file names are matched ("*.mid" matches "SONG.MID").
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,7 +54,7 @@ bool SyncDirectory(const std::string& folder);
 bool ReadFileCapped(const std::string& path, size_t maxSize, std::string& out, std::string* error = nullptr);
 
 // Wildcard match of a file name against a mask ("*", "?"), ignoring the case of ASCII letters.
-// "*.*" matches every name, with or without a dot, as on the original platform.
+// "*.*" matches every name, with or without a dot, as on Windows.
 bool MatchesMask(std::string_view name, std::string_view mask);
 
 // The text of an errno value.

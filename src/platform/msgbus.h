@@ -34,7 +34,7 @@ struct BusMessage {
   std::string name;
   int64_t wParam = 0;
   int64_t lParam = 0;
-  // The text that travelled in a global atom on the original platform, one field per line, so a
+  // The text that the Windows version put in a global atom, one field per line, so a
   // field may hold any byte, a line feed included.
   std::vector<std::string> fields;
   bool wantsAnswer = false;

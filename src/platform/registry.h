@@ -1,9 +1,9 @@
 #pragma once
 // A file-backed stand-in for the system registry: the same root keys, key paths and value names as
-// the original, kept in one text file ($TUNEWRIGHT_REGISTRY, else $XDG_CONFIG_HOME/tunewright/registry).
+// the Windows version, kept in one text file ($TUNEWRIGHT_REGISTRY, else $XDG_CONFIG_HOME/tunewright/registry).
 // Every operation takes a lock on "<file>.lock" (shared to read, exclusive to change) and every change
 // rewrites the file atomically, so several processes may use it at once. Key paths and value names
-// match ignoring the case of ASCII letters, as on the original platform; a value name "" is the key's
+// match ignoring the case of ASCII letters, as the Windows registry does; a value name "" is the key's
 // default value.
 #include <cstdint>
 #include <optional>

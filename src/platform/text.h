@@ -33,12 +33,12 @@ char AsciiLower(char c);
 char AsciiUpper(char c);
 std::string AsciiLowerCopy(std::string_view text);
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
-// <0, 0, >0 as byte order after folding a-z to A-Z (so "Zeta" < "_x"), the original's rule; other
+// <0, 0, >0 as byte order after folding a-z to A-Z (so "Zeta" < "_x"), the order the stored lists were sorted in; other
 // bytes compare by their unsigned value.
 int CompareIgnoreAsciiCase(std::string_view a, std::string_view b);
 std::string AsciiUpperCopy(std::string_view text);
 
-// Trims blanks and control characters (bytes up to 0x20) from both ends, as the original's Trim did.
+// Trims blanks and control characters (bytes up to 0x20) from both ends, so texts typed or stored with stray blanks compare as the user reads them.
 std::string Trim(std::string_view text);
 
 }  // namespace tw

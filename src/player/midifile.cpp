@@ -21,7 +21,7 @@ constexpr char kErrInsert[] = "System error inserting event";
 constexpr char kErrCapacity[] = "Size exceeds capacity";
 constexpr char kErrEventNo[] = "Invalid event no";
 constexpr char kErrDescend[] = "Unable to descend into ";
-// Texts of our own, for input the original never guarded against.
+// Texts of our own, for damaged input that has no message of the Windows version.
 constexpr char kErrVarLen[] = "Invalid variable-length quantity";
 constexpr char kErrTruncatedEvent[] = "Event exceeds track chunk";
 constexpr char kErrTickOverflow[] = "Tick count exceeds 32 bits";

@@ -73,7 +73,8 @@ class TMidiData;
 
 class TMidiTrack {
  public:
-  // The original kept 1 MB of 11-byte records per track; the count is what a track may still hold.
+  // A track holds at most 1 MB of 11-byte records, so a hostile file cannot exhaust memory; the count
+  // is what a track may still hold.
   static constexpr size_t kMaxEvents = 95325;
 
   explicit TMidiTrack(TMidiData* owner = nullptr) : owner_(owner) {}

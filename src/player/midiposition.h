@@ -24,7 +24,7 @@ class TMidiPosition {
   static constexpr int kDefaultPPQN = 180;
 
   TMidiPosition() { Reset(); }
-  // Copying takes the link, the whole walking state and the event indices (the original CreateCopy).
+  // Copying takes the link, the whole walking state and the event indices, so the copy walks on from the same point.
   TMidiPosition(const TMidiPosition&) = default;
   TMidiPosition& operator=(const TMidiPosition&) = default;
   virtual ~TMidiPosition() = default;

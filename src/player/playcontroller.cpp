@@ -19,10 +19,11 @@ constexpr char kCrLf2[] = "\r\n\r\n";
 constexpr int kDeleteAttempts = 4;
 constexpr int kTickIntervalMs = 250;
 
-// Sequencer codes that say the file itself cannot be played; every other failure lies with the
-// system (no SoundFont, no audio, a port), and the tune is fine.
+// Only a file the sequencer refused to read is the file's fault. Every other failure lies with the
+// system (no SoundFont, no audio, a port, a synthesizer or player that could not be made) and would
+// meet every title alike: offering to delete each of them would empty the library.
 bool RejectsFile(int code) {
-  return code == kSeqBadFile || code == kSeqPlayFailed;
+  return code == kSeqBadFile;
 }
 
 }  // namespace

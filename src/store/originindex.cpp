@@ -80,7 +80,7 @@ void OriginIndex::Remove(int32_t slot, std::string_view origin) {
   --count_;
 }
 
-int32_t OriginIndex::Find(std::string_view origin) const {
+int32_t OriginIndex::Find(std::string_view origin, const std::function<bool(int32_t slot)>& accept) const {
   if (buckets_.empty()) return 0;
   const uint32_t hash = Hash(origin);
   const size_t mask = buckets_.size() - 1;
@@ -89,7 +89,7 @@ int32_t OriginIndex::Find(std::string_view origin) const {
   for (size_t i = hash & mask; buckets_[i].slot != 0; i = (i + 1) & mask) {
     const Bucket& b = buckets_[i];
     if (b.hash != hash || (best != 0 && b.slot > best)) continue;
-    if (originOf_(b.slot) == origin) best = b.slot;
+    if (originOf_(b.slot) == origin && (!accept || accept(b.slot))) best = b.slot;
   }
   return best;
 }

@@ -21,8 +21,9 @@ class OriginIndex {
   void Reserve(size_t entries);
   void Insert(int32_t slot, std::string_view origin);
   void Remove(int32_t slot, std::string_view origin);
-  // The lowest slot whose origin equals the text exactly, 0 when there is none.
-  int32_t Find(std::string_view origin) const;
+  // The lowest slot whose origin equals the text exactly (and that accept takes, when given), 0 when
+  // there is none.
+  int32_t Find(std::string_view origin, const std::function<bool(int32_t slot)>& accept = {}) const;
   size_t size() const { return count_; }
 
   static uint32_t Hash(std::string_view text);

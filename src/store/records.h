@@ -108,4 +108,11 @@ template <> constexpr size_t RecordSize<TPerfRec>() { return kPerfRecSize; }
 // leaves the last name alone (no leading blank), and the other way round.
 std::string MakeFullName(const std::string& firstName, const std::string& lastName);
 
+// A file's identity beside its origin: what tells apart two files whose origins are cut to the same
+// stored form.
+struct OriginFile {
+  int64_t size = 0;
+  uint32_t crc = 0;  // CRC-32 of the whole file
+};
+
 }  // namespace tw

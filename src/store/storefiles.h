@@ -55,7 +55,7 @@ void SyncData(int fd, const std::string& what);      // throws StoreError
 
 // Free bytes for an unprivileged user on the file system that holds the folder.
 uint64_t FreeSpaceOf(const std::string& folder);
-// The mount point of the file system that holds the path (the drive of the original).
+// The mount point of the file system that holds the path (what a drive letter names on Windows).
 std::string MountPointOf(const std::string& path);
 
 // The names of the pack's temporaries.

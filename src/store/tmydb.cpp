@@ -48,6 +48,8 @@ int32_t TMyDB::SlotCategory(int32_t slot) const {
   return GetI32LE(SlotBytes(slot) + store_layout::kCategoryKeyAt);
 }
 
+// An origin as every reader of the record sees it: bytes that are not valid UTF-8 (files written by
+// the Windows version, or a file name that is not UTF-8) read as Windows-1252.
 std::string_view TMyDB::StoredOrigin(int32_t slot) const {
   const uint8_t* field = SlotBytes(slot) + store_layout::kOriginAt;
   const std::string_view bytes(reinterpret_cast<const char*>(field + 1), std::min<size_t>(field[0], kOriginLen));
@@ -59,6 +61,7 @@ std::string_view TMyDB::StoredOrigin(int32_t slot) const {
 void TMyDB::Open(const std::string& pathAndBaseName) {
   Close();
   hasDeleted_ = false;
+  unusedTail_ = false;
   folder_ = ExtractFilePath(pathAndBaseName);
   if (folder_.empty()) folder_ = CurrentFolder();
   else if (folder_.front() != '/') folder_ = CurrentFolder() + folder_;
@@ -141,10 +144,17 @@ void TMyDB::LoadSlots() {
   slotCount_ = static_cast<int32_t>(count);
   daxSize_ = FileSizeOf(dax_.get());
   keyIndex_.reserve(count);
+  uint64_t usedEnd = 0;
   for (int32_t slot = 1; slot <= slotCount_; ++slot) {
     if (SlotLive(slot)) keyIndex_.push_back(TIndexRec{slot, SlotKey(slot)});
     else hasDeleted_ = true;
+    const uint8_t* p = SlotBytes(slot);
+    const int64_t end = int64_t{GetI32LE(p + store_layout::kBlobOffsetAt)} + GetI32LE(p + store_layout::kBlobLengthAt);
+    if (end > 0) usedEnd = std::max(usedEnd, static_cast<uint64_t>(end));
   }
+  // A run killed while appending leaves a blob whose record never reached the record file: bytes
+  // that no record holds, which the pack at the end of the run gives back.
+  unusedTail_ = daxSize_ > usedEnd;
   // Keys are given in rising order, so the index is usually sorted already.
   if (!std::is_sorted(keyIndex_.begin(), keyIndex_.end(), IndexLess)) {
     std::sort(keyIndex_.begin(), keyIndex_.end(), IndexLess);
@@ -186,12 +196,28 @@ int32_t TMyDB::FindRecNo(int32_t key) const {
 
 int32_t TMyDB::MaxKey() const { return keyIndex_.empty() ? 0 : keyIndex_.back().Key; }
 
-bool TMyDB::FindByOrigin(std::string_view origin, int32_t& key) const {
-  // Compared as the index holds it: bytes that are not UTF-8 read as Windows-1252, so that a path
-  // with such a name finds the tune stored from it.
-  const std::string candidate = DecodeStoredText(StoredForm(Trim(origin), kOriginLen));
-  const int32_t slot = origins_.Find(candidate);
-  key = slot != 0 ? SlotKey(slot) : -1;
+bool TMyDB::OriginIsCut(std::string_view origin) {
+  return Trim(origin).size() > kOriginLen;
+}
+
+bool TMyDB::FindByOrigin(std::string_view origin, int32_t& key, const OriginFile* file) const {
+  key = -1;
+  const std::string trimmed = Trim(origin);
+  // The candidate as it would read back once stored: cut as written, then read as the index reads.
+  std::string candidate = StoredForm(trimmed, kOriginLen);
+  const bool cut = trimmed.size() > candidate.size();
+  if (!IsValidUtf8(candidate)) candidate = DecodeStoredText(candidate);
+  std::function<bool(int32_t)> sameFile;
+  if (cut) {
+    if (!file) return false;
+    sameFile = [this, file](int32_t slot) {
+      const uint8_t* bytes = SlotBytes(slot);
+      return GetI32LE(bytes + store_layout::kFileSizeAt) == static_cast<int32_t>(file->size) &&
+             static_cast<uint32_t>(GetI32LE(bytes + store_layout::kCrcAt)) == file->crc;
+    };
+  }
+  const int32_t slot = origins_.Find(candidate, sameFile);
+  if (slot != 0) key = SlotKey(slot);
   return slot != 0;
 }
 

@@ -58,8 +58,12 @@ class TMyDB {
   int32_t FindRecNo(int32_t key) const;                      // 0 when no live tune has the key
   int32_t MaxKey() const;                                    // 0 when there is no live tune
   // The first live slot in slot order whose origin equals the text in its stored form (trimmed, cut
-  // to 255 bytes at a character boundary), case-sensitive; key -1 and false when there is none.
-  bool FindByOrigin(std::string_view origin, int32_t& key) const;
+  // to 255 bytes at a character boundary, bytes that are not UTF-8 read as Windows-1252), case-sensitive; key -1 and false when
+  // there is none. When the stored form is cut, different files can share it: a duplicate then also
+  // needs the file's size and CRC-32, and without them (file null) none is found.
+  bool FindByOrigin(std::string_view origin, int32_t& key, const OriginFile* file = nullptr) const;
+  // True when an origin does not fit its stored form, so that FindByOrigin needs the file.
+  static bool OriginIsCut(std::string_view origin);
   bool CategoryInUse(int32_t categoryKey) const;
   bool ArtistInUse(int32_t artistKey) const;
 
@@ -103,6 +107,8 @@ class TMyDB {
 
   bool IsOpen() const { return isOpen_; }
   bool HasDeleted() const { return hasDeleted_; }
+  // The data file ends in bytes that no record holds (an append cut short); the pack reclaims them.
+  bool HasUnusedTail() const { return unusedTail_; }
   int32_t LiveCount() const { return static_cast<int32_t>(keyIndex_.size()); }
   const std::string& Folder() const { return folder_; }
   const std::string& DexPath() const { return dexPath_; }
@@ -143,6 +149,7 @@ class TMyDB {
   int32_t SlotKey(int32_t slot) const;
   int32_t SlotCategory(int32_t slot) const;
   std::string_view StoredOrigin(int32_t slot) const;
+  mutable std::string originScratch_;  // an origin that is not UTF-8, decoded
 
   void OpenFiles();
   void LoadSlots();
@@ -183,7 +190,6 @@ class TMyDB {
   uint64_t daxSize_ = 0;
   std::vector<TIndexRec> keyIndex_;  // live slots, sorted by key, then slot
   OriginIndex origins_;
-  mutable std::string originScratch_;  // an origin that is not UTF-8, decoded
   void UndoGroup(int32_t firstSlot, uint64_t daxSize);
   int32_t groupFirstSlot_ = -1;  // slots after this one are the open group's; -1: no group
   uint64_t groupDaxSize_ = 0;
@@ -191,6 +197,7 @@ class TMyDB {
   bool recordsDirty_ = false;
   bool isOpen_ = false;
   bool hasDeleted_ = false;
+  bool unusedTail_ = false;  // the data file ends in bytes no record holds
 };
 
 }  // namespace tw

@@ -12,6 +12,8 @@ constexpr size_t kBlobLengthAt = 16;
 constexpr size_t kCategoryKeyAt = 20;
 constexpr size_t kArtistKeyAt = 24;
 constexpr size_t kTuneKeyAt = 28;
+constexpr size_t kFileSizeAt = 40;
+constexpr size_t kCrcAt = 44;
 constexpr size_t kOriginAt = 397;
 
 }  // namespace tw::store_layout

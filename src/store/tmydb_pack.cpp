@@ -185,7 +185,7 @@ bool TMyDB::PackCommit(const std::string& infoTemp, const std::string& dataTemp,
 void TMyDB::Pack(int32_t& deletedCount, int32_t& keptCount) {
   deletedCount = 0;
   keptCount = slotCount_;
-  if (!isOpen_ || !hasDeleted_) return;
+  if (!isOpen_ || (!hasDeleted_ && !unusedTail_)) return;
   if (!PackHasRoom() || !PackBlobsInRange()) return;
   const std::string infoTemp = folder_ + kInfoTempName;
   const std::string dataTemp = folder_ + kDataTempName;

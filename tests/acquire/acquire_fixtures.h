@@ -125,7 +125,10 @@ class FakeArchiveDialog : public IArchiveDialog {
     work();
   }
   void ShowExtracting(int64_t) override {}
-  void SetExtractPercent(int percent) override { lastPercent = percent; }
+  void SetExtractPercent(int percent) override {
+    lastPercent = percent;
+    if (onExtracted) onExtracted();
+  }
   void SetImportedCount(int64_t done) override { imported = done; }
   bool CancelRequested() override {
     if (onPump) onPump();
@@ -140,6 +143,7 @@ class FakeArchiveDialog : public IArchiveDialog {
   int64_t cancelAfter = -1;
   int lastPercent = -1;
   std::function<void()> onPump;
+  std::function<void()> onExtracted;  // an entry was just unpacked (or refused)
 };
 
 // The library of the program in a temporary folder, opened as the start-up opens it.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <stdexcept>
 
 #include "fake_messagebox.h"
@@ -85,7 +87,7 @@ TEST_F(CoreTest, CreateMakesWorkFoldersAndClearsLeftovers) {
 }
 
 TEST_F(CoreTest, IncompleteLibraryEndsTouchingNoFile) {
-  for (const char* missing : {"Music.dax", "Artists.dex"}) {
+  for (const char* missing : {"Music.dax", "Artists.dex", "Music.dex"}) {
     TempDir other;
     const std::string folder = other.file("lib") + "/";
     ASSERT_TRUE(EnsureLibraryFolder(folder));
@@ -104,6 +106,37 @@ TEST_F(CoreTest, IncompleteLibraryEndsTouchingNoFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), before) << missing;
     EXPECT_EQ(ReadBytes(folder + "LastPlayList.txt"), "7\r\n");
   }
+}
+
+TEST_F(CoreTest, AListThatRefusesItsFileEndsTheRunAsAMissingFileDoes) {
+  auto core = MakeCore();
+  core->startup.openStore = [this]() -> bool {
+    calls.push_back("store");
+    throw std::runtime_error("the tune store is in use by another process.");
+  };
+  ASSERT_TRUE(core->Create("/usr/bin/tunewright", {}));
+  core->ReadSettingsFile();
+  EXPECT_EQ(core->OnInstanceRequest(1, {"/early.mid"}), 1);  // before the refusal: queued
+  EXPECT_FALSE(core->LoadLibrary());
+  EXPECT_EQ(core->exitCode(), kExitLibraryIncomplete);
+  ASSERT_EQ(box.shown.size(), 1u);
+  EXPECT_NE(box.shown[0].text.find("in use by another process"), std::string::npos);
+  // From here on no hand-over is taken, and what was queued never runs.
+  EXPECT_EQ(core->OnInstanceRequest(1, {"/late.mid"}), 0);
+  EXPECT_TRUE(core->requests().empty());
+  core->CloseMain();
+  EXPECT_EQ(calls, (std::vector<std::string>{"artists", "categories", "store"}));
+  EXPECT_FALSE(FileExists(lib + kIniFileName));
+}
+
+TEST_F(CoreTest, WorkFoldersThatCannotBeMadeGiveOneMessage) {
+  for (const char* name : {"TempTune", "TempZips", "TempMail", "TempTrash"}) WriteBytes(lib + name, "x");
+  auto core = MakeCore();
+  int cleared = 0;
+  core->startup.clearDirectory = [&](const std::string&, const std::string&) { ++cleared; };
+  EXPECT_TRUE(core->Create("/usr/bin/tunewright", {}));
+  EXPECT_EQ(box.shown.size(), 1u);
+  EXPECT_EQ(cleared, 0);
 }
 
 TEST_F(CoreTest, FirstRunOffersWithTheirHelpContexts) {
@@ -168,6 +201,26 @@ TEST_F(CoreTest, HandOverRequestsWaitForStartupAndBusyAndNeverNest) {
   core->DrainRequests();
   EXPECT_EQ(calls,
             (std::vector<std::string>{"begin Z/4.mid", "end Z/4.mid", "begin Z/5.mid", "end Z/5.mid"}));
+}
+
+TEST_F(CoreTest, ALongQueueDrainsInSlicesSoTheBusIsServedBetween) {
+  auto core = Started({"X"});
+  int posted = 0;
+  core->ui.postDrain = [&] { ++posted; };
+  std::vector<std::string> ran;
+  core->startup.processCommand = [&](const std::string& r, int) {
+    ran.push_back(r);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // longer than a slice
+  };
+  core->OnInstanceRequest(3, {"P/1.mid", "P/2.mid", "P/3.mid"});
+  posted = 0;
+  core->DrainRequests();
+  EXPECT_EQ(ran, (std::vector<std::string>{"P/1.mid"}));
+  EXPECT_EQ(posted, 1);  // the rest comes back through the event loop
+  core->DrainRequests();
+  core->DrainRequests();
+  EXPECT_EQ(ran.size(), 3u);
+  EXPECT_EQ(posted, 2);  // nothing left: no further drain posted
 }
 
 TEST_F(CoreTest, AFailingRequestDropsTheRestOfItsHandOver) {

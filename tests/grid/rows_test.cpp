@@ -197,6 +197,47 @@ TEST(GridColumns, TitlesAndWidths) {
   EXPECT_EQ(grid.ColWidth(1), 500);
 }
 
+TEST(GridColumns, FittingMeasuresOnlyTheWidestCandidatesAndStaysExact) {
+  // A proportional stand-in font: "W" is wide, "i" narrow. The bound counts every letter as "W",
+  // so it never falls short, and it tells the long texts from the short ones.
+  const auto width = [](std::string_view t) {
+    int w = 0;
+    for (char c : t) w += c == 'W' ? 12 : c == 'i' ? 3 : 7;
+    return w;
+  };
+  TMyStringGrid grid;
+  grid.SetColumnTitles({"Category", "Artist", "Title", "Duration", "Type", "Size", "Date stamp", "Origin",
+                        "Date obtained"});
+  int measured = 0;
+  grid.TextFormat().TextWidth = [&](std::string_view t) { return ++measured, width(t); };
+  grid.TextFormat().TextWidthBound = [](std::string_view t) { return static_cast<int>(t.size()) * 12; };
+  // The longest text is not the widest: "WWWWWW" (72) beats "iiiiiiiiiii" (33).
+  const std::vector<std::string> titles = {"iiiiiiiiiii", "WWWWWW", "ab", "iiiiiiiiii", "WWWWWW", "x"};
+  for (size_t i = 0; i < titles.size(); ++i) {
+    grid.AppendRow(Tune(TuneFields{.key = static_cast<int32_t>(i + 1), .title = titles[i]}));
+  }
+  for (int i = 0; i < 500; ++i) grid.AppendRow(Tune(TuneFields{.key = 100 + i, .title = "a"}));
+  measured = 0;
+  grid.FitColumn(2);
+  EXPECT_EQ(grid.ColWidth(2), 72 + 6);
+  EXPECT_LE(measured, 5);  // the few candidates, each distinct text once; never the 500 short rows
+}
+
+TEST(GridColumns, ATitleAddedOutsideABulkFillWidensItsColumns) {
+  TMyStringGrid grid;
+  grid.SetColumnTitles({"Category", "Artist", "Title", "Duration", "Type", "Size", "Date stamp", "Origin",
+                        "Date obtained"});
+  grid.AppendRow(Tune(TuneFields{.key = 1, .title = "Air"}));
+  grid.FitAllColumns();
+  const int fitted = grid.ColWidth(2);
+  grid.BeginRowsUpdate();  // a bulk fill: fitted once at its end, not row by row
+  grid.AddTuneRow(Tune(TuneFields{.key = 2, .title = "A title much longer than Air"}), false);
+  EXPECT_EQ(grid.ColWidth(2), fitted);
+  grid.EndRowsUpdate();
+  grid.AddTuneRow(Tune(TuneFields{.key = 3, .title = "Ode to a Tin Whistle, the long one"}), false);
+  EXPECT_EQ(grid.ColWidth(2), 34 * 7 + 6);
+}
+
 struct CutCase {
   std::string text;
   int width;

@@ -101,6 +101,20 @@ TEST(AppDir, ResolvesFromEnvironmentAndSeedsANewLibrary) {
   ASSERT_TRUE(EnsureLibraryFolder(appDir));
   EXPECT_FALSE(FileExists(appDir + "Artists.dex"));
 
+  // A folder made ahead that holds none of the library files is a new library; one with only
+  // "Music.dex" is some library's remains and is left as it is.
+  const std::string empty = dir.file("empty") + "/";
+  ASSERT_TRUE(ForceDirectories(empty));
+  WriteBytes(empty + "Tunewright.ini", "[Setup]\r\n");
+  ASSERT_TRUE(EnsureLibraryFolder(empty));
+  for (const char* name : kLibraryFiles) EXPECT_TRUE(FileExists(empty + name)) << name;
+  const std::string partial = dir.file("partial") + "/";
+  ASSERT_TRUE(ForceDirectories(partial));
+  WriteBytes(partial + "Music.dex", "abc");
+  ASSERT_TRUE(EnsureLibraryFolder(partial));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(partial), {}), 1);
+  EXPECT_EQ(ReadBytes(partial + "Music.dex"), "abc");
+
   ::unsetenv("TUNEWRIGHT_HOME");
   ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
   EXPECT_EQ(ResolveAppDir(), dir.file("tunewright") + "/");

@@ -82,6 +82,28 @@ TEST(StorePack, DropsDeletedSlotsAndTheirBlobs) {
   ExpectLiveTunes(dir, live);
 }
 
+TEST(StorePack, ReclaimsBytesThatNoRecordHolds) {
+  TempDir dir;
+  const auto live = BuildStore(dir, 3, {});
+  const std::string dax = ReadBytes(dir.file("Music.dax"));
+  // A run killed after writing a blob and before its record: the data file ends in orphan bytes.
+  WriteBytes(dir.file("Music.dax"), dax + std::string(500, 'x'));
+  TMyDB db;
+  db.Open(dir.file("Music"));
+  EXPECT_TRUE(db.HasUnusedTail());
+  EXPECT_FALSE(db.HasDeleted());
+  int32_t deleted = -1, kept = -1;
+  db.Pack(deleted, kept);
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(kept, 3);
+  EXPECT_EQ(ReadBytes(dir.file("Music.dax")), dax);
+  ExpectLiveTunes(dir, live);
+  // A store whose data file ends with its last blob has nothing to reclaim.
+  TMyDB again;
+  again.Open(dir.file("Music"));
+  EXPECT_FALSE(again.HasUnusedTail());
+}
+
 TEST(StorePack, EdgeStores) {
   struct Case {
     const char* name;

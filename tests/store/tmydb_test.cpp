@@ -208,25 +208,48 @@ TEST(StoreIndex, DuplicateKeysAreRemovedBySlot) {
 TEST_F(StoreFixture, OriginsAreFoundInTheirStoredForm) {
   const std::string longOrigin = "/music/" + std::string(293, 'a');  // 300 bytes, stored as 255
   const std::string umlauts = "/m/" + std::string(251, 'u') + "\xC3\xBC" + "z.mid";  // cut inside "ü"
-  Add(1, 1, longOrigin);
+  const std::string notUtf8 = "/m/caf\xE9 \xFF.mid";                                  // a Latin-1 file name
+  const auto withFile = [&](int32_t key, const std::string& origin, int32_t size, int32_t crc) {
+    TTuneRec rec = MakeTune(key, 1, "Tune", origin);
+    rec.FileSize = size;
+    rec.Crc = crc;
+    AppendBytes(db, dir, rec, BlobFor(key, 100));
+  };
+  withFile(1, longOrigin, 1000, 11);
   Add(2, 1, "/m/Song.mid");
-  Add(3, 1, umlauts);
-  Add(4, 1, longOrigin);
+  withFile(3, umlauts, 1000, 33);
+  withFile(4, longOrigin, 1000, 11);
+  withFile(5, notUtf8, 1000, 0);
+  // Shares its first 255 bytes with key 1, but is another file.
+  withFile(6, longOrigin + "-other", 2000, 66);
+  const OriginFile first{1000, 11}, other{2000, 66}, third{1000, 33}, unknown{1000, 99};
   struct Case {
     std::string candidate;
+    const OriginFile* file;
     int32_t key;
-  } cases[] = {{longOrigin, 1},          {"  " + longOrigin + "\t", 1}, {"/m/Song.mid", 2},
-               {" /m/Song.mid ", 2},     {"/m/song.mid", -1},           {umlauts, 3},
-               {"/m/" + std::string(251, 'u'), 3}, {"", -1}};
+  } cases[] = {
+      {longOrigin, &first, 1},
+      {"  " + longOrigin + "\t", &first, 1},
+      {longOrigin, &other, 6},  // the same cut form, told apart by size and CRC
+      {longOrigin + "-other", &other, 6},
+      {longOrigin, &unknown, -1},
+      {longOrigin, nullptr, -1},  // a cut form alone proves nothing
+      {"/m/Song.mid", nullptr, 2},
+      {" /m/Song.mid ", nullptr, 2},
+      {"/m/song.mid", nullptr, -1},
+      {umlauts, &third, 3},
+      {notUtf8, nullptr, 5},  // compared as it reads back, so it finds itself
+      {"", nullptr, -1},
+  };
   for (const Case& c : cases) {
     int32_t key = 0;
-    EXPECT_EQ(db.FindByOrigin(c.candidate, key), c.key > 0) << c.candidate;
+    EXPECT_EQ(db.FindByOrigin(c.candidate, key, c.file), c.key > 0) << c.candidate;
     EXPECT_EQ(key, c.key) << c.candidate;
   }
   // The lowest live slot wins; deleting it makes the next one the duplicate.
   int32_t key = 0;
   ASSERT_TRUE(db.DeleteRec(1, false, false));
-  EXPECT_TRUE(db.FindByOrigin(longOrigin, key));
+  EXPECT_TRUE(db.FindByOrigin(longOrigin, key, &first));
   EXPECT_EQ(key, 4);
   // A rewrite with a new origin moves it in the index.
   TTuneRec rec;

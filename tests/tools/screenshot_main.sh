@@ -115,6 +115,6 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/tw-screenshot-XXXXXX")
 [ -n "${SCREENSHOT_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
-xvfb-run -a -s "-screen 0 900x640x24" "$self" --inside-display "$work" "$out" "$bin"
+xvfb-run -a -s "-screen 0 1280x800x24" "$self" --inside-display "$work" "$out" "$bin"
 echo "$out"
 [ -z "${SCREENSHOT_KEEP:-}" ] || echo "kept: $work"

@@ -114,6 +114,12 @@ void TGetLocalF::BuildControls() {
   l4->addWidget(Artists);
   l4->addWidget(Categories);
   l4->addWidget(DupCheck);
+  // Each group and control has its own help topic.
+  for (const auto& [w, context] : std::initializer_list<std::pair<QWidget*, int>>{
+           {g1, 1607}, {g2, 1605}, {g3, 1603}, {g4, 1611}, {DriveComboBox1, 1608}, {DirectoryListBox1, 1609},
+           {FilterComboBox1, 1610}, {FileListBox1, 1606}, {ListBox1, 1604}, {Artists, 1002}, {Categories, 1003}}) {
+    w->setProperty("helpContext", context);
+  }
 
   BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
   BitBtn1->setAutoDefault(false);

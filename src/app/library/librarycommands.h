@@ -116,6 +116,7 @@ class LibraryCommands {
   };
   void ApplyEdit(const std::vector<std::string>& keys, int32_t categoryKey, int32_t artistKey);
   void FollowPlayingTune(int32_t key);
+  void FollowPlayingCategory(int32_t categoryKey);
   void DeleteFromStore(const std::vector<std::string>& keys, bool viaCategoryList);
 
   LibraryViews& views_;

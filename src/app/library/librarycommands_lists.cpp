@@ -7,6 +7,7 @@
 #include "store/alblist.h"
 #include "store/catlist.h"
 #include "store/records.h"
+#include "store/tdmm2.h"
 
 namespace tw {
 
@@ -38,6 +39,16 @@ void LibraryCommands::Renamealbum2Click() {
   if (Rename(kCategoryCaption, Trim(model_.categories->NameOfKey(key)), kCategoryHint).empty()) return;
   Busy busy(hooks_, true);
   model_.categories->RenameCategory(key, StoredName(NewName));
+  FollowPlayingCategory(key);
+}
+
+void LibraryCommands::FollowPlayingCategory(int32_t categoryKey) {
+  // The player panel names the playing tune's category: it follows the rename.
+  if (!hooks_.playingKey || !hooks_.playerTexts || model_.store == nullptr) return;
+  TTuneRec tune;
+  if (!model_.store->MyDB.ReadByKey(tune, hooks_.playingKey()) || tune.CategoryKey != categoryKey) return;
+  hooks_.playerTexts(Trim(tune.Title), Trim(Trim(tune.FirstName) + " " + Trim(tune.LastName)),
+                     model_.categories->NameOfKey(categoryKey));
 }
 
 void LibraryCommands::Activecategory1Click() {

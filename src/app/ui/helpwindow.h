@@ -1,5 +1,5 @@
 #pragma once
-// The help window: HTML topics keyed by help context, in place of the original's help file.
+// The help window: HTML topics keyed by help context, in place of the Windows help file.
 #include <QTextBrowser>
 #include <QWidget>
 

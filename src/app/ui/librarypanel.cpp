@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -43,11 +44,15 @@ class TExtPageControl : public QTabWidget {
  protected:
   void tabInserted(int index) override {
     QTabWidget::tabInserted(index);
-    if (albums_ && index > 0) setTabIcon(index, style()->standardIcon(QStyle::SP_DriveCDIcon));
+    if (!albums_ || index == 0) return;
+    // Made once: the style reads the picture from its files on every call.
+    if (icon_.isNull()) icon_ = style()->standardIcon(QStyle::SP_DriveCDIcon);
+    setTabIcon(index, icon_);
   }
 
  private:
   bool albums_;
+  QIcon icon_;
 };
 
 QFrame* SidePanel(const char* name, QWidget* parent) {
@@ -59,6 +64,23 @@ QFrame* SidePanel(const char* name, QWidget* parent) {
   layout->setContentsMargins(2, 2, 2, 2);
   return panel;
 }
+
+// Hides a widget for the life of the guard and shows it again only when it was visible before.
+class HiddenWhileLoading {
+ public:
+  explicit HiddenWhileLoading(QWidget* w) : w_(w), wasVisible_(w && !w->isHidden()) {
+    if (wasVisible_) w_->hide();
+  }
+  ~HiddenWhileLoading() {
+    if (wasVisible_ && w_) w_->show();
+  }
+  HiddenWhileLoading(const HiddenWhileLoading&) = delete;
+  HiddenWhileLoading& operator=(const HiddenWhileLoading&) = delete;
+
+ private:
+  QPointer<QWidget> w_;
+  bool wasVisible_;
+};
 
 }  // namespace
 
@@ -316,7 +338,13 @@ void TLibraryPanel::BuildAlbumSide() {
   AllAlbLV->viewport()->installEventFilter(this);  // after the tabs' filter, so it runs first
   Albums->tabBar()->installEventFilter(this);
   // New albums' items get the album picture in whatever form the list shows.
-  connect(AllAlbLV->model(), &QAbstractItemModel::rowsInserted, this, [this] { AlbumListViewMode(); });
+  // A new album gets its picture; the list's mode is the same for it as for the others.
+  connect(AllAlbLV->model(), &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex& parent, int first, int last) {
+            if (parent.isValid()) return;
+            for (int i = first; i <= last && i < AllAlbLV->topLevelItemCount(); ++i)
+              AllAlbLV->topLevelItem(i)->setIcon(0, AlbumIcon());
+          });
 }
 
 void TLibraryPanel::BuildCategorySide() {
@@ -369,6 +397,8 @@ bool TLibraryPanel::LoadArtists() {
 
 bool TLibraryPanel::LoadCategories() {
   std::string error;
+  // A hidden tab bar lays its tabs out once when shown, not once per tab added.
+  const HiddenWhileLoading hidden(Categories);
   if (!catList_->Load("Categories", &error)) throw std::runtime_error(error);
   SetupMainGridColumns();
   Categories->setEnabled(true);
@@ -390,7 +420,10 @@ bool TLibraryPanel::OpenStore() {
 
 bool TLibraryPanel::LoadAlbums() {
   std::string error;
-  if (!albList_->Load("Albums", &error)) throw std::runtime_error(error);
+  {
+    const HiddenWhileLoading tabs(Albums), list(AllAlbLV);
+    if (!albList_->Load("Albums", &error)) throw std::runtime_error(error);
+  }
   albList_->SetStore(listStore_.get());
   store_->MyDB.AlbList = albList_.get();
   catList_->SetAlbums(albList_.get());
@@ -456,6 +489,12 @@ void TLibraryPanel::SetProgressVisible(bool visible) {
   progress_->SetVisible(visible);
 }
 
+QIcon TLibraryPanel::AlbumIcon() const {
+  // Made once: the style reads the picture from its files on every call.
+  static const QIcon icon = style()->standardIcon(QStyle::SP_DriveCDIcon);
+  return icon;
+}
+
 void TLibraryPanel::AlbumListViewMode() {
   // Report form: the three columns; icon form: large pictures with the names only.
   const bool report = CheckBox1->isChecked();
@@ -463,7 +502,7 @@ void TLibraryPanel::AlbumListViewMode() {
   AllAlbLV->setColumnHidden(1, !report);
   AllAlbLV->setColumnHidden(2, !report);
   AllAlbLV->setIconSize(report ? QSize(16, 16) : QSize(32, 32));
-  const QIcon icon = style()->standardIcon(QStyle::SP_DriveCDIcon);
+  const QIcon icon = AlbumIcon();
   for (int i = 0; i < AllAlbLV->topLevelItemCount(); ++i) AllAlbLV->topLevelItem(i)->setIcon(0, icon);
 }
 

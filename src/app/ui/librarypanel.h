@@ -4,6 +4,7 @@
 // category), the tool row with the Edit and Delete drop targets, the Albums, Categories and Titles
 // menus and the two pop-ups. It owns the tune store and the lists for the program's lifetime and
 // hands the user's actions to LibraryViews and LibraryCommands.
+#include <QIcon>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -179,6 +180,7 @@ class TLibraryPanel : public QWidget, public IStoreWindow, public IMenuEntries {
   void DragStarted(DropSource kind) { activeDrag_ = kind; }
   void DragEnded() { activeDrag_ = DropSource::Other; }
   void AlbumListViewMode();
+  QIcon AlbumIcon() const;
 
   TMasterFrm& frm_;
   std::unique_ptr<IMessageBox> box_;

@@ -184,7 +184,10 @@ bool TLibraryPanel::AlbumListEvent(QObject* watched, QEvent* e) {
   if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
     // Category titles onto an album's item only; the album tabs take the drop itself.
     auto* de = static_cast<QDropEvent*>(e);
-    const bool overAlbum = AllAlbLV->itemAt(de->position().toPoint()) != nullptr;
+    // The enter is judged as if over an album: a drag that comes in over empty space must still get
+    // the moves that bring it onto a row.
+    const bool overAlbum = type == QEvent::DragEnter ? AllAlbLV->topLevelItemCount() > 0
+                                                     : AllAlbLV->itemAt(de->position().toPoint()) != nullptr;
     const DropContext c = views_->Drop(SourceOf(de->source()));
     if (AlbumSideAccepts(c, static_cast<int>(albList_->Albums().size()), overAlbum)) return false;
     de->ignore();

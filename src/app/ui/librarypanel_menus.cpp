@@ -1,6 +1,8 @@
 // The library's menus and pop-ups, the entries by name, the View switches and the tab colours.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <array>
@@ -75,7 +77,7 @@ void TLibraryPanel::BuildAlbumsMenu() {
   QMenu* play = SubMenu(Album1, "Play1", "&Play");
   Entry(play, "Titlesselected7", "&Titles selected");
   Entry(play, "Albumselected4", "&Album selected");
-  Entry(play, "Allalbums5", "All a&lbums");
+  Entry(play, "Allalbums5", "A&ll albums");
   Entry(Album1, "Createnew1", "Create &new...", [&c] { c.NewAlb2Click(); });
   Entry(Album1, "Rename1", "&Rename...", [&c] { c.RenameCurrentAlbum(); });
   QMenu* del = SubMenu(Album1, "Delete2", "&Delete");
@@ -147,7 +149,7 @@ void TLibraryPanel::BuildTitlesMenu() {
   Title1 = new QMenu(QStringLiteral("&Titles"), this);
   Title1->setObjectName(QStringLiteral("Title1"));
   actions_["Title1"] = Title1->menuAction();
-  Entry(Title1, "Play3", "&Play");
+  Entry(Title1, "Play3", "&Play")->setStatusTip(QStringLiteral("Play the MIDI file that's currently selected"));
   Entry(Title1, "Edit1", "&Edit", [&c] { c.Edit1Click(); });
   Entry(Title1, "Mail3", "&Mail");
   Entry(Title1, "Save1", "&Save to disk");
@@ -174,7 +176,7 @@ void TLibraryPanel::BuildCategoryPopUp() {
   Entry(play, "Activecategory5", "Active &category");
   Entry(play, "Allcategories6", "&All categories");
   Entry(NewCatPopUp, "ViewCat1", kShowCategorySummaryOnly, [this] { ToggleCategoryTabs(); });
-  QMenu* colors = SubMenu(NewCatPopUp, "Activetabcolors1", "Active tab &colors");
+  QMenu* colors = SubMenu(NewCatPopUp, "Activetabcolors1", "Active &tab colors");
   Entry(colors, "Background1", "&Background", [this] { frm_.Color1Click(); });
   Entry(colors, "Font1", "&Font", [this] { frm_.Fontcolor1Click(); });
   QMenu* sort = SubMenu(NewCatPopUp, "Sortby2", "Sort &by");
@@ -210,10 +212,10 @@ void TLibraryPanel::BuildAlbumPopUp() {
   QMenu* play = SubMenu(AlbPopUp, "Play5", "&Play");
   Entry(play, "Titlesselected18", "&Titles selected");
   Entry(play, "Albumselected6", "&Album selected");
-  Entry(play, "Allalbums7", "All a&lbums");
+  Entry(play, "Allalbums7", "A&ll albums");
   Entry(AlbPopUp, "Createnew4", "Create &new...", [&c] { c.NewAlb2Click(); });
   Entry(AlbPopUp, "View2", kShowAlbumSummaryOnly, [this] { ToggleAlbumTabs(); });
-  QMenu* colors = SubMenu(AlbPopUp, "Activetabcolors2", "Active tab &colors");
+  QMenu* colors = SubMenu(AlbPopUp, "Activetabcolors2", "Active &tab colors");
   Entry(colors, "Background2", "&Background", [this] { frm_.Color1Click(); });
   Entry(colors, "Font2", "&Font", [this] { frm_.Fontcolor1Click(); });
   Entry(AlbPopUp, "Rename3", "&Rename album...", [&c] { c.RenameCurrentAlbum(); });
@@ -308,9 +310,17 @@ void TLibraryPanel::UpdateToolsButtons() {
   const ToolsLook look =
       ToolsButtonsLook({views_->ShowTools, musicPanelVisible && musicPanelVisible()}, ticked);
   SetCaption("Showmusictoolbar1", look.caption);
-  if (QAction* a = Action("Showmusictoolbar1")) {
-    const QString hint = QString::fromStdString(look.hint);
-    a->setStatusTip(hint.section(QLatin1Char('|'), 1));
+  const QString hint = QString::fromStdString(look.hint);
+  if (QAction* a = Action("Showmusictoolbar1")) a->setStatusTip(hint.section(QLatin1Char('|'), 1));
+  const QStyle::StandardPixmap glyph = look.glyph == ToolsGlyph::Expand     ? QStyle::SP_ArrowDown
+                                       : look.glyph == ToolsGlyph::Collapse ? QStyle::SP_ArrowUp
+                                                                            : QStyle::SP_MediaVolume;
+  for (const char* name : {"ToolsLeft", "ToolsRight"}) {
+    if (auto* b = frm_.findChild<QAbstractButton*>(QString::fromLatin1(name))) {
+      b->setIcon(style()->standardIcon(glyph));
+      b->setToolTip(hint.section(QLatin1Char('|'), 0, 0));
+      b->setStatusTip(hint.section(QLatin1Char('|'), 1));
+    }
   }
   Panel4->setVisible(views_->ShowTools);
 }

@@ -57,11 +57,12 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   setCentralWidget(new QWidget);
   centralWidget()->setObjectName(QStringLiteral("DBPanel"));
   statusPanel_ = new QLabel;
-  statusPanel_->setFixedWidth(290);
+  // The hint panel takes the width the status bar has free, so long hints are not cut early.
+  statusPanel_->setMinimumWidth(290);
   QFont bold = statusPanel_->font();
   bold.setBold(true);
   statusPanel_->setFont(bold);
-  statusBar()->addWidget(statusPanel_);
+  statusBar()->addWidget(statusPanel_, 1);
   BuildMenus();
   BuildLibrary();  // before the player, which opens a store of its own when nobody else does
 
@@ -74,8 +75,10 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   drainTimer_.setSingleShot(true);
   connect(&drainTimer_, &QTimer::timeout, this, [this] {
     core_->DrainRequests();
-    // Still waiting (a modal dialog is open): look again shortly.
-    if (!core_->requests().empty() && core_->startupComplete() && !core_->shuttingDown && !core_->busy()) {
+    // Still waiting (a modal dialog is open): look again shortly. A drain that ran out of its slice
+    // has posted the next one itself.
+    if (!core_->requests().empty() && !core_->MayRunRequests() && core_->startupComplete() &&
+        !core_->shuttingDown && !core_->busy()) {
       drainTimer_.start(100);
     }
   });

@@ -126,6 +126,8 @@ class TMasterFrm : public QMainWindow {
   void BuildLayout();
   void FormShow();
   void ApplySettings();
+  // The smallest window that shows the player area's controls uncut (never below the fixed minimum).
+  QSize PlayerAreaMinimum() const;
   void Timer2Timer();
   void NavPITimerTimer();
   void ShowBusy(bool busy);

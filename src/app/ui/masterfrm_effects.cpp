@@ -97,6 +97,7 @@ void TMasterEffects::BuildWidgets() {
     row->addWidget(volume_);
     for (QWidget* s : {static_cast<QWidget*>(sliders_->mmsMIDI()), static_cast<QWidget*>(sliders_->mmsBass()),
                        static_cast<QWidget*>(sliders_->mmsTreble())}) {
+      s->setMinimumWidth(s->sizeHint().width());  // a squeezed slider cannot be read or dragged
       row->addWidget(s);
     }
   }
@@ -166,7 +167,13 @@ void TMasterEffects::ConnectPlayer() {
   if (TLibraryPanel* lib = frm_.library()) {
     lib->musicPanelVisible = [this] { return !musicPanel_->isHidden(); };
     lib->setMusicPanelVisible = [this](bool visible) {
+      // Shown in front of the library area it shares; hidden behind it again.
       musicPanel_->setVisible(visible);
+      if (visible) {
+        musicPanel_->raise();
+      } else if (frm_.library()) {
+        musicPanel_->stackUnder(frm_.library());
+      }
       frm_.ArrangeAreas();
     };
     lib->visualEffectsTicked = [this] { return effects_->Effects().Checked(); };

@@ -130,9 +130,9 @@ void TMasterFrm::ArrangeAreas() {
         centralWidget()->findChild<QWidget*>(QStringLiteral("MusicPanel"), Qt::FindDirectChildrenOnly);
   }
   if (musicPanel_) musicPanel_->setGeometry(ToQRect(out.player.musicPanel));
-  const int alb = out.library.albPanel.width;
-  core_->settings.albPanelWidth = alb;
-  library_->Splitter->setSizes({alb, out.library.catPanel.width});
+  // The saved width stays what the user chose: a narrow window squeezes the album side for now, and
+  // the side gets its width back when the window grows again. Only dragging the separator changes it.
+  library_->Splitter->setSizes({out.library.albPanel.width, out.library.catPanel.width});
 }
 
 void TMasterFrm::SetMusicPanel(QWidget* panel) {

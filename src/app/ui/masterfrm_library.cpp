@@ -7,6 +7,7 @@
 #include "app/ui/masterfrm.h"
 #include "platform/qt/qtmessagebox.h"
 #include "store/fileutils.h"
+#include "store/librarycheck.h"
 
 namespace tw {
 
@@ -24,6 +25,7 @@ void TMasterFrm::BuildLibrary() {
   up.clearDirectory = [this](const std::string& folder, const std::string& mask) {
     ClearDirectory(core_->paths().appDir, folder, mask, *box_);
   };
+  up.checkLibrary = [](const std::string& appDir) { return LibraryListsRefusal(appDir); };
   up.loadArtists = [&lib] { return lib.LoadArtists(); };
   up.loadCategories = [&lib] { return lib.LoadCategories(); };
   up.openStore = [&lib] { return lib.OpenStore(); };

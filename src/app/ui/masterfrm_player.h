@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "player/mixer/audiotap.h"
+#include "player/mixer/ui/mmslider.h"
 #include "player/playcontroller.h"
 
 class QAction;
@@ -63,7 +64,7 @@ class TMasterPlayer : public QObject {
   void ShowPlayPopup(const std::vector<std::string>& keys, bool playOnly);
   TPlayPopup& PlayPopup() { return *popup_; }
 
-  // The visual effects (mixer and visual-effect controls); empty hooks: there are none.
+  // The visual effects (mixer and visual-effect controls), set by the effects part of the window.
   std::function<void(bool on, bool reportErrors, bool shrinkPanel)> setVisualEffects;
   std::function<bool()> visualEffectsChecked;
   std::function<void()> uncheckVisualEffects;
@@ -83,7 +84,7 @@ class TMasterPlayer : public QObject {
   TCDPanelP* CDPanelP1() const { return cdPanel_; }
   // The frame of the player display; its height decides whether the level meters show.
   QWidget* Panel11() const { return panel11_; }
-  QSlider* MMSlider1() const { return slider_; }
+  TMMSlider* MMSlider1() const { return slider_; }
   QToolButton* Button(const char* name) const;
   QPushButton* PlayDropButton() const { return play_; }
   QPushButton* PlayReplaceDropButton() const { return playReplace_; }
@@ -129,7 +130,7 @@ class TMasterPlayer : public QObject {
   QToolBar* topPanel_ = nullptr;
   QWidget* panel11_ = nullptr;
   TCDPanelP* cdPanel_ = nullptr;
-  QSlider* slider_ = nullptr;
+  TMMSlider* slider_ = nullptr;
   QPushButton* play_ = nullptr;
   QPushButton* playReplace_ = nullptr;
   std::vector<QToolButton*> buttons_;

@@ -114,9 +114,11 @@ void TMasterPlayer::BuildPlayerArea() {
   row->addWidget(panel11_, 1);
 
   auto* controls = new QVBoxLayout;
-  slider_ = new QSlider(Qt::Horizontal, area);
+  slider_ = new TMMSlider(Qt::Horizontal, area);
   slider_->setObjectName(QStringLiteral("MMSlider1"));
+  slider_->SetGroove(TMMSlider::Groove::Filled);  // the played part of the title
   slider_->setRange(0, 1000);
+  slider_->setMinimumHeight(slider_->sizeHint().height());
   controls->addWidget(slider_);
   auto* playPanel = new QHBoxLayout;
   playPanel->addWidget(AddButton(area, "Back", "Previous|Restart play with the previously playing title",
@@ -150,12 +152,26 @@ void TMasterPlayer::BuildPlayerArea() {
   playReplace_ = playReplace;
   playPanel->addWidget(play);
   playPanel->addWidget(playReplace);
+  // The tool-row cycle (music toolbar, visual effects); the library gives them their command and look.
+  playPanel->addWidget(AddButton(area, "ToolsLeft", "Hide|Hide music toolbar", QStyle::SP_ArrowUp));
+  playPanel->addWidget(AddButton(area, "ToolsRight", "Hide|Hide music toolbar", QStyle::SP_ArrowUp));
   controls->addLayout(playPanel);
   row->addLayout(controls, 2);
   topPanel_->addWidget(area);
   frm_.addToolBar(Qt::TopToolBarArea, topPanel_);
   frm_.AddMainCommand(play);
   frm_.AddMainCommand(playReplace);
+  // Seeking or stepping during a long operation (an import with its progress window) would pull
+  // the player from under it.
+  frm_.AddMainCommand(slider_);
+  frm_.AddMainCommand(Button("Back"), true);
+  frm_.AddMainCommand(Button("PlayNext"), true);
+  // They only take dropped titles: a click shows what they are for.
+  play->setProperty("helpContext", 4);
+  playReplace->setProperty("helpContext", 3);
+  for (QAbstractButton* b : {static_cast<QAbstractButton*>(play), static_cast<QAbstractButton*>(playReplace)}) {
+    connect(b, &QAbstractButton::clicked, this, [this, b] { frm_.TryContextHelp(b, true); });
+  }
   ConnectPlayerArea();
 }
 
@@ -175,8 +191,15 @@ void TMasterPlayer::ConnectPlayerArea() {
   connect(Button("ProgView"), &QToolButton::clicked, this, &TMasterPlayer::Viewtitles1Click);
   connect(Button("Shuffle"), &QToolButton::clicked, this, &TMasterPlayer::Shuffle2Click);
   connect(Button("MusicClear"), &QToolButton::clicked, this, &TMasterPlayer::MusicClearClick);
-  connect(slider_, &QSlider::sliderMoved, this, [this](int value) { player_->SliderTrack(value); });
-  connect(slider_, &QSlider::sliderReleased, this, [this] { player_->SliderTrackEnd(); });
+  connect(slider_, &QAbstractSlider::sliderMoved, this, [this](int value) { player_->SliderTrack(value); });
+  connect(slider_, &QAbstractSlider::sliderReleased, this, [this] { player_->SliderTrackEnd(); });
+  // Arrows, Page Up/Down, Home, End and the wheel move the thumb without a drag: each seeks as a
+  // drag's end does, or the next tick would put the thumb back.
+  connect(slider_, &QAbstractSlider::actionTriggered, this, [this](int action) {
+    if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction) return;
+    player_->SliderTrack(slider_->sliderPosition());
+    player_->SliderTrackEnd();
+  });
 }
 
 void TMasterPlayer::BuildMenus() {
@@ -190,10 +213,12 @@ void TMasterPlayer::BuildMenus() {
       ->setObjectName(QStringLiteral("Viewtitles1"));
   music1_->addAction(QStringLiteral("&Shuffle"), this, &TMasterPlayer::Shuffle2Click)
       ->setObjectName(QStringLiteral("Shuffle1"));
-  music1_->addAction(QStringLiteral("&Erase"), this, &TMasterPlayer::MusicClearClick)
-      ->setObjectName(QStringLiteral("Erase1"));
-  music1_->addAction(QStringLiteral("&Erase and stop play"), this, &TMasterPlayer::AllStopClick)
-      ->setObjectName(QStringLiteral("Eraseandstopplay1"));
+  QAction* erase = music1_->addAction(QStringLiteral("&Erase"), this, &TMasterPlayer::MusicClearClick);
+  erase->setObjectName(QStringLiteral("Erase1"));
+  erase->setStatusTip(QStringLiteral("Erase the current music program"));
+  QAction* zap = music1_->addAction(QStringLiteral("&Erase and stop play"), this, &TMasterPlayer::AllStopClick);
+  zap->setObjectName(QStringLiteral("Eraseandstopplay1"));
+  zap->setStatusTip(QStringLiteral("Erase the current music program and stop play immediately"));
   bar->insertMenu(before, music1_);
 
   QMenu* settings = frm_.findChild<QMenu*>(QStringLiteral("Settings1"));

@@ -1,5 +1,7 @@
 // The player and the library panel: the store the player reads, the library commands' calls into the
 // program, and the Play entries of the Albums, Categories and Titles menus.
+#include <QToolButton>
+
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm_player.h"
 #include "player/ui/playpopup.h"
@@ -18,6 +20,9 @@ void TMasterPlayer::ConnectLibrary(TLibraryPanel& lib) {
   lib.playerTexts = [this](const std::string& title, const std::string& artist, const std::string& category) {
     SetPlayerTexts(title, artist, category);
   };
+  for (const char* name : {"ToolsLeft", "ToolsRight"}) {
+    if (QToolButton* b = Button(name)) connect(b, &QToolButton::clicked, &lib, [&lib] { lib.ToolsLeftClick(); });
+  }
   LibraryViews& views = lib.Views();
   lib.showPlayPopup = [this, &views] { ShowPlayPopup(views.DragKeys, false); };
   connect(popup_->Edit3, &QAction::triggered, &lib, [&lib] { lib.Commands().Edit1Click(); });
@@ -44,24 +49,35 @@ void TMasterPlayer::ConnectLibrary(TLibraryPanel& lib) {
     playFrom(false);
     views.CategoriesChange();
   };
-  lib.ConnectCommand("Titlesselected7", albumTitles);
-  lib.ConnectCommand("Allalbums5", [&views, &lib, playFrom] {
+  const auto albumSelected = [&views, playFrom] {
+    // The album selected in ALL ALBUMS, or the one whose tab is open.
+    views.AlbumsStartDrag();
+    if (!views.DragKeys.empty()) playFrom(true);
+    views.AlbumsChange();
+  };
+  const auto allAlbums = [&views, &lib, playFrom] {
     views.DragKeys = lib.AlbList().GetAllAlbumKeys();
     if (!views.DragKeys.empty()) playFrom(true);
-  });
-  lib.ConnectCommand("Titlesselected8", categoryTitles);
-  lib.ConnectCommand("Activecategory2", [&views, playFrom] {
+  };
+  const auto activeCategory = [&views, playFrom] {
     views.FromCategories = true;
     views.GetCategoryTitleKeys(views.DragKeys, true);
     if (!views.DragKeys.empty()) playFrom(false);
     views.FromCategories = false;
     views.CategoriesChange();
-  });
-  lib.ConnectCommand("Allcategories3", [&views, &lib, playFrom] {
+  };
+  const auto allCategories = [&views, &lib, playFrom] {
     lib.MainTuneGrid().GetAllKeys(views.DragKeys);
     if (!views.DragKeys.empty()) playFrom(false);
     views.CategoriesChange();
-  });
+  };
+  // The menus' entries and their twins in the album and category pop-ups.
+  for (const char* name : {"Titlesselected7", "Titlesselected18"}) lib.ConnectCommand(name, albumTitles);
+  for (const char* name : {"Albumselected4", "Albumselected6"}) lib.ConnectCommand(name, albumSelected);
+  for (const char* name : {"Allalbums5", "Allalbums7"}) lib.ConnectCommand(name, allAlbums);
+  for (const char* name : {"Titlesselected8", "Titlesselected13"}) lib.ConnectCommand(name, categoryTitles);
+  for (const char* name : {"Activecategory2", "Activecategory5"}) lib.ConnectCommand(name, activeCategory);
+  for (const char* name : {"Allcategories3", "Allcategories6"}) lib.ConnectCommand(name, allCategories);
   lib.ConnectCommand("Play3", [&views, albumTitles, categoryTitles] {
     if (views.CategoriesSideActive) {
       categoryTitles();

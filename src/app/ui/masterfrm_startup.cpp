@@ -3,12 +3,17 @@
 #include <QCloseEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
+#include <QToolBar>
+#include <algorithm>
 
 #include "app/trace.h"
 #include "app/ui/masterfrm.h"
+#include "app/ui/masterfrm_player.h"
 #include "app/ui/masterfrm_plugins.h"
 #include "app/ui/masterfrm_shell.h"
+#include "player/ui/cdpanel.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/text.h"
 
@@ -45,7 +50,14 @@ void TMasterFrm::ApplySettings() {
     const QRect g = screen->availableGeometry();
     available = Rect{g.x(), g.y(), g.width(), g.height()};
   }
-  const Rect r = PlaceMainWindow(s, core_->firstRun, available);
+  // The saved or default size may be smaller than the player area's controls need with this
+  // platform's fonts; the window never opens (nor shrinks) so small that they are cut.
+  const QSize need = PlayerAreaMinimum();
+  setMinimumSize(need);
+  Settings sized = s;
+  sized.width = std::max(s.width, need.width());
+  sized.height = std::max(s.height, need.height());
+  const Rect r = PlaceMainWindow(sized, core_->firstRun, available);
   setGeometry(r.left, r.top, r.width, r.height);
   // The library area spans the window: a width saved on a larger screen must leave both sides room.
   s.albPanelWidth = ClampAlbPanelWidth(s.albPanelWidth, r.width);
@@ -53,6 +65,19 @@ void TMasterFrm::ApplySettings() {
   if (seams.applyTabColors) seams.applyTabColors(s.tabActiveColor, s.tabActiveFontColor);
   if (seams.applyPlayerSettings) seams.applyPlayerSettings();
   if (shell_) shell_->ApplySettings();
+}
+
+QSize TMasterFrm::PlayerAreaMinimum() const {
+  QSize need(kMinWindowWidth, kMinWindowHeight);
+  QToolBar* top = player_ ? player_->TopPanel() : nullptr;
+  if (top == nullptr) return need;
+  int width = 0;
+  for (QWidget* w : top->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (w->layout() != nullptr) width = std::max(width, w->minimumSizeHint().width());
+  }
+  const QMargins m = top->contentsMargins();
+  width += m.left() + m.right() + 2 * top->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, top) + 8;
+  return need.expandedTo(QSize(width, 0));
 }
 
 void TMasterFrm::CollectSettings(Settings& s, bool& maximised) const {
@@ -78,6 +103,8 @@ void TMasterFrm::Timer2Timer() {
   }
   if (seams.closeSplash) seams.closeSplash();
   repaint();
+  // The player panel's labels flash on a change from now on, not while the start-up fills them.
+  if (TCDPanelP* panel = player().CDPanelP1()) panel->EnableFlash();
   core_->FinishStartup();
 }
 

@@ -1,6 +1,7 @@
 #include "grid/ui/tunegridmodel.h"
 
 #include <QPainter>
+#include <QTableView>
 #include <algorithm>
 
 #include "grid/mygrid.h"
@@ -59,8 +60,11 @@ TuneCellDelegate::TuneCellDelegate(TMyStringGrid& grid, QWidget* view)
 void TuneCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
   const QRect rect = option.rect;
-  const TCellDrawInfo info =
-      grid_.DrawCellInfo(index.column(), index.row() + 1, rect.width(), view_->hasFocus());
+  // The grid line takes a pixel off the painted rectangle; the text has the whole column's room, as
+  // the column was fitted to it.
+  const auto* table = qobject_cast<const QTableView*>(view_);
+  const int cellWidth = table ? table->columnWidth(index.column()) : rect.width();
+  const TCellDrawInfo info = grid_.DrawCellInfo(index.column(), index.row() + 1, cellWidth, view_->hasFocus());
   painter->save();
   painter->fillRect(rect, QColor::fromRgb(info.Background));
   painter->setPen(QColor::fromRgb(info.TextColor));

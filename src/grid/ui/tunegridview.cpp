@@ -1,5 +1,9 @@
 #include "grid/ui/tunegridview.h"
 
+#include <QFontMetricsF>
+#include <array>
+#include <memory>
+
 #include <QApplication>
 #include <QDate>
 #include <QDrag>
@@ -56,6 +60,39 @@ bool HasKeys(const QMimeData* data) {
                                                      static_cast<int>(kTuneKeysMimeType.size())));
 }
 
+// Per-character advances summed, plus two pixels for rounding: no smaller than the shaped text's
+// width (kerning only narrows Latin text), and far cheaper to get. A byte outside ASCII counts as
+// the widest character, its continuation bytes as nothing.
+std::function<int(std::string_view)> WidthBound(const QWidget* widget) {
+  struct Table {
+    QFont font;
+    std::array<qreal, 128> ascii{};
+    qreal widest = 0;
+    bool made = false;
+  };
+  auto table = std::make_shared<Table>();
+  return [widget, table](std::string_view text) {
+    // Made again when the font changed (the style or the application may set it after creation).
+    if (!table->made || widget->font() != table->font) {
+      table->font = widget->font();
+      const QFontMetricsF metrics(table->font);
+      for (int c = 0; c < 128; ++c) table->ascii[static_cast<size_t>(c)] = metrics.horizontalAdvance(QChar(c));
+      table->widest = metrics.maxWidth();
+      table->made = true;
+    }
+    qreal width = 0;
+    for (const char ch : text) {
+      const auto b = static_cast<unsigned char>(ch);
+      if (b < 128) {
+        width += table->ascii[b];
+      } else if ((b & 0xC0) != 0x80) {
+        width += table->widest;
+      }
+    }
+    return static_cast<int>(std::ceil(width)) + 2;
+  };
+}
+
 }  // namespace
 
 TShiftState TuneGridView::ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
@@ -100,6 +137,7 @@ TuneGridView::TuneGridView(TMyStringGrid& grid, QWidget* parent) : QTableView(pa
     return fontMetrics().horizontalAdvance(
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   };
+  format.TextWidthBound = WidthBound(this);
   grid_.SetView(this);
   modelColumns_ = grid_.ColCount();
 
@@ -116,6 +154,7 @@ TuneGridView::TuneGridView(TMyStringGrid& grid, QWidget* parent) : QTableView(pa
 TuneGridView::~TuneGridView() {
   grid_.SetView(nullptr);
   grid_.TextFormat().TextWidth = nullptr;  // it measures with this view's font
+  grid_.TextFormat().TextWidthBound = nullptr;
 }
 
 QPoint TuneGridView::CellCenter(int col, int row) const {

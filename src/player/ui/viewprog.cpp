@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -102,6 +103,9 @@ TViewProgFrm::TViewProgFrm(PlayController& player, std::function<bool(int32_t, T
   connect(shuffle_, &QPushButton::clicked, this, &TViewProgFrm::ShuffleClick);
   connect(clear_, &QPushButton::clicked, this, &TViewProgFrm::ClearClick);
   connect(close_, &QPushButton::clicked, this, &QWidget::hide);
+  // "C&lose" is the window's cancel button: Escape closes it.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, close_, &QPushButton::click);
 }
 
 TViewProgFrm::~TViewProgFrm() {

@@ -42,6 +42,11 @@ TAlbumTabs::TAlbumTabs(QTabWidget* pages, QTreeWidget* listView, TAlbList& list,
   listView_->viewport()->setAcceptDrops(true);
   listView_->viewport()->installEventFilter(this);
   list_.SetView(this);
+  if (pages_) {
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int) {
+      if (Tab* tab = ActiveTab()) EnsureGridWidget(*tab);
+    });
+  }
 }
 
 TAlbumTabs::~TAlbumTabs() {
@@ -54,6 +59,20 @@ TAlbumTabs::Tab* TAlbumTabs::Find(int32_t key) const {
     if (tab->key == key) return tab.get();
   }
   return nullptr;
+}
+
+QWidget* TAlbumTabs::EnsureGridWidget(Tab& tab) const {
+  if (tab.gridWidget || !factory_ || !tab.page) return tab.gridWidget;
+  tab.gridWidget = factory_(*tab.grid, tab.page);
+  if (tab.gridWidget) {
+    // A status-bar hint only, no tool tip.
+    tab.gridWidget->setToolTip(QString());
+    tab.gridWidget->setStatusTip(QStringLiteral("Right mouse click for pop-up menu"));
+    if (auto* layout = qobject_cast<QVBoxLayout*>(tab.page->layout())) layout->addWidget(tab.gridWidget, 1);
+    const_cast<TAlbumTabs*>(this)->WatchDrags(tab.gridWidget);
+    tab.grid->FitAllColumns();  // measured again with the window's font
+  }
+  return tab.gridWidget;
 }
 
 TAlbumTabs::Tab* TAlbumTabs::ActiveTab() const {
@@ -123,14 +142,8 @@ void TAlbumTabs::AlbumAdded(int32_t key) {
   layout->setSpacing(0);
   tab->panel = MakeStatisticsPanel(QString::fromLatin1(kInitialAlbumPanelText), tab->page);
   layout->addWidget(tab->panel);
-  if (factory_) tab->gridWidget = factory_(grid, tab->page);
-  if (tab->gridWidget) {
-    // A status-bar hint only, no tool tip.
-    tab->gridWidget->setToolTip(QString());
-    tab->gridWidget->setStatusTip(QStringLiteral("Right mouse click for pop-up menu"));
-    layout->addWidget(tab->gridWidget, 1);
-    WatchDrags(tab->gridWidget);
-  }
+  // The grid's window is made when its tab is first shown: a library of hundreds of albums opens
+  // without hundreds of windows nobody looks at. The grid itself holds the tracks from the start.
   pages_->addTab(tab->page, Q(AlbumTabCaption(album->Rec.Name)));
   tabs_.push_back(std::move(tab));
 }
@@ -251,8 +264,8 @@ void TAlbumTabs::ShowSelectedAlbumTab() {
 }
 
 void TAlbumTabs::FocusActive() {
-  const Tab* active = ActiveTab();
-  QWidget* widget = active ? active->gridWidget : listView_.data();
+  Tab* active = ActiveTab();
+  QWidget* widget = active ? EnsureGridWidget(*active) : listView_.data();
   // A hidden window cannot take the focus; that is no error.
   if (widget && widget->isVisible()) widget->setFocus();
 }
@@ -320,8 +333,8 @@ TMyStringGrid* TAlbumTabs::GridOfKey(int32_t key) const {
 }
 
 QWidget* TAlbumTabs::GridWidgetOfKey(int32_t key) const {
-  const Tab* tab = Find(key);
-  return tab ? tab->gridWidget : nullptr;
+  Tab* tab = Find(key);
+  return tab ? EnsureGridWidget(*tab) : nullptr;
 }
 
 QLabel* TAlbumTabs::PanelOfKey(int32_t key) const {
@@ -338,8 +351,14 @@ bool TAlbumTabs::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   const bool drag = type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop;
   if (listView_ && watched == listView_->viewport() && drag) {
-    // Only our own tune keys, and only over an album's item.
+    // Only our own tune keys, and only over an album's item. The enter takes any drag of ours,
+    // wherever the pointer comes in: refused there, no move or drop would follow; each move then
+    // decides by the item under the pointer.
     auto* e = static_cast<QDropEvent*>(event);
+    if (type == QEvent::DragEnter && IsOwnDragData(e->mimeData())) {
+      e->acceptProposedAction();
+      return true;
+    }
     const QTreeWidgetItem* item = listView_->itemAt(e->position().toPoint());
     if (item == nullptr || !IsOwnDragData(e->mimeData())) {
       e->ignore();

@@ -84,6 +84,8 @@ class TAlbumTabs : public QObject, public IAlbumView {
   struct Tab;
   Tab* Find(int32_t key) const;
   Tab* ActiveTab() const;
+  // The tab's grid window, made on first use.
+  QWidget* EnsureGridWidget(Tab& tab) const;
   void WireGrid(TMyStringGrid& grid, int32_t key);
   void WatchDrags(QWidget* widget);
   void FillGrid(Tab& tab);

@@ -158,6 +158,10 @@ struct Workbench {
     };
     hooks.removeFromProgram = [this](const std::string& key) { removedFromProgram.push_back(key); };
     hooks.refreshProgramWindow = [this] { ++programRefreshes; };
+    hooks.playingKey = [this] { return playingKey; };
+    hooks.playerTexts = [this](const std::string& title, const std::string& artist, const std::string& category) {
+      playerTexts = {title, artist, category};
+    };
     commands = std::make_unique<LibraryCommands>(views, cats, albs, lib.Model(), lib.box, std::move(hooks));
   }
 
@@ -173,6 +177,8 @@ struct Workbench {
   LibraryViews views;
   std::unique_ptr<LibraryCommands> commands;
   std::vector<RenamerCall> renamerCalls;
+  int32_t playingKey = 0;                // the tune the player holds (0: none)
+  std::vector<std::string> playerTexts;  // what the player panel was last told
   std::string renamerAnswer;
   std::function<void(TuneAdderModel&)> editDialog;
   TuneAdderModel* shownModel = nullptr;

@@ -171,9 +171,17 @@ TEST(CategoryCommands, AllCategoriesIsRefusedNamesAreCutBeforeTheyAreLookedUp) {
   EXPECT_EQ(f.renamerCalls.back().text, "Rock");
   EXPECT_EQ(f.lib.Files(), before);
   f.renamerAnswer = "Hard Rock";
+  f.playingKey = f.c;  // Chaconne, of Rock, is playing: the panel follows the rename
   f.commands->Renameexisting1Click();
   EXPECT_EQ(f.lib.categories.NameOfKey(f.rock), "Hard Rock");
   EXPECT_EQ(f.lib.Read(f.c).CategoryName, "Hard Rock");
+  EXPECT_EQ(f.playerTexts, (std::vector<std::string>{"Chaconne", "Johann S. Bach", "Hard Rock"}));
+  // A tune of another category playing: the panel is left alone.
+  f.playerTexts.clear();
+  f.playingKey = f.a;
+  f.renamerAnswer = "Rock";
+  f.commands->Renameexisting1Click();
+  EXPECT_TRUE(f.playerTexts.empty());
 }
 
 TEST(AlbumCommands, NewRenameAndDeleteTheCurrentAlbum) {

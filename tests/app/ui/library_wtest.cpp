@@ -1,5 +1,6 @@
 // The library panel in the main window: keyboard moves reach the commands, the drop targets act on
 // what was dragged, and the name dialog refuses ampersands.
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -8,11 +9,13 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "../process/large_library.h"
 #include "../process/library_fixture.h"
 #include "drop_events.h"
 #include "app/ui/dropbutton.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
+#include "app/ui/masterfrm_player.h"
 #include "app/ui/renamedlg.h"
 #include "grid/ui/tunegridview.h"
 #include "platform/appdir.h"
@@ -60,6 +63,19 @@ struct Started {
   bool started = false;
 };
 
+// A Standard MIDI File of one note held for the given seconds (120 beats a minute, 480 ticks a beat).
+std::string MidiOfSeconds(int seconds) {
+  std::string delta;
+  for (uint32_t v = static_cast<uint32_t>(seconds) * 960;; v >>= 7) {
+    delta.insert(delta.begin(), static_cast<char>((v & 0x7F) | (delta.empty() ? 0 : 0x80)));
+    if (v < 0x80) break;
+  }
+  std::string track = std::string("\x00\xFF\x51\x03\x07\xA1\x20\x00\x90\x3C\x60", 11) + delta +
+                      std::string("\x80\x3C\x00\x00\xFF\x2F\x00", 7);
+  std::string midi("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk\x00\x00\x00", 21);
+  return midi + static_cast<char>(track.size()) + track;
+}
+
 }  // namespace
 
 class LibraryTest : public QObject {
@@ -79,6 +95,142 @@ class LibraryTest : public QObject {
   void initTestCase() {
     // Every box is logged and answered Cancel.
     qputenv("TUNEWRIGHT_DIALOGS", QByteArray::fromStdString(log_.file("dialogs.log")));
+    // Titles played here render to a file, not a sound card.
+    qputenv("TUNEWRIGHT_AUDIO_FILE", QByteArray::fromStdString(log_.file("out.wav")));
+    qputenv("TUNEWRIGHT_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2");
+  }
+
+  void popUpPlayEntriesFollowTheirTwinsAndPlayTheirTitles() {
+    Started s;
+    QVERIFY(s.started);
+    TLibraryPanel& p = s.panel();
+    // ALL ALBUMS with the album "Best" (all three titles, keys 1 to 3) selected.
+    p.AllAlbLV->setCurrentItem(p.AllAlbLV->topLevelItem(0));
+    p.AllAlbLV->topLevelItem(0)->setSelected(true);
+    emit p.AlbPopUp->aboutToShow();
+    for (const char* name : {"Titlesselected18", "Albumselected6", "Allalbums7"}) {
+      QVERIFY2(p.Action(name) && p.Action(name)->isVisible(), name);
+    }
+    QVERIFY(!p.Action("Titlesselected18")->isEnabled());  // never on ALL ALBUMS
+    QVERIFY(p.Action("Albumselected6")->isEnabled());
+    QVERIFY(p.Action("Allalbums7")->isEnabled());
+    QCOMPARE(p.Action("Allalbums5")->text(), QStringLiteral("A&ll albums"));
+
+    const auto programAfter = [&](const char* name) {
+      // Without an active program the titles play at once (with one, a pop-up asks where).
+      s.frm->core().progList.reset();
+      s.frm->core().progActive = false;
+      p.Action(name)->trigger();
+      return s.frm->core().progList.value_or(std::vector<std::string>{});
+    };
+    const std::vector<std::string> all{"1", "2", "3"};
+    QCOMPARE(programAfter("Albumselected6"), all);
+    QCOMPARE(programAfter("Albumselected4"), all);
+    QCOMPARE(programAfter("Allalbums7"), all);
+    // The category pop-up: the active category (ALL CATEGORIES) and all categories.
+    emit p.NewCatPopUp->aboutToShow();
+    for (const char* name : {"Titlesselected13", "Activecategory5", "Allcategories6"}) {
+      QVERIFY2(p.Action(name) && p.Action(name)->isVisible(), name);
+    }
+    QCOMPARE(programAfter("Allcategories6"), all);
+    p.Categories->setCurrentIndex(1);  // Jazz
+    emit p.NewCatPopUp->aboutToShow();
+    QVERIFY(p.Action("Activecategory5")->isEnabled());  // as its twin: a category tab is open
+    std::vector<std::string> jazz = programAfter("Activecategory5");
+    std::sort(jazz.begin(), jazz.end());
+    QCOMPARE(jazz, all);
+  }
+
+  void theBusyStateLocksTheSliderAndTheStepsAndAGrooveClickSeeks() {
+    Started s;
+    QVERIFY(s.started);
+    TMasterPlayer& player = s.frm->player();
+    TMMSlider* slider = player.MMSlider1();
+    auto* back = s.frm->findChild<QWidget*>(QStringLiteral("Back"));
+    auto* next = s.frm->findChild<QWidget*>(QStringLiteral("PlayNext"));
+    QVERIFY(slider && back && next);
+    s.frm->BeginBusy();
+    QVERIFY(!slider->isEnabled());
+    QVERIFY(!back->isEnabled());
+    QVERIFY(!next->isEnabled());
+    s.frm->EndBusy();
+    QVERIFY(slider->isEnabled());
+
+    // A 40-second title plays; a click at three quarters of the groove moves play there, and the
+    // next ticks keep the thumb where the click put it.
+    const std::string midi = s.dir.file("long.mid");
+    testing::WriteBytes(midi, MidiOfSeconds(40));
+    s.frm->core().progActive = false;
+    s.frm->core().requests().PushBatch({"P" + midi});
+    s.frm->core().DrainRequests();
+    QTRY_VERIFY_WITH_TIMEOUT(slider->maximum() >= 39 && slider->maximum() <= 41, 10000);
+    const QPoint at(slider->width() * 3 / 4, slider->height() / 2);
+    SendMouse(slider, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(slider, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    const int clicked = slider->value();
+    QVERIFY2(clicked >= 25, qPrintable(QString::number(clicked)));
+    QTest::qWait(700);  // past the next tick
+    QVERIFY2(slider->value() >= clicked, qPrintable(QString::number(slider->value())));
+  }
+
+  void aLargeLibraryShowsItsCountsAndFirstRows() {
+    testing::TempDir dir;
+    const std::string lib = dir.file("lib") + "/";
+    QVERIFY(ForceDirectories(lib));
+    testing::LargeLibrary spec;
+    spec.tunes = 20000;
+    testing::WriteLargeLibrary(lib, spec, dir.path());
+    testing::WriteBytes(lib + "Tunewright.ini", "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
+    TMasterFrm frm(lib, {});
+    frm.FormCreate("/bin/tw");
+    frm.show();
+    QVERIFY(QTest::qWaitFor([&] { return frm.core().startupComplete(); }, 30000));
+    TLibraryPanel& p = *frm.library();
+    QCOMPARE(p.Categories->count(), 1 + spec.categories);
+    QCOMPARE(p.AllAlbLV->topLevelItemCount(), spec.albums);
+    QVERIFY2(p.AllCatPT->text().startsWith(QStringLiteral("20000 titles  ---  ")), qPrintable(p.AllCatPT->text()));
+    // Every category's grid holds its titles, shown or not: the key lists that saving, mail and
+    // reports read are whole.
+    std::vector<std::string> keys;
+    p.MainTuneGrid().GetAllKeys(keys);
+    QCOMPARE(keys.size(), size_t{20000});
+    // The first tab's rows are sorted at once: the first row is the least by the sort column.
+    const TMyStringGrid& grid = p.MainTuneGrid();
+    const std::string first = grid.Cell(grid.SortColumn, 1), second = grid.Cell(grid.SortColumn, 2);
+    QVERIFY2(first <= second, (first + " / " + second).c_str());
+    for (int r = 3; r < grid.RowCount(); r += 997) QVERIFY(grid.Cell(grid.SortColumn, r) >= first);
+  }
+
+  void aDragEnteringAllAlbumsOverEmptySpaceDropsOnTheRowItReaches() {
+    Started s;
+    QVERIFY(s.started);
+    TLibraryPanel& p = s.panel();
+    TuneGridView* view = s.mainView();
+    QTreeWidgetItem* best = p.AllAlbLV->topLevelItem(0);
+    QVERIFY(best != nullptr);
+    QWidget* target = p.AllAlbLV->viewport();
+    const QPoint empty(5, target->height() - 5), onItem = p.AllAlbLV->visualItemRect(best).center();
+    bool entered = false, refusedOverEmpty = false;
+    view->SetDragRunner([&](QMimeData* data) {
+      const std::unique_ptr<QMimeData> owned(data);
+      QDragEnterEvent enter(empty, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &enter);
+      entered = enter.isAccepted();
+      QDragMoveEvent overEmpty(empty, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &overEmpty);
+      refusedOverEmpty = !overEmpty.isAccepted();
+      QDragMoveEvent overRow(onItem, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &overRow);
+      if (!overRow.isAccepted()) return Qt::IgnoreAction;
+      QDropEvent drop(QPointF(onItem), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &drop);
+      return drop.isAccepted() ? Qt::CopyAction : Qt::IgnoreAction;
+    });
+    StartDrag(view->viewport(), view->CellCenter(2, 2));
+    QVERIFY(entered);
+    QVERIFY(refusedOverEmpty);
+    QCOMPARE(p.AlbList().Albums().front().Tracks.size(), size_t{4});
+    QCOMPARE(p.AlbList().Albums().front().Tracks.back().TuneKey, 2);
   }
 
   void keyboardMoveThenTitlesDeleteNamesTheSelectedTitle() {

@@ -1,5 +1,6 @@
 // The main window's visual effects: the menu switch, the sound they show (the synthesizer's own output
 // for the built-in synthesizer, a capture device for an external port) and their settings.
+#include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 #include <QToolBar>
@@ -108,6 +109,34 @@ class MasterFrmEffectsTest : public QObject {
     SettingsEntry(frm, "Visualeffects1")->trigger();
     QTRY_COMPARE(top->height(), topHeight);
     QCOMPARE(frame->height(), 58);
+  }
+
+  void theToolCycleShowsTheEffectsPanelInFrontOfTheLibraryAndBack() {
+    testing::TempDir dir;
+    const std::string lib = dir.file("lib") + "/";
+    QVERIFY(EnsureLibraryFolder(lib));
+    TMasterFrm frm(lib, {});
+    frm.show();
+    SettingsEntry(frm, "Visualeffects1")->trigger();
+    auto* tools = frm.findChild<QAbstractButton*>(QStringLiteral("ToolsLeft"));
+    auto* panel = frm.centralWidget()->findChild<QWidget*>(QStringLiteral("MusicPanel"));
+    QVERIFY(tools && panel);
+    QWidget* library = frm.library();
+    const QPoint middle = library->geometry().center();
+    const auto onTop = [&] {
+      QWidget* w = frm.centralWidget()->childAt(middle);
+      while (w && w->parentWidget() != frm.centralWidget()) w = w->parentWidget();
+      return w;
+    };
+    // Tool row shown -> effects shown (Visual effects is ticked) -> all hidden -> tool row shown.
+    for (int i = 0; i < 3 && panel->isHidden(); ++i) tools->click();
+    QVERIFY(!panel->isHidden());
+    QCOMPARE(tools->statusTip(), QStringLiteral("Hide visual effects"));
+    QCOMPARE(panel->geometry(), library->geometry());
+    QCOMPARE(onTop(), panel);
+    tools->click();
+    QVERIFY(panel->isHidden());
+    QCOMPARE(onTop(), library);
   }
 
   void theMetersFollowTheSynthesizerPlaying() {

@@ -46,9 +46,9 @@ class MasterFrmLayoutTest : public QObject {
   void resizePlacesTheAreasAndKeepsBothSidesUsable_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("savedAlbWidth");
-    QTest::newRow("800, usual width") << 800 << 260;
+    QTest::newRow("1000, usual width") << 1000 << 260;
     QTest::newRow("1100, usual width") << 1100 << 260;
-    QTest::newRow("800, width of a larger screen") << 800 << 5000;
+    QTest::newRow("1000, width of a larger screen") << 1000 << 5000;
     QTest::newRow("1100, negative width") << 1100 << -50;
   }
 
@@ -77,7 +77,25 @@ class MasterFrmLayoutTest : public QObject {
     QVERIFY2(split->widget(0)->width() >= kMinSideWidth, "album side too narrow");
     QVERIFY2(split->widget(1)->width() >= kMinSideWidth, "category side too narrow");
     QVERIFY(!split->opaqueResize());  // the drag moves a line, not the sides
-    QCOMPARE(frm.core().settings.albPanelWidth, split->widget(0)->width());
+    // The chosen width is kept, only squeezed while the window is narrow.
+    QCOMPARE(frm.core().settings.albPanelWidth, savedAlbWidth);
+  }
+
+  void theAlbumSideGetsItsWidthBackWhenTheWindowGrowsAgain() {
+    TMasterFrm frm(lib_, {});
+    frm.show();
+    frm.resize(1400, 600);
+    QCoreApplication::sendPostedEvents();
+    frm.core().settings.albPanelWidth = 900;
+    frm.ArrangeAreas();
+    QSplitter* split = frm.library()->Splitter;
+    QCOMPARE(split->widget(0)->width(), 900);
+    frm.resize(frm.minimumWidth(), 600);  // squeezed: the category side keeps its least width
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(split->widget(0)->width() < 900);
+    frm.resize(1400, 600);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(split->widget(0)->width(), 900);
   }
 
   void hidingThePlayerAreaGivesTheLibraryItsRoom() {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
@@ -134,11 +135,23 @@ class MasterFrmTest : public QObject {
     TMasterFrm frm(lib, {"X"});
     QVERIFY(frm.FormCreate("/bin/tw"));
     frm.show();
-    QCOMPARE(frm.minimumSize(), QSize(500, 400));
-    QCOMPARE(frm.geometry().topLeft(), QPoint(10, 10));
-    QCOMPARE(frm.geometry().size(), QSize(600, 450));
+    // Never below 500 x 400, and wide enough for the player area's controls with this platform's
+    // fonts: a saved width of 600 grows to it, and no control of the player area is cut.
+    QVERIFY(frm.minimumWidth() >= 500);
+    QCOMPARE(frm.minimumHeight(), 400);
+    QCOMPARE(frm.geometry().top(), 10);
+    const int screenWidth = frm.screen()->availableGeometry().width();
+    if (frm.width() + 10 <= screenWidth) QCOMPARE(frm.geometry().left(), 10);  // else kept on the screen
+    QCOMPARE(frm.geometry().size(), QSize(std::max(600, frm.minimumWidth()), 450));
+    QTest::qWait(50);
+    for (const char* name : {"Play", "PlayReplace", "Back", "PlayNext", "MMSlider1", "Volume"}) {
+      auto* w = frm.findChild<QWidget*>(QString::fromLatin1(name));
+      QVERIFY2(w && w->isVisible(), name);
+      QVERIFY2(w->width() >= w->minimumSizeHint().width(), name);
+      QVERIFY2(w->mapTo(&frm, QPoint(w->width(), 0)).x() <= frm.width(), name);
+    }
     QWidget big;
-    big.resize(900, 700);
+    big.resize(frm.width() + 300, frm.height() + 250);
     frm.CenterForm(&big);
     QVERIFY(big.x() < frm.x());
     QVERIFY(big.y() < frm.y());

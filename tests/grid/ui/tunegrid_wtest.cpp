@@ -92,6 +92,31 @@ class TuneGridTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void fittedColumnsNeverCutTheirTexts() {
+    Window w(9);
+    const std::vector<std::string> titles = {"Windows default", "WWWW MMMM wwww", "iiii llll", "Mixed Ww Ii 123"};
+    for (size_t i = 0; i < titles.size(); ++i) {
+      TTuneRec r = Tune(static_cast<int32_t>(i) + 1, titles[i]);
+      r.CategoryName = titles[titles.size() - 1 - i];
+      r.FullName = "Artist " + titles[i];
+      r.Origin = "/music/" + titles[i] + ".mid";
+      r.FileSize = 1234567 * static_cast<int32_t>(i + 1);
+      r.DateStamp = 40000.5 + static_cast<double>(i) * 400;
+      r.DateObtained = 46000.25;
+      w.grid.AppendRow(r);
+    }
+    QVERIFY(w.Show());
+    w.grid.FitAllColumns();
+    for (int c = 0; c < w.grid.ColCount(); ++c) {
+      for (int r = 0; r < w.grid.RowCount(); ++r) {
+        const std::string full = w.grid.Cell(c, r);
+        if (full.empty()) continue;
+        const TCellDrawInfo info = w.grid.DrawCellInfo(c, r, w.view->columnWidth(c), false);
+        QCOMPARE(QString::fromStdString(info.Text), QString::fromStdString(full));
+      }
+    }
+  }
+
   void clicksWithShiftAndCtrl() {
     Window w(3);
     w.Fill({"A", "B", "C", "D", "E", "F"});

@@ -145,6 +145,13 @@ TEST_F(PlayTitle, FailureTextsAndWhatEachLeaves) {
        },
        PlayOutcome::Dropped, "MIDI Open/Close error = The file is not a MIDI file that can be played", true,
        false},
+      {"sequencer cannot parse the file", [&] {
+         seq_->failures["Play"] = kSeqBadFile;
+         dialogs_.answers = {mrCancel, mrYes};
+       },
+       PlayOutcome::Dropped, "MIDI Play exception:\r\n\r\n" + SequencerErrorText(kSeqBadFile), true, false},
+      {"no synthesizer or player", [&] { seq_->failures["Play"] = kSeqPlayFailed; }, PlayOutcome::Halted,
+       "MIDI Play exception:\r\n\r\n" + SequencerErrorText(kSeqPlayFailed), false, true},
       {"no SoundFont", [&] { seq_->failures["Play"] = kSeqNoSoundFont; }, PlayOutcome::Halted,
        "MIDI Play exception:\r\n\r\n" + SequencerErrorText(kSeqNoSoundFont), false, true},
       {"no audio", [&] { seq_->failures["Play"] = kSeqNoAudio; }, PlayOutcome::Halted,
