@@ -126,8 +126,9 @@ class TMasterFrm : public QMainWindow {
   void BuildLayout();
   void FormShow();
   void ApplySettings();
-  // The smallest window that shows the player area's controls uncut (never below the fixed minimum).
-  QSize PlayerAreaMinimum() const;
+  // The smallest window that shows the player area's controls and the library's tool row uncut
+  // (never below the fixed minimum).
+  QSize ControlsMinimum() const;
   void Timer2Timer();
   void NavPITimerTimer();
   void ShowBusy(bool busy);

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/trace.h"
+#include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_player.h"
 #include "app/ui/masterfrm_plugins.h"
@@ -50,9 +51,9 @@ void TMasterFrm::ApplySettings() {
     const QRect g = screen->availableGeometry();
     available = Rect{g.x(), g.y(), g.width(), g.height()};
   }
-  // The saved or default size may be smaller than the player area's controls need with this
-  // platform's fonts; the window never opens (nor shrinks) so small that they are cut.
-  const QSize need = PlayerAreaMinimum();
+  // The saved or default size may be smaller than the player area's controls and the tool row need
+  // with this platform's fonts; the window never opens (nor shrinks) so small that they are cut.
+  const QSize need = ControlsMinimum();
   setMinimumSize(need);
   Settings sized = s;
   sized.width = std::max(s.width, need.width());
@@ -67,7 +68,7 @@ void TMasterFrm::ApplySettings() {
   if (shell_) shell_->ApplySettings();
 }
 
-QSize TMasterFrm::PlayerAreaMinimum() const {
+QSize TMasterFrm::ControlsMinimum() const {
   QSize need(kMinWindowWidth, kMinWindowHeight);
   QToolBar* top = player_ ? player_->TopPanel() : nullptr;
   if (top == nullptr) return need;
@@ -77,6 +78,8 @@ QSize TMasterFrm::PlayerAreaMinimum() const {
   }
   const QMargins m = top->contentsMargins();
   width += m.left() + m.right() + 2 * top->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, top) + 8;
+  // The tool row holds the acquisition buttons at its right end; with the tools shown they must fit too.
+  if (library_ && library_->Panel4) width = std::max(width, library_->Panel4->minimumSizeHint().width() + 12);
   return need.expandedTo(QSize(width, 0));
 }
 

@@ -150,6 +150,14 @@ class MasterFrmTest : public QObject {
       QVERIFY2(w->width() >= w->minimumSizeHint().width(), name);
       QVERIFY2(w->mapTo(&frm, QPoint(w->width(), 0)).x() <= frm.width(), name);
     }
+    // The library's tool row, the acquisition buttons at its right end included, is not cut either.
+    for (const char* name : {"NewAlb", "EditCat", "Archive", "ExportTitle", "PrintCat", "TrashCat", "BitBtn1",
+                             "GetLocal", "GetWeb", "BitBtn2"}) {
+      auto* w = frm.findChild<QWidget*>(QString::fromLatin1(name));
+      QVERIFY2(w && w->isVisible(), name);
+      QVERIFY2(w->width() >= w->sizeHint().width(), name);
+      QVERIFY2(w->mapTo(&frm, QPoint(w->width(), 0)).x() <= frm.width(), name);
+    }
     QWidget big;
     big.resize(frm.width() + 300, frm.height() + 250);
     frm.CenterForm(&big);
