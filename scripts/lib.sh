@@ -39,6 +39,9 @@ tw_jobs() {
 tw_configure_build() {
   local dir=$1
   shift
+  # Paths inside the checkout become relative for the compiler cache, so a clone in another folder
+  # reuses what an earlier build compiled.
+  export CCACHE_BASEDIR=$TW_ROOT CCACHE_NOHASHDIR=1
   cmake -S "$TW_ROOT" -B "$TW_ROOT/$dir" -G Ninja "$@" >/dev/null
   cmake --build "$TW_ROOT/$dir" -j "$(tw_jobs)"
 }
