@@ -47,9 +47,11 @@ class MeasuredOnceTabBar : public QTabBar {
  protected:
   QSize tabSizeHint(int index) const override {
     // What the style's size can depend on: the caption, the picture, and where the tab stands.
-    const QString key = tabText(index) + QChar(0) + QString::number(tabIcon(index).isNull()) +
-                        QString::number(iconSize().width()) + QString::number(index == 0) +
-                        QString::number(index == count() - 1) + QString::number(index == currentIndex());
+    const int where = int(tabIcon(index).isNull()) | int(index == 0) << 1 | int(index == count() - 1) << 2 |
+                      int(index == currentIndex()) << 3;
+    QString key = tabText(index);
+    key += QChar(0xE000 + where);
+    key += QChar(static_cast<char16_t>(iconSize().width() + 1));
     auto it = sizes_.constFind(key);
     if (it == sizes_.cend()) it = sizes_.insert(key, QTabBar::tabSizeHint(index));
     return *it;
