@@ -173,6 +173,7 @@ class TMyStringGrid {
   void MoveCategoryInRows(int32_t oldKey, int32_t newKey, const std::string& newName, IProgressBar* bar);
 
  private:
+  void FitColumns(int first, int last);  // the columns first .. last - 1
   struct GridRow {
     std::unique_ptr<TShortRec> obj;
     bool viewerObj = false;                           // made by viewer-mode selection; no tune

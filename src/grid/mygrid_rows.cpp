@@ -283,35 +283,54 @@ int TMyStringGrid::TextWidth(std::string_view text) const {
 
 void TMyStringGrid::FitColumn(int col) {
   if (col < 0 || col >= ColCount()) return;
+  FitColumns(col, col + 1);
+}
+
+void TMyStringGrid::FitColumns(int first, int last) {
   // Measuring with a real font is the slow part: every row gets a cheap bound, and only the texts
   // whose bound could beat the widest measured so far are measured, each distinct text once.
+  // The rows are walked once for all the columns: with a large library, reaching each row's record
+  // costs more than its texts' bounds.
   const auto bound = [this](std::string_view text) {
     return format_.TextWidthBound ? format_.TextWidthBound(text) : TextWidth(text);
   };
-  std::unordered_map<int64_t, std::string> days;
+  const auto cols = static_cast<size_t>(last - first);
+  std::vector<std::unordered_map<int64_t, std::string>> days(cols);
   std::string scratch;
-  std::vector<std::pair<int, int>> candidates;  // bound, row
-  candidates.reserve(static_cast<size_t>(RowCount()));
-  const auto textOf = [&](int r) -> std::string_view {
+  const auto textOf = [&](int col, int r) -> std::string_view {
     const GridRow* row = r > 0 && IsDataRow(r) ? &RowAt(r) : nullptr;
     if (row && !row->cells && row->obj && !row->viewerObj) {
-      return TuneCellView(*row->obj, col, ColCount(), format_, scratch, &days);
+      return TuneCellView(*row->obj, col, ColCount(), format_, scratch, &days[static_cast<size_t>(col - first)]);
     }
     scratch = Cell(col, r);
     return scratch;
   };
-  for (int r = 0; r < RowCount(); ++r) candidates.emplace_back(bound(textOf(r)), r);
-  std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::unordered_map<std::string, int> measured;
-  int widest = 0;
-  for (const auto& [limit, r] : candidates) {
-    if (limit < widest) break;  // no text left can be wider
-    const std::string_view text = textOf(r);
-    auto [it, fresh] = measured.try_emplace(std::string(text), 0);
-    if (fresh) it->second = TextWidth(it->first);
-    widest = std::max(widest, it->second);
+  std::vector<std::vector<std::pair<int, int>>> candidates(cols);  // bound, row
+  for (auto& c : candidates) c.reserve(static_cast<size_t>(RowCount()));
+  for (int r = 0; r < RowCount(); ++r) {
+    for (int col = first; col < last; ++col) candidates[static_cast<size_t>(col - first)].emplace_back(bound(textOf(col, r)), r);
   }
-  SetColWidth(col, widest + kCellPadding);
+  std::unordered_map<std::string, int> measured;
+  for (int col = first; col < last; ++col) {
+    auto& list = candidates[static_cast<size_t>(col - first)];
+    measured.clear();
+    const auto widthOf = [&](int r) {
+      auto [it, fresh] = measured.try_emplace(std::string(textOf(col, r)), 0);
+      if (fresh) it->second = TextWidth(it->first);
+      return it->second;
+    };
+    // The text of the largest bound sets a floor; only the rows whose bound reaches it are sorted.
+    const auto top = std::max_element(list.begin(), list.end(),
+                                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    int widest = top == list.end() ? 0 : widthOf(top->second);
+    const auto end = std::partition(list.begin(), list.end(), [widest](const auto& c) { return c.first >= widest; });
+    std::sort(list.begin(), end, [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto it = list.begin(); it != end; ++it) {
+      if (it->first < widest) break;  // no text left can be wider
+      widest = std::max(widest, widthOf(it->second));
+    }
+    SetColWidth(col, widest + kCellPadding);
+  }
 }
 
 void TMyStringGrid::FitRowWidths(int row) {
@@ -323,7 +342,7 @@ void TMyStringGrid::FitRowWidths(int row) {
 }
 
 void TMyStringGrid::FitAllColumns() {
-  for (int c = 0; c < ColCount(); ++c) FitColumn(c);
+  if (ColCount() > 0) FitColumns(0, ColCount());
 }
 
 int64_t GridTotalSeconds(const TMyStringGrid& grid) {

@@ -173,6 +173,16 @@ TEST(GridTotals, SumInSixtyFourBits) {
   EXPECT_EQ(GridTitleCount(grid), 3);
 }
 
+// A proportional stand-in font: "W" is wide, "i" narrow, the rest between.
+int StandInWidth(std::string_view t) {
+  int w = 0;
+  for (char c : t) w += c == 'W' ? 12 : c == 'i' ? 3 : 7;
+  return w;
+}
+
+const std::vector<std::string> kMainColumns = {"Category", "Artist", "Title", "Duration", "Type",
+                                               "Size",     "Date stamp", "Origin", "Date obtained"};
+
 TEST(GridColumns, TitlesAndWidths) {
   TMyStringGrid grid;
   grid.SetColCount(3);
@@ -198,16 +208,10 @@ TEST(GridColumns, TitlesAndWidths) {
 }
 
 TEST(GridColumns, FittingMeasuresOnlyTheWidestCandidatesAndStaysExact) {
-  // A proportional stand-in font: "W" is wide, "i" narrow. The bound counts every letter as "W",
-  // so it never falls short, and it tells the long texts from the short ones.
-  const auto width = [](std::string_view t) {
-    int w = 0;
-    for (char c : t) w += c == 'W' ? 12 : c == 'i' ? 3 : 7;
-    return w;
-  };
+  // The bound counts every letter as "W", so it never falls short, and it tells the long texts from the short ones.
+  const auto width = StandInWidth;
   TMyStringGrid grid;
-  grid.SetColumnTitles({"Category", "Artist", "Title", "Duration", "Type", "Size", "Date stamp", "Origin",
-                        "Date obtained"});
+  grid.SetColumnTitles(kMainColumns);
   int measured = 0;
   grid.TextFormat().TextWidth = [&](std::string_view t) { return ++measured, width(t); };
   grid.TextFormat().TextWidthBound = [](std::string_view t) { return static_cast<int>(t.size()) * 12; };
@@ -223,10 +227,36 @@ TEST(GridColumns, FittingMeasuresOnlyTheWidestCandidatesAndStaysExact) {
   EXPECT_LE(measured, 5);  // the few candidates, each distinct text once; never the 500 short rows
 }
 
+TEST(GridColumns, FittingAllColumnsAtOnceGivesEachColumnItsOwnWidest) {
+  // Each column's widest text sits in a different row, and the texts with the largest bound are not
+  // the widest, so a fit that mixed up columns or rows would show.
+  const auto width = StandInWidth;
+  TMyStringGrid grid;
+  grid.SetColumnTitles(kMainColumns);
+  grid.TextFormat().TextWidth = width;
+  grid.TextFormat().TextWidthBound = [](std::string_view t) { return static_cast<int>(t.size()) * 12; };
+  grid.AppendRow(Tune(TuneFields{.key = 1, .title = "iiiiiiiiii", .last = "WWW", .category = "Jazz",
+                                 .size = 1234567, .stamp = 45000, .origin = "/a/WWWWWWW"}));
+  grid.AppendRow(Tune(TuneFields{.key = 2, .title = "WWWWW", .last = "iiiiiiii", .category = "WWWWWWWW",
+                                 .seconds = 3725, .obtained = 46000, .origin = "/iiiiiiiiiiiiiiii"}));
+  grid.AppendRow(Tune(TuneFields{.key = 3, .title = "ab", .category = "iiiiiiiiiiii", .type = "WWWW"}));
+  grid.FitAllColumns();
+  std::vector<int> together;
+  for (int c = 0; c < grid.ColCount(); ++c) together.push_back(grid.ColWidth(c));
+  for (int c = 0; c < grid.ColCount(); ++c) {
+    SCOPED_TRACE(c);
+    grid.SetColWidth(c, 1);
+    grid.FitColumn(c);
+    EXPECT_EQ(grid.ColWidth(c), together[static_cast<size_t>(c)]);
+    int widest = 0;
+    for (int r = 0; r < grid.RowCount(); ++r) widest = std::max(widest, width(grid.Cell(c, r)));
+    EXPECT_EQ(grid.ColWidth(c), widest + 6);
+  }
+}
+
 TEST(GridColumns, ATitleAddedOutsideABulkFillWidensItsColumns) {
   TMyStringGrid grid;
-  grid.SetColumnTitles({"Category", "Artist", "Title", "Duration", "Type", "Size", "Date stamp", "Origin",
-                        "Date obtained"});
+  grid.SetColumnTitles(kMainColumns);
   grid.AppendRow(Tune(TuneFields{.key = 1, .title = "Air"}));
   grid.FitAllColumns();
   const int fitted = grid.ColWidth(2);

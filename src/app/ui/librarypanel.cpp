@@ -3,7 +3,9 @@
 #include "app/ui/librarypanel.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,10 +38,39 @@ namespace tw {
 
 namespace {
 
+// A tab bar that measures each distinct tab once. Qt lays every tab out again whenever one is
+// added, so a library of hundreds of albums measured each caption hundreds of times while loading.
+class MeasuredOnceTabBar : public QTabBar {
+ public:
+  using QTabBar::QTabBar;
+
+ protected:
+  QSize tabSizeHint(int index) const override {
+    // What the style's size can depend on: the caption, the picture, and where the tab stands.
+    const int where = int(tabIcon(index).isNull()) | int(index == 0) << 1 | int(index == count() - 1) << 2 |
+                      int(index == currentIndex()) << 3;
+    QString key = tabText(index);
+    key += QChar(0xE000 + where);
+    key += QChar(static_cast<char16_t>(iconSize().width() + 1));
+    auto it = sizes_.constFind(key);
+    if (it == sizes_.cend()) it = sizes_.insert(key, QTabBar::tabSizeHint(index));
+    return *it;
+  }
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) sizes_.clear();
+    QTabBar::changeEvent(event);
+  }
+
+ private:
+  mutable QHash<QString, QSize> sizes_;
+};
+
 // A page control whose album tabs carry the album picture.
 class TExtPageControl : public QTabWidget {
  public:
-  TExtPageControl(bool albums, QWidget* parent) : QTabWidget(parent), albums_(albums) {}
+  TExtPageControl(bool albums, QWidget* parent) : QTabWidget(parent), albums_(albums) {
+    setTabBar(new MeasuredOnceTabBar(this));
+  }
 
  protected:
   void tabInserted(int index) override {
