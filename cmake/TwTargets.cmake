@@ -17,9 +17,10 @@ set(TW_TEST_ENV "QT_QPA_PLATFORM=offscreen" "TW_TEST_DATA=${PROJECT_SOURCE_DIR}/
                 "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-desktop/config"
                 "TUNEWRIGHT_REGISTRY=${CMAKE_BINARY_DIR}/test-desktop/registry")
 
-# tw_gtest(<name> LIBS ...): one GoogleTest program from the *_test.cpp of the current folder.
+# tw_gtest(<name> LIBS ... [PROPERTIES ...]): one GoogleTest program from the *_test.cpp of the current
+# folder; PROPERTIES are given to each of its tests.
 function(tw_gtest name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT srcs)
     return()
@@ -28,7 +29,7 @@ function(tw_gtest name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE tw_build ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
-                       PROPERTIES ENVIRONMENT "${TW_TEST_ENV}")
+                       PROPERTIES ${ARG_PROPERTIES} ENVIRONMENT "${TW_TEST_ENV}")
 endfunction()
 
 # tw_qtest(LIBS ...): one Qt Test program per *_wtest.cpp of the current folder (widget tests).

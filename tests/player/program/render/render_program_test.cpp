@@ -5,10 +5,10 @@
 #include <QCoreApplication>
 #include <cstdlib>
 
-#include "../seq/render_support.h"
+#include "../../seq/render_support.h"
 #include "platform/sequencer/fluidsequencer.h"
 #include "player/ui/qtplayclock.h"
-#include "player_fixture.h"
+#include "../player_fixture.h"
 
 namespace tw {
 namespace {
