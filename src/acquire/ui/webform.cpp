@@ -140,6 +140,44 @@ QLabel* BlueLabel(const char* name, const char* text, QWidget* parent) {
   return l;
 }
 
+// The head of a list panel: its caption and its count on the left, the trash button that takes
+// drags from that list on the right.
+struct PanelHead {
+  QLabel* caption;
+  QLabel* count;
+  TrashButton* trash;
+};
+
+struct PanelHeadTexts {
+  const char* captionName;
+  const char* caption;
+  const char* countName;
+  const char* count;
+  const char* trashName;
+  const char* trashHint;
+  int trashHelp;
+};
+
+PanelHead AddPanelHead(QWidget* panel, QVBoxLayout* column, const PanelHeadTexts& t) {
+  auto* top = new QHBoxLayout;
+  auto* labels = new QVBoxLayout;
+  PanelHead head{};
+  head.caption = BlueLabel(t.captionName, t.caption, panel);
+  head.count = new QLabel(QString::fromLatin1(t.count), panel);
+  head.count->setObjectName(QString::fromLatin1(t.countName));
+  labels->addWidget(head.caption);
+  labels->addWidget(head.count);
+  head.trash = new TrashButton(QStringLiteral("Trash"), panel);
+  head.trash->setObjectName(QString::fromLatin1(t.trashName));
+  head.trash->setToolTip(QString::fromLatin1(t.trashHint));
+  head.trash->setProperty("helpContext", t.trashHelp);
+  head.trash->setAcceptDrops(true);
+  top->addLayout(labels, 1);
+  top->addWidget(head.trash);
+  column->addLayout(top);
+  return head;
+}
+
 }  // namespace
 
 TWebForm::TWebForm(WebFormWiring wiring, QWidget* parent)
@@ -212,25 +250,15 @@ QWidget* TWebForm::BuildFoundPanel() {
   PFF->setMinimumWidth(kMinFoundWidth);
   auto* v = new QVBoxLayout(PFF);
   v->setContentsMargins(2, 2, 2, 2);
-  auto* top = new QHBoxLayout;
-  auto* labels = new QVBoxLayout;
-  Label1 = BlueLabel("Label1", "Drag files from here...", PFF);
-  Label3 = new QLabel(QStringLiteral("MIDI files found: 0"), PFF);
-  Label3->setObjectName(QStringLiteral("Label3"));
-  labels->addWidget(Label1);
-  labels->addWidget(Label3);
-  auto* trash = new TrashButton(QStringLiteral("Trash"), PFF);
-  TrashFile = trash;
-  TrashFile->setObjectName(QStringLiteral("TrashFile"));
-  TrashFile->setToolTip(QStringLiteral("Trash for selected files"));
-  TrashFile->setProperty("helpContext", kHelpTrashFound);
-  TrashFile->setAcceptDrops(true);
-  trash->acceptsDrop = [this] { return DraggingFound; };
-  trash->onDrop = [this] { TrashFileDragDrop(); };
+  const PanelHead head = AddPanelHead(PFF, v,
+                                      {"Label1", "Drag files from here...", "Label3", "MIDI files found: 0",
+                                       "TrashFile", "Trash for selected files", kHelpTrashFound});
+  Label1 = head.caption;
+  Label3 = head.count;
+  TrashFile = head.trash;
+  head.trash->acceptsDrop = [this] { return DraggingFound; };
+  head.trash->onDrop = [this] { TrashFileDragDrop(); };
   connect(TrashFile, &QPushButton::clicked, this, [this] { HelpShown(TrashFile); });
-  top->addLayout(labels, 1);
-  top->addWidget(TrashFile);
-  v->addLayout(top);
   auto* ff = MakeList(PFF, "FF", {QStringLiteral("Empty"), QStringLiteral("Title"), QStringLiteral("Type"),
                                   QStringLiteral("HTTP reference")},
                       "MIDI files found", kHelpFound);
@@ -251,25 +279,15 @@ QWidget* TWebForm::BuildQueuePanel() {
   PFS->setMinimumWidth(kMinFoundWidth);
   auto* v = new QVBoxLayout(PFS);
   v->setContentsMargins(2, 2, 2, 4);
-  auto* top = new QHBoxLayout;
-  auto* labels = new QVBoxLayout;
-  Label2 = BlueLabel("Label2", "... to here", PFS);
-  Label4 = new QLabel(QStringLiteral("Queued for download: 0"), PFS);
-  Label4->setObjectName(QStringLiteral("Label4"));
-  labels->addWidget(Label2);
-  labels->addWidget(Label4);
-  auto* trash = new TrashButton(QStringLiteral("Trash"), PFS);
-  TrashFile2 = trash;
-  TrashFile2->setObjectName(QStringLiteral("TrashFile2"));
-  TrashFile2->setToolTip(QStringLiteral("Trash for queued files"));
-  TrashFile2->setProperty("helpContext", kHelpTrashQueued);
-  TrashFile2->setAcceptDrops(true);
-  trash->acceptsDrop = [this] { return DraggingQueued; };
-  trash->onDrop = [this] { TrashFile2DragDrop(); };
+  const PanelHead head = AddPanelHead(PFS, v,
+                                      {"Label2", "... to here", "Label4", "Queued for download: 0", "TrashFile2",
+                                       "Trash for queued files", kHelpTrashQueued});
+  Label2 = head.caption;
+  Label4 = head.count;
+  TrashFile2 = head.trash;
+  head.trash->acceptsDrop = [this] { return DraggingQueued; };
+  head.trash->onDrop = [this] { TrashFile2DragDrop(); };
   connect(TrashFile2, &QPushButton::clicked, this, [this] { HelpShown(TrashFile2); });
-  top->addLayout(labels, 1);
-  top->addWidget(TrashFile2);
-  v->addLayout(top);
   auto* fs = MakeList(PFS, "FS",
                       {QStringLiteral("Empty"), QStringLiteral("Category"), QStringLiteral("Artist"),
                        QStringLiteral("Title"), QStringLiteral("HTTP reference")},
