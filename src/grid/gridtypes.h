@@ -109,14 +109,15 @@ struct TSortKey {
   int SortMode = 0;
 };
 
-// The keys point into Arena, so a list is neither copied nor moved.
+// The keys point into Arenas, so a list is neither copied nor moved.
 struct TSortKeyList {
   TSortKeyList() = default;
   TSortKeyList(const TSortKeyList&) = delete;
   TSortKeyList& operator=(const TSortKeyList&) = delete;
 
-  std::string Arena;  // the folded texts the keys point into
-  std::vector<TSortKey> Keys;
+  std::vector<std::string> Arenas;  // the folded texts the keys point into, one per slice of rows
+  std::vector<TSortKey> Keys;       // in row order; a row without tune has key 0 and no place
+  std::vector<uint32_t> Order;      // indices into Keys, in sorted order
 };
 
 // <0 when a goes first. The mode is a's.

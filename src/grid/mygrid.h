@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "grid/gridtypes.h"
@@ -92,6 +93,8 @@ class TMyStringGrid {
   void AppendRow(const TTuneRec& rec);
   void AppendAlbumRow(const TTuneRec& rec);
   void AppendRowsFromGrid(const TMyStringGrid& source, int32_t albumKey);
+  // Copies of the source's tune rows whose keys are in the set, in the source's order.
+  void AppendRowsOfKeys(const TMyStringGrid& source, const std::unordered_set<int32_t>& keys);
   void RowToRecord(int row, TTuneRec& rec) const;
   // Every row that holds a tune as a 672-byte record, in grid order, appended to stream.
   void WriteRows(std::string& stream) const;
@@ -209,6 +212,9 @@ class TMyStringGrid {
   bool changedInUpdate_ = false;
   bool repaintInUpdate_ = false;
 };
+
+// The tune keys of a key list; texts that are no decimal key are left out.
+std::unordered_set<int32_t> KeySet(const std::vector<std::string>& keys);
 
 // Totals over the rows that hold a tune, in 64 bits: a large library overflows 32.
 int64_t GridTotalSeconds(const TMyStringGrid& grid);

@@ -21,14 +21,14 @@ std::optional<int32_t> ParseKey(const std::string& text) {
   return value;
 }
 
+}  // namespace
+
 std::unordered_set<int32_t> KeySet(const std::vector<std::string>& keys) {
   std::unordered_set<int32_t> set;
   for (const std::string& k : keys)
     if (auto v = ParseKey(k)) set.insert(*v);
   return set;
 }
-
-}  // namespace
 
 int TMyStringGrid::GetSelectedKeys(std::vector<std::string>& list) const {
   list.clear();

@@ -1,6 +1,9 @@
 // Rows, cells, columns and the conversions between rows and tune records.
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "grid/mygrid.h"
 #include "grid/mygrid_internal.h"
@@ -166,6 +169,19 @@ void TMyStringGrid::AppendRowsFromGrid(const TMyStringGrid& source, int32_t albu
   }
 }
 
+void TMyStringGrid::AppendRowsOfKeys(const TMyStringGrid& source, const std::unordered_set<int32_t>& keys) {
+  if (&source == this || keys.empty()) return;
+  RowsChange change(*this);
+  for (int r = 1; r < source.RowCount(); ++r) {
+    const TShortRec* from = source.RowObject(r);
+    if (from == nullptr || keys.count(from->TuneKey) == 0) continue;
+    if (HasRowObject(RowCount() - 1)) rows_.emplace_back();
+    auto obj = std::make_unique<TShortRec>();
+    CopyRowObject(from, obj.get());
+    SetRowObject(RowCount() - 1, std::move(obj));
+  }
+}
+
 void TMyStringGrid::RowToRecord(int row, TTuneRec& rec) const {
   if (!HoldsTune(row)) return;
   const TShortRec& s = *RowAt(row).obj;
@@ -286,50 +302,147 @@ void TMyStringGrid::FitColumn(int col) {
   FitColumns(col, col + 1);
 }
 
-void TMyStringGrid::FitColumns(int first, int last) {
-  // Measuring with a real font is the slow part: every row gets a cheap bound, and only the texts
-  // whose bound could beat the widest measured so far are measured, each distinct text once.
-  // The rows are walked once for all the columns: with a large library, reaching each row's record
-  // costs more than its texts' bounds.
-  const auto bound = [this](std::string_view text) {
-    return format_.TextWidthBound ? format_.TextWidthBound(text) : TextWidth(text);
-  };
-  const auto cols = static_cast<size_t>(last - first);
-  std::vector<std::unordered_map<int64_t, std::string>> days(cols);
-  std::string scratch;
-  const auto textOf = [&](int col, int r) -> std::string_view {
-    const GridRow* row = r > 0 && IsDataRow(r) ? &RowAt(r) : nullptr;
-    if (row && !row->cells && row->obj && !row->viewerObj) {
-      return TuneCellView(*row->obj, col, ColCount(), format_, scratch, &days[static_cast<size_t>(col - first)]);
-    }
-    scratch = Cell(col, r);
-    return scratch;
-  };
-  std::vector<std::vector<std::pair<int, int>>> candidates(cols);  // bound, row
-  for (auto& c : candidates) c.reserve(static_cast<size_t>(RowCount()));
-  for (int r = 0; r < RowCount(); ++r) {
-    for (int col = first; col < last; ++col) candidates[static_cast<size_t>(col - first)].emplace_back(bound(textOf(col, r)), r);
+namespace {
+
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
+// Below this many rows per thread, starting a thread costs more than it saves.
+constexpr size_t kRowsPerFitThread = 8192;
+
+// work(measure, begin, end) over [0, count) in up to `parts` slices: the first on this thread with
+// `own`, each other on a thread of its own with a measure made for it here.
+void RunSlices(const TGridTextFormat& format, const TTextMeasure& own, size_t parts, size_t count,
+               const std::function<void(const TTextMeasure&, size_t, size_t)>& work) {
+  if (parts <= 1 || !format.ForThread) return work(own, 0, count);
+  std::vector<TTextMeasure> measures(parts);
+  for (size_t i = 1; i < parts; ++i) measures[i] = format.ForThread();
+  ForSlices(parts, count, [&](size_t slice, size_t begin, size_t end) {
+    if (slice == 0) return work(own, begin, end);
+    work(measures[slice], begin, end);
+    measures[slice] = {};  // a font belongs to the thread that used it
+  });
+}
+
+// The family a text belongs to when the font draws all digits alike: its digits all made '0'. Only
+// texts of printable ASCII, the characters whose pairs with digits the window checked.
+std::string_view DigitFamily(std::string_view text, std::string& scratch) {
+  bool digits = false;
+  for (const char ch : text) {
+    if (ch < 0x20 || ch > 0x7E) return text;
+    digits = digits || (ch >= '1' && ch <= '9');
   }
-  std::unordered_map<std::string, int> measured;
-  for (int col = first; col < last; ++col) {
-    auto& list = candidates[static_cast<size_t>(col - first)];
-    measured.clear();
-    const auto widthOf = [&](int r) {
-      auto [it, fresh] = measured.try_emplace(std::string(textOf(col, r)), 0);
-      if (fresh) it->second = TextWidth(it->first);
-      return it->second;
-    };
-    // The text of the largest bound sets a floor; only the rows whose bound reaches it are sorted.
-    const auto top = std::max_element(list.begin(), list.end(),
-                                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    int widest = top == list.end() ? 0 : widthOf(top->second);
-    const auto end = std::partition(list.begin(), list.end(), [widest](const auto& c) { return c.first >= widest; });
-    std::sort(list.begin(), end, [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (auto it = list.begin(); it != end; ++it) {
-      if (it->first < widest) break;  // no text left can be wider
-      widest = std::max(widest, widthOf(it->second));
+  if (!digits) return text;
+  scratch.assign(text);
+  for (char& ch : scratch)
+    if (ch >= '1' && ch <= '9') ch = '0';
+  return scratch;
+}
+
+}  // namespace
+
+void TMyStringGrid::FitColumns(int first, int last) {
+  // Measuring with a real font is the slow part: every cell gets a cheap bound, and only the texts
+  // whose bound could beat the widest measured so far are measured, each distinct text once (when
+  // the font draws all digits alike, one text of each digit family: sizes all have one bound per
+  // digit count). With a large library the bounds, the gathering of candidates and the measuring
+  // are shared out among threads.
+  const auto cols = static_cast<size_t>(last - first);
+  const auto rows = static_cast<size_t>(RowCount());
+  const TTextMeasure own{[this](std::string_view text) { return TextWidth(text); },
+                         [this](std::string_view text) {
+                           return format_.TextWidthBound ? format_.TextWidthBound(text) : TextWidth(text);
+                         }};
+  const size_t parts = format_.ForThread ? SlicesFor(rows, kRowsPerFitThread) : 1;
+  const bool families = format_.DigitsAlike && format_.DigitsAlike();
+  struct Texts {
+    explicit Texts(size_t cols) : days(cols) {}
+    std::string scratch;
+    std::string family;
+    std::vector<std::unordered_map<int64_t, std::string>> days;
+  };
+  const auto textOf = [this, first](Texts& t, size_t c, size_t r) -> std::string_view {
+    const int col = first + static_cast<int>(c);
+    const int row = static_cast<int>(r);
+    const GridRow* g = row > 0 && IsDataRow(row) ? &RowAt(row) : nullptr;
+    if (g && !g->cells && g->obj && !g->viewerObj) {
+      return TuneCellView(*g->obj, col, ColCount(), format_, t.scratch, &t.days[c]);
     }
-    SetColWidth(col, widest + kCellPadding);
+    t.scratch = Cell(col, row);
+    return t.scratch;
+  };
+
+  std::vector<int> bounds(cols * rows);
+  RunSlices(format_, own, parts, rows, [&](const TTextMeasure& m, size_t begin, size_t end) {
+    Texts t(cols);
+    const auto& bound = m.Bound ? m.Bound : m.Width;
+    for (size_t r = begin; r < end; ++r) {
+      for (size_t c = 0; c < cols; ++c) bounds[c * rows + r] = bound(textOf(t, c, r));
+    }
+  });
+
+  // The text of a column's largest bound sets a floor; a text whose bound does not pass it is no
+  // wider.
+  Texts t(cols);
+  std::vector<int> widest(cols);
+  std::vector<std::string> topText(cols);
+  for (size_t c = 0; c < cols; ++c) {
+    const int* bound = &bounds[c * rows];
+    const size_t top = static_cast<size_t>(std::max_element(bound, bound + rows) - bound);
+    topText[c] = textOf(t, c, top);
+    widest[c] = TextWidth(topText[c]);
+  }
+  // The candidates of each slice and column: by text (or digit family), a text and its bound.
+  using Found = std::unordered_map<std::string, std::pair<std::string, int>, TextHash, std::equal_to<>>;
+  std::vector<std::vector<Found>> found(parts, std::vector<Found>(cols));
+  ForSlices(parts, rows, [&](size_t slice, size_t begin, size_t end) {
+    Texts mine(cols);
+    for (size_t c = 0; c < cols; ++c) {
+      const int* bound = &bounds[c * rows];
+      Found& into = found[slice][c];
+      for (size_t r = begin; r < end; ++r) {
+        if (bound[r] <= widest[c]) continue;
+        const std::string_view text = textOf(mine, c, r);
+        if (text == topText[c]) continue;
+        const std::string_view key = families ? DigitFamily(text, mine.family) : text;
+        const auto it = into.find(key);
+        if (it == into.end()) into.emplace(std::string(key), std::make_pair(std::string(text), bound[r]));
+        else it->second.second = std::max(it->second.second, bound[r]);
+      }
+    }
+  });
+
+  std::vector<std::pair<int, const std::string*>> list;  // bound, text
+  std::vector<const std::string*> batch;
+  std::vector<int> widths;
+  for (size_t c = 0; c < cols; ++c) {
+    Found& all = found[0][c];
+    for (size_t slice = 1; slice < parts; ++slice) {
+      for (auto& [key, entry] : found[slice][c]) {
+        const auto [it, added] = all.try_emplace(key, entry);
+        if (!added) it->second.second = std::max(it->second.second, entry.second);
+      }
+    }
+    list.clear();
+    for (const auto& [key, entry] : all) list.emplace_back(entry.second, &entry.first);
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // The first few candidates usually settle it; what they leave is measured in one go.
+    int w = widest[c];
+    size_t next = 0;
+    for (size_t batchSize = 64; next < list.size() && list[next].first > w; batchSize = list.size()) {
+      batch.clear();
+      for (; next < list.size() && list[next].first > w && batch.size() < batchSize; ++next)
+        batch.push_back(list[next].second);
+      widths.assign(batch.size(), 0);
+      RunSlices(format_, own, batch.size() >= 1024 ? parts : 1, batch.size(),
+                [&](const TTextMeasure& m, size_t begin, size_t end) {
+                  for (size_t i = begin; i < end; ++i) widths[i] = m.Width(*batch[i]);
+                });
+      for (const int one : widths) w = std::max(w, one);
+    }
+    SetColWidth(first + static_cast<int>(c), w + kCellPadding);
   }
 }
 

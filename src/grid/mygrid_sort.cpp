@@ -198,60 +198,96 @@ int TMyStringGrid::SortModeOfColumn(int column, int colCount, int previousMode) 
   return column >= 0 && column < 8 ? kOther[column] : previousMode;
 }
 
+namespace {
+
+constexpr size_t kRowsPerSortThread = 16384;
+constexpr uint32_t kNoKey = UINT32_MAX;
+
+// Sorts in slices, each on a thread of its own, then merges them pairwise. `less` never calls two
+// items equivalent, so the result is the one a single sort gives.
+template <typename T, typename Less>
+void SortInSlices(std::vector<T>& items, size_t parts, Less less) {
+  const size_t n = items.size();
+  if (parts <= 1) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
+  const size_t step = (n + parts - 1) / parts;
+  ForSlices(parts, n, [&](size_t, size_t b, size_t e) { std::sort(items.begin() + b, items.begin() + e, less); });
+  for (size_t width = step; width < n; width *= 2) {
+    const size_t pairs = (n + 2 * width - 1) / (2 * width);
+    ForSlices(pairs, pairs, [&](size_t, size_t first, size_t last) {
+      for (size_t p = first; p < last; ++p) {
+        const size_t b = p * 2 * width, m = std::min(n, b + width), e = std::min(n, b + 2 * width);
+        if (m < e) std::inplace_merge(items.begin() + b, items.begin() + m, items.begin() + e, less);
+      }
+    });
+  }
+}
+
+}  // namespace
+
 void TMyStringGrid::BuildSortKeys(TSortKeyList& list) const {
-  list.Arena.clear();
-  list.Keys.clear();
   const unsigned fields = FieldsOfMode(SortMode);
-  // Room for every text at its field's full length, so the arena never moves while the keys'
+  // Room for every text at its field's full length, so an arena never moves while the keys'
   // views into it are made.
   size_t perRow = 0;
   for (int f = 0; f < kFieldCount; ++f)
     if (fields & (1u << f)) perRow += kFieldMax[f];
-  list.Arena.reserve(perRow * static_cast<size_t>(RowCount()));
-  list.Keys.reserve(static_cast<size_t>(RowCount()));
-  for (int r = 1; r < RowCount(); ++r) {
-    const TShortRec* s = RowObject(r);
-    if (s == nullptr) continue;
-    TSortKey& key = list.Keys.emplace_back();
-    key.TuneKey = s->TuneKey;
-    key.Row = r;
-    key.Seconds = s->Seconds;
-    key.FileSize = s->FileSize;
-    key.DateObtained = s->DateObtained;
-    key.DateStamp = s->DateStamp;
-    key.SortMode = SortMode;
-    if (fields == 0) continue;
-    const std::string* texts[kFieldCount] = {&s->FileType,  &s->CategoryName, &s->LastName,
-                                             &s->FirstName, &s->Title,        &s->Origin};
-    std::string_view* views[kFieldCount] = {&key.FileType,  &key.CategoryName, &key.LastName,
-                                            &key.FirstName, &key.Title,        &key.Origin};
-    for (int f = 0; f < kFieldCount; ++f)
-      if (fields & (1u << f)) *views[f] = AppendFolded(list.Arena, *texts[f], kFieldMax[f]);
-  }
-  // Rows whose keys compare equal keep their order. The sort runs over small items that carry
-  // the first bytes of each key, so most comparisons never touch the keys themselves; for the
-  // number orders those bytes are the whole key.
-  std::vector<PrefixItem> items(list.Keys.size());
-  for (size_t i = 0; i < items.size(); ++i) {
-    items[i] = SortPrefix(list.Keys[i]);
-    items[i].index = static_cast<uint32_t>(i);
-  }
+  const size_t count = RowCount() > 1 ? static_cast<size_t>(RowCount() - 1) : 0;
+  const size_t parts = SlicesFor(count, kRowsPerSortThread);
+  list.Arenas.assign(parts, std::string());
+  list.Keys.assign(count, TSortKey{});
+  list.Order.clear();
+  // The sort runs over small items that carry the first bytes of each key, so most comparisons
+  // never touch the keys themselves; for the number orders those bytes are the whole key.
+  std::vector<PrefixItem> items(count);
+  ForSlices(parts, count, [&](size_t slice, size_t begin, size_t end) {
+    std::string& arena = list.Arenas[slice];
+    arena.reserve(perRow * (end - begin));
+    for (size_t i = begin; i < end; ++i) {
+      const TShortRec* s = RowObject(static_cast<int>(i + 1));
+      if (s == nullptr) {
+        items[i].index = kNoKey;
+        continue;
+      }
+      TSortKey& key = list.Keys[i];
+      key.TuneKey = s->TuneKey;
+      key.Row = static_cast<int32_t>(i + 1);
+      key.Seconds = s->Seconds;
+      key.FileSize = s->FileSize;
+      key.DateObtained = s->DateObtained;
+      key.DateStamp = s->DateStamp;
+      key.SortMode = SortMode;
+      if (fields != 0) {
+        const std::string* texts[kFieldCount] = {&s->FileType,  &s->CategoryName, &s->LastName,
+                                                 &s->FirstName, &s->Title,        &s->Origin};
+        std::string_view* views[kFieldCount] = {&key.FileType,  &key.CategoryName, &key.LastName,
+                                                &key.FirstName, &key.Title,        &key.Origin};
+        for (int f = 0; f < kFieldCount; ++f)
+          if (fields & (1u << f)) *views[f] = AppendFolded(arena, *texts[f], kFieldMax[f]);
+      }
+      items[i] = SortPrefix(key);
+      items[i].index = static_cast<uint32_t>(i);
+    }
+  });
+  items.erase(std::remove_if(items.begin(), items.end(), [](const PrefixItem& x) { return x.index == kNoKey; }),
+              items.end());
+  // Rows whose keys compare equal keep their order.
   const bool prefixIsKey = fields == 0;
-  std::sort(items.begin(), items.end(), [&](const PrefixItem& x, const PrefixItem& y) {
+  SortInSlices(items, SlicesFor(items.size(), kRowsPerSortThread), [&](const PrefixItem& x, const PrefixItem& y) {
     for (size_t w = 0; w < x.bytes.size(); ++w)
       if (x.bytes[w] != y.bytes[w]) return x.bytes[w] < y.bytes[w];
     const int c = prefixIsKey ? 0 : CompareSortKeys(list.Keys[x.index], list.Keys[y.index]);
     return c != 0 ? c < 0 : x.index < y.index;
   });
-  std::vector<TSortKey> sorted;
-  sorted.reserve(items.size());
-  for (const PrefixItem& item : items) sorted.push_back(list.Keys[item.index]);
-  list.Keys = std::move(sorted);
+  list.Order.reserve(items.size());
+  for (const PrefixItem& item : items) list.Order.push_back(item.index);
 }
 
 int TMyStringGrid::SortedPosition(const TSortKeyList& list, int32_t key) const {
-  for (size_t i = 0; i < list.Keys.size(); ++i)
-    if (list.Keys[i].TuneKey == key) return static_cast<int>(i) + 1;
+  for (size_t i = 0; i < list.Order.size(); ++i)
+    if (list.Keys[list.Order[i]].TuneKey == key) return static_cast<int>(i) + 1;
   return -1;
 }
 
@@ -273,8 +309,8 @@ void TMyStringGrid::Sort(int column, bool /*toggle*/) {
   TSortKeyList keys;
   BuildSortKeys(keys);
   std::vector<int> order;
-  order.reserve(keys.Keys.size());
-  for (const TSortKey& k : keys.Keys) order.push_back(k.Row);
+  order.reserve(keys.Order.size());
+  for (const uint32_t i : keys.Order) order.push_back(keys.Keys[i].Row);
   ApplyOrder(order);
   // The selection travels with the rows; the current row keeps its place on the screen.
   if (offset >= 0) {

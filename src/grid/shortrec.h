@@ -42,6 +42,12 @@ TShortRec RowFromTune(const TTuneRec& rec);
 // A row for an album grid: the album key of the record; an album row keeps no origin and no date stamp.
 TShortRec AlbumRowFromTune(const TTuneRec& rec);
 
+// What a grid measures with on a thread of its own: TextWidth's and TextWidthBound's answers.
+struct TTextMeasure {
+  std::function<int(std::string_view)> Width;
+  std::function<int(std::string_view)> Bound;  // empty: Width
+};
+
 // How a grid turns values into texts and measures them. The headless defaults are fixed and
 // locale-free; a window replaces them with the system's formats and its font.
 struct TGridTextFormat {
@@ -51,6 +57,12 @@ struct TGridTextFormat {
   // A cheap width no smaller than TextWidth's (from per-character advances); empty: TextWidth is
   // cheap itself. Lets a column be fitted by measuring only its few widest candidates.
   std::function<int(std::string_view)> TextWidthBound;
+  // Made on the grid's thread, then used and destroyed on one other thread, so that a large grid
+  // fits its columns on several threads. Empty: only the grid's thread measures.
+  std::function<TTextMeasure()> ForThread;
+  // Whether any two texts of printable ASCII that differ only in their digits are as wide as each
+  // other in the font (figures of one width, and no kerning that tells them apart); empty: no.
+  std::function<bool()> DigitsAlike;
 };
 
 // The date part as yyyy-mm-dd; "" for a value that is no date (not finite or outside years 1-9999).

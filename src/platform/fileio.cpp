@@ -185,24 +185,43 @@ bool RenameNoReplace(const std::string& from, const std::string& to, std::string
   return false;
 }
 
-bool ReadFileCapped(const std::string& path, size_t maxSize, std::string& out, std::string* error) {
-  out.clear();
+namespace {
+
+// An open regular file of at most maxSize bytes, or -1 with the reason.
+int OpenRegularCapped(const std::string& path, size_t maxSize, struct stat& st, std::string* error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (error) *error = ErrnoText(errno);
-    return false;
+    return -1;
   }
-  struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (error) *error = "not a regular file";
     ::close(fd);
-    return false;
+    return -1;
   }
   if (static_cast<uint64_t>(st.st_size) > maxSize) {
     if (error) *error = "file too large";
     ::close(fd);
-    return false;
+    return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+bool FileReadableCapped(const std::string& path, size_t maxSize, std::string* error) {
+  struct stat st;
+  const int fd = OpenRegularCapped(path, maxSize, st, error);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool ReadFileCapped(const std::string& path, size_t maxSize, std::string& out, std::string* error) {
+  out.clear();
+  struct stat st;
+  const int fd = OpenRegularCapped(path, maxSize, st, error);
+  if (fd < 0) return false;
   out.resize(static_cast<size_t>(st.st_size));
   size_t got = 0;
   while (got < out.size()) {

@@ -35,9 +35,8 @@ std::string LibraryListsRefusal(const std::string& appDir) {
                                  ListRefusal<TAlbRec>(dir + "Albums_A.dex")}) {
     if (!why.empty()) return why;
   }
-  std::vector<TTuneRec> tracks;
   std::string error;
-  if (ReadTrackFile(dir + "Albums_AT.dex", tracks, error) == ListFileRead::Failed) return error;
+  if (CheckTrackFile(dir + "Albums_AT.dex", error) == ListFileRead::Failed) return error;
   for (const char* name : {"Music.dex", "Music.dax"}) {
     std::string why = LockRefusal(dir + name);
     if (!why.empty()) return why;

@@ -19,6 +19,13 @@ std::string Quoted(const std::string& path) {
 
 // Missing only when nothing at all is there; anything else that cannot be read is a failure, so
 // that a file the user has is never taken for an empty list and then overwritten.
+bool WholeRecords(const std::string& path, size_t bytes, size_t size, std::string& error) {
+  if (bytes % size == 0) return true;
+  error = Quoted(path) + " is damaged: its " + std::to_string(bytes) + " bytes are not a whole number of " +
+          std::to_string(size) + "-byte records";
+  return false;
+}
+
 template <typename T>
 ListFileRead ReadWhole(const std::string& path, size_t cap, std::vector<T>& out, std::string& error) {
   out.clear();
@@ -30,12 +37,7 @@ ListFileRead ReadWhole(const std::string& path, size_t cap, std::vector<T>& out,
     error = "Cannot read " + Quoted(path) + ": " + why;
     return ListFileRead::Failed;
   }
-  constexpr size_t size = RecordSize<T>();
-  if (bytes.size() % size != 0) {
-    error = Quoted(path) + " is damaged: its " + std::to_string(bytes.size()) +
-            " bytes are not a whole number of " + std::to_string(size) + "-byte records";
-    return ListFileRead::Failed;
-  }
+  if (!WholeRecords(path, bytes.size(), RecordSize<T>(), error)) return ListFileRead::Failed;
   out = ParseRecords<T>(bytes);
   return ListFileRead::Loaded;
 }
@@ -70,6 +72,18 @@ ListFileRead ReadListFile(const std::string& path, std::vector<TPerfRec>& out, s
 }
 ListFileRead ReadTrackFile(const std::string& path, std::vector<TTuneRec>& out, std::string& error) {
   return ReadWhole(path, kMaxTrackFileSize, out, error);
+}
+
+ListFileRead CheckTrackFile(const std::string& path, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return ListFileRead::Missing;
+  std::string why;
+  if (!FileReadableCapped(path, kMaxTrackFileSize, &why)) {
+    error = "Cannot read " + Quoted(path) + ": " + why;
+    return ListFileRead::Failed;
+  }
+  return WholeRecords(path, static_cast<size_t>(st.st_size), RecordSize<TTuneRec>(), error) ? ListFileRead::Loaded
+                                                                                            : ListFileRead::Failed;
 }
 
 bool ParseKeyText(const std::string& text, int32_t& key) {

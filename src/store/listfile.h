@@ -24,6 +24,8 @@ ListFileRead ReadListFile(const std::string& path, std::vector<TAlbRec>& out, st
 ListFileRead ReadListFile(const std::string& path, std::vector<TPerfRec>& out, std::string& error);
 // Album rows: whole records only; rows of unknown albums are the caller's to drop.
 ListFileRead ReadTrackFile(const std::string& path, std::vector<TTuneRec>& out, std::string& error);
+// What ReadTrackFile would say, from the file's size alone: the rows themselves always decode.
+ListFileRead CheckTrackFile(const std::string& path, std::string& error);
 
 // Decimal key texts as the commands pass them: blanks around a key are allowed, anything else that
 // is not a positive 32-bit number is refused.

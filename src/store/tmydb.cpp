@@ -1,13 +1,19 @@
 #include "store/tmydb.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <thread>
+#include <vector>
 
 #include "platform/bytes.h"
 #include "platform/fileio.h"
@@ -120,13 +126,60 @@ void TMyDB::OpenFiles() {
   if (!TryLockExclusive(dax_.get())) throw StoreError(inUse);
 }
 
+void TMyDB::FreeBytes::operator()(uint8_t* p) const { std::free(p); }
+
+std::unique_ptr<uint8_t[], TMyDB::FreeBytes> TMyDB::AllocateSlotBytes(size_t bytes) {
+  // A large library's records fill tens of megabytes read in one go at start-up; in huge pages
+  // that is a few hundred page faults instead of tens of thousands.
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (bytes < kHugePage) {
+    auto* p = static_cast<uint8_t*>(std::malloc(bytes));
+    if (!p) throw std::bad_alloc();
+    return std::unique_ptr<uint8_t[], FreeBytes>(p);
+  }
+  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  auto* p = static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded));
+  if (!p) throw std::bad_alloc();
+  madvise(p, rounded, MADV_HUGEPAGE);  // only advice: without it the pages are ordinary ones
+  return std::unique_ptr<uint8_t[], FreeBytes>(p);
+}
+
+void TMyDB::ReadWhole(int fd, uint8_t* data, size_t bytes) {
+  // Fresh memory costs a page fault per page as the read fills it; for a large library several
+  // threads take those faults side by side.
+  constexpr size_t kBytesPerThread = size_t{4} << 20;
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t parts = std::min({bytes / kBytesPerThread, cores, size_t{8}});
+  if (parts <= 1) return ReadAt(fd, data, bytes, 0);
+  const size_t step = (bytes / parts + 4095) & ~size_t{4095};
+  std::vector<std::exception_ptr> failed(parts);
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < parts && i * step < bytes; ++i) {
+    threads.emplace_back([&, i] {
+      try {
+        ReadAt(fd, data + i * step, std::min(bytes, (i + 1) * step) - i * step, i * step);
+      } catch (...) {
+        failed[i] = std::current_exception();
+      }
+    });
+  }
+  try {
+    ReadAt(fd, data, std::min(bytes, step), 0);
+  } catch (...) {
+    failed[0] = std::current_exception();
+  }
+  for (auto& t : threads) t.join();
+  for (const auto& e : failed)
+    if (e) std::rethrow_exception(e);
+}
+
 void TMyDB::ReserveSlots(size_t slots) {
   const size_t needed = slots * kTuneRecSize;
   if (needed <= slots_.capacity) return;
   // Grow by an eighth: the slots are the store's whole memory, so doubling would be costly.
   const size_t used = static_cast<size_t>(slotCount_) * kTuneRecSize;
   const size_t capacity = std::max(needed, used + used / 8 + 64 * kTuneRecSize);
-  std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
+  auto grown = AllocateSlotBytes(capacity);
   if (used > 0) std::memcpy(grown.get(), slots_.data.get(), used);
   slots_.data = std::move(grown);
   slots_.capacity = capacity;
@@ -137,9 +190,9 @@ void TMyDB::LoadSlots() {
   if (size > kMaxRecordFileSize) throw StoreError(dexPath_ + " is too large to be a tune store");
   const size_t count = static_cast<size_t>(size / kTuneRecSize);
   if (count > 0) {
-    slots_.data.reset(new uint8_t[count * kTuneRecSize]);
+    slots_.data = AllocateSlotBytes(count * kTuneRecSize);
     slots_.capacity = count * kTuneRecSize;
-    ReadAt(dex_.get(), slots_.data.get(), count * kTuneRecSize, 0);
+    ReadWhole(dex_.get(), slots_.data.get(), count * kTuneRecSize);
   }
   slotCount_ = static_cast<int32_t>(count);
   daxSize_ = FileSizeOf(dax_.get());

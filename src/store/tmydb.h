@@ -136,10 +136,14 @@ class TMyDB {
   std::function<void(GroupPoint)> GroupProbe;
 
  private:
+  struct FreeBytes {
+    void operator()(uint8_t* p) const;
+  };
   struct SlotBuffer {
-    std::unique_ptr<uint8_t[]> data;
+    std::unique_ptr<uint8_t[], FreeBytes> data;
     size_t capacity = 0;  // bytes
   };
+  static std::unique_ptr<uint8_t[], FreeBytes> AllocateSlotBytes(size_t bytes);
 
   uint8_t* SlotBytes(int32_t slot) { return slots_.data.get() + static_cast<size_t>(slot - 1) * kTuneRecSize; }
   const uint8_t* SlotBytes(int32_t slot) const {
@@ -153,6 +157,7 @@ class TMyDB {
 
   void OpenFiles();
   void LoadSlots();
+  static void ReadWhole(int fd, uint8_t* data, size_t bytes);
   void ReserveSlots(size_t slots);
   void IndexAdd(int32_t slot);
   void IndexRemove(int32_t slot);

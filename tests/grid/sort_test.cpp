@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <tuple>
 #include <limits>
 
 #include "grid_fixture.h"
@@ -112,6 +115,59 @@ TEST(SortNames, LongSharedBeginningsAndOddBytesKeepTheFieldOrder) {
   add(4, "Ab", "Zed", shared + "1");
   grid.Sort(0, true);  // last name, first name, title
   EXPECT_EQ(AllKeys(grid), (std::vector<std::string>{"1", "2", "4", "3"}));
+}
+
+// A grid large enough to be sorted in slices on several threads gives the order of one stable
+// sort: names that share more than the compared prefix, letters in both cases, many equal rows.
+TEST(SortLarge, SlicedSortGivesTheStableOrder) {
+  const int rows = 70000;
+  std::vector<TTuneRec> tunes;
+  const std::string shared = "A long common beginning of a name";
+  for (int i = 0; i < rows; ++i) {
+    TuneFields f;
+    f.key = i + 1;
+    f.category = (i % 3 ? "jazz" : "Jazz") + std::to_string(i % 7);
+    f.last = shared + std::to_string((i * 7919) % 113);
+    f.first = i % 2 ? "ann" : "Ann";
+    f.title = "T" + std::to_string((i * 104729LL) % 5003);
+    f.seconds = 60 + (i * 31) % 97;
+    tunes.push_back(Tune(f));
+  }
+  const auto upper = [](std::string t) {
+    for (char& ch : t)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return t;
+  };
+  // What each row is compared by, made once per row.
+  using Names = std::tuple<std::string, std::string, std::string, std::string>;
+  std::vector<Names> names;
+  for (const TTuneRec& r : tunes)
+    names.emplace_back(upper(r.CategoryName), upper(r.LastName), upper(r.FirstName), upper(r.Title));
+  struct Case {
+    int column;  // of the main grid
+    std::function<bool(size_t, size_t)> less;
+  };
+  const Case cases[] = {
+      {0, [&](size_t a, size_t b) { return names[a] < names[b]; }},
+      {3, [&](size_t a, size_t b) { return tunes[a].Seconds < tunes[b].Seconds; }},
+  };
+  for (const Case& c : cases) {
+    TMyStringGrid grid;
+    MakeMainGrid(grid);
+    grid.BeginRowsUpdate();
+    grid.SetRowCount(rows + 1);
+    for (int i = 0; i < rows; ++i) grid.FillRow(tunes[static_cast<size_t>(i)], i + 1);
+    grid.EndRowsUpdate();
+    grid.Sort(c.column, true);
+    std::vector<size_t> order(tunes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), c.less);
+    ASSERT_EQ(grid.RowCount(), rows + 1);
+    int misplaced = 0;  // the first row out of place
+    for (int r = 1; r <= rows && !misplaced; ++r)
+      if (grid.RowObject(r)->TuneKey != tunes[order[static_cast<size_t>(r - 1)]].TuneKey) misplaced = r;
+    EXPECT_EQ(misplaced, 0) << "column " << c.column;
+  }
 }
 
 TEST(SortColumns, ColumnOutsideTheMapKeepsTheMode) {

@@ -1,9 +1,13 @@
 // A start-up that fails part-way runs the whole shut-down; what the lists hold on disk must survive it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "list_fakes.h"
+#include "platform/fileio.h"
 #include "store/alblist.h"
 #include "store/catlist.h"
+#include "store/librarycheck.h"
 #include "store/perflist.h"
 #include "temp_dir.h"
 
@@ -67,6 +71,40 @@ TEST(FailedStartUp, LeavesAllFourSideFilesByteIdentical) {
     for (const auto& [name, bytes] : files) {
       EXPECT_EQ(ReadBytes(dir.file(name)), bytes) << name << " after reaching " << static_cast<int>(reached);
     }
+  }
+}
+
+// The check before start-up refuses exactly what the lists' loads would fail on, so that nothing
+// starts on a library whose side files cannot be taken whole.
+TEST(LibraryListsRefusal, RefusesWhatTheLoadsWouldFailOn) {
+  struct Case {
+    const char* what;
+    const char* file;  // replaced in a good library; nullptr: none
+    std::string bytes;
+    const char* refusal;  // a part of the refusal; "" when the library is accepted
+  };
+  const Case cases[] = {
+      {"good files", nullptr, "", ""},
+      {"track file ends in a cut row", "Albums_AT.dex", Records(kTuneRecSize, {1, 2}) + "cut", "is damaged"},
+      {"track file is empty", "Albums_AT.dex", "", ""},
+      {"track file is a folder", "Albums_AT.dex", "", "Cannot read \"Albums_AT.dex\""},
+      {"category key twice", "Categories.dex", Records(kCatRecSize, {1, 1}), "which an earlier record has"},
+      {"artist file cut", "Artists.dex", Records(kPerfRecSize, {1}) + "x", "is damaged"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteBytes(dir.file("Artists.dex"), Records(kPerfRecSize, {2, 1}));
+    WriteBytes(dir.file("Categories.dex"), Records(kCatRecSize, {1}));
+    WriteBytes(dir.file("Albums_A.dex"), Records(kAlbRecSize, {1}));
+    WriteBytes(dir.file("Albums_AT.dex"), Records(kTuneRecSize, {1, 1}));
+    if (c.file) {
+      std::remove(dir.file(c.file).c_str());
+      if (std::string(c.what).find("folder") != std::string::npos) ForceDirectories(dir.file(c.file));
+      else WriteBytes(dir.file(c.file), c.bytes);
+    }
+    const std::string refusal = LibraryListsRefusal(dir.slash());
+    if (*c.refusal == 0) EXPECT_EQ(refusal, "") << c.what;
+    else EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.what << ": " << refusal;
   }
 }
 

@@ -21,10 +21,12 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "app/trace.h"
 #include "app/ui/dropbutton.h"
 #include "app/ui/frmbox.h"
 #include "app/ui/masterfrm.h"
 #include "grid/ui/tunegridview.h"
+#include "platform/heaproom.h"
 #include "store/alblist.h"
 #include "store/catlist.h"
 #include "store/fileutils.h"
@@ -44,8 +46,17 @@ class MeasuredOnceTabBar : public QTabBar {
  public:
   using QTabBar::QTabBar;
 
+  // Each tab added lays out every tab again (Qt asks which tab is under the mouse); while a list
+  // loads those layouts are thrown away, so its tabs are not measured until the list is loaded.
+  void SetLoading(bool loading) {
+    if (loading_ == loading) return;
+    loading_ = loading;
+    if (!loading_ && count() > 0) setTabText(0, tabText(0));  // lays the tabs out again
+  }
+
  protected:
   QSize tabSizeHint(int index) const override {
+    if (loading_) return {1, 1};
     // What the style's size can depend on: the caption, the picture, and where the tab stands.
     const int where = int(tabIcon(index).isNull()) | int(index == 0) << 1 | int(index == count() - 1) << 2 |
                       int(index == currentIndex()) << 3;
@@ -63,6 +74,7 @@ class MeasuredOnceTabBar : public QTabBar {
 
  private:
   mutable QHash<QString, QSize> sizes_;
+  bool loading_ = false;
 };
 
 // A page control whose album tabs carry the album picture.
@@ -101,14 +113,21 @@ class HiddenWhileLoading {
  public:
   explicit HiddenWhileLoading(QWidget* w) : w_(w), wasVisible_(w && !w->isHidden()) {
     if (wasVisible_) w_->hide();
+    if (auto* bar = TabBarOf(w_)) bar->SetLoading(true);
   }
   ~HiddenWhileLoading() {
+    if (auto* bar = TabBarOf(w_)) bar->SetLoading(false);
     if (wasVisible_ && w_) w_->show();
   }
   HiddenWhileLoading(const HiddenWhileLoading&) = delete;
   HiddenWhileLoading& operator=(const HiddenWhileLoading&) = delete;
 
  private:
+  static MeasuredOnceTabBar* TabBarOf(QWidget* w) {
+    auto* pages = qobject_cast<QTabWidget*>(w);
+    return pages ? dynamic_cast<MeasuredOnceTabBar*>(pages->tabBar()) : nullptr;
+  }
+
   QPointer<QWidget> w_;
   bool wasVisible_;
 };
@@ -442,7 +461,11 @@ bool TLibraryPanel::OpenStore() {
   db.MainWindow = this;
   db.TempTrashDir = frm_.core().paths().tempTrashDir;
   db.Open(frm_.core().paths().appDir + "Music");
-  db.LoadViews();
+  {
+    // The rows, their sort and their texts' widths: about a kilobyte of small allocations a tune.
+    const HeapRoom room(static_cast<size_t>(db.LiveCount()) * 1024);
+    db.LoadViews();
+  }
   listStore_ = std::make_unique<StoreOfLists>(db);
   catList_->SetStore(listStore_.get());
   perfList_->SetStore(listStore_.get());
@@ -467,6 +490,11 @@ bool TLibraryPanel::LoadAlbums() {
   UpdateToolsButtons();
   frm_.ArrangeAreas();  // the sides' division, from the saved width
   if (AllCatTW->isVisible()) AllCatTW->setFocus();
+  // The library as loaded: the all-tunes panel, the tabs, the albums and the first row shown.
+  const TShortRec* first = MainTuneGrid().RowObject(1);
+  Trace("library", AllCatPT->text().toStdString() + "|" + std::to_string(Categories->count()) + "|" +
+                       std::to_string(AllAlbLV->topLevelItemCount()) + "|" +
+                       (first ? first->CategoryName + "|" + first->FullName + "|" + first->Title : "||"));
   return true;
 }
 

@@ -3,10 +3,12 @@
 #include <QFontMetricsF>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QDate>
 #include <QDrag>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMimeData>
@@ -63,34 +65,86 @@ bool HasKeys(const QMimeData* data) {
 // Per-character advances summed, plus two pixels for rounding: no smaller than the shaped text's
 // width (kerning only narrows Latin text), and far cheaper to get. A byte outside ASCII counts as
 // the widest character, its continuation bytes as nothing.
-std::function<int(std::string_view)> WidthBound(const QWidget* widget) {
-  struct Table {
-    QFont font;
-    std::array<qreal, 128> ascii{};
-    qreal widest = 0;
-    bool made = false;
-  };
-  auto table = std::make_shared<Table>();
-  return [widget, table](std::string_view text) {
-    // Made again when the font changed (the style or the application may set it after creation).
-    if (!table->made || widget->font() != table->font) {
-      table->font = widget->font();
-      const QFontMetricsF metrics(table->font);
-      for (int c = 0; c < 128; ++c) table->ascii[static_cast<size_t>(c)] = metrics.horizontalAdvance(QChar(c));
-      table->widest = metrics.maxWidth();
-      table->made = true;
-    }
+struct AdvanceTable {
+  std::array<qreal, 128> ascii{};
+  qreal widest = 0;
+
+  explicit AdvanceTable(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    for (int c = 0; c < 128; ++c) ascii[static_cast<size_t>(c)] = metrics.horizontalAdvance(QChar(c));
+    widest = metrics.maxWidth();
+  }
+  int Bound(std::string_view text) const {
     qreal width = 0;
     for (const char ch : text) {
       const auto b = static_cast<unsigned char>(ch);
       if (b < 128) {
-        width += table->ascii[b];
+        width += ascii[b];
       } else if ((b & 0xC0) != 0x80) {
-        width += table->widest;
+        width += widest;
       }
     }
     return static_cast<int>(std::ceil(width)) + 2;
+  }
+};
+
+std::function<int(std::string_view)> WidthBound(const QWidget* widget) {
+  struct Cache {
+    QFont font;
+    std::optional<AdvanceTable> table;
   };
+  auto cache = std::make_shared<Cache>();
+  return [widget, cache](std::string_view text) {
+    // Made again when the font changed (the style or the application may set it after creation).
+    if (!cache->table || widget->font() != cache->font) {
+      cache->font = widget->font();
+      cache->table.emplace(cache->font);
+    }
+    return cache->table->Bound(text);
+  };
+}
+
+// A measure for another thread: the font is rebuilt there from its description, since a font's
+// shared data must not be used by two threads at once.
+TTextMeasure MeasureForThread(const QWidget* widget) {
+  TTextMeasure measure;
+  measure.Width = [description = widget->font().toString(),
+                   metrics = std::shared_ptr<QFontMetrics>()](std::string_view text) mutable {
+    if (!metrics) {
+      QFont font;
+      font.fromString(description);
+      metrics = std::make_shared<QFontMetrics>(font);
+    }
+    return metrics->horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  };
+  measure.Bound = [table = std::make_shared<const AdvanceTable>(widget->font())](std::string_view text) {
+    return table->Bound(text);
+  };
+  return measure;
+}
+
+// Whether the font draws texts that differ only in their digits at one width: every digit as wide
+// as the others, and as wide again next to any printable character on either side (so no kerning
+// or ligature of a pair tells digits apart). Once per font: it takes a few thousand measures.
+bool DigitsAlikeIn(const QFont& font) {
+  static QHash<QString, bool> known;
+  const QString key = font.key();
+  const auto it = known.constFind(key);
+  if (it != known.constEnd()) return *it;
+  const QFontMetricsF metrics(font);
+  const auto same = [&](const std::function<QString(QChar digit)>& text) {
+    const qreal zero = metrics.horizontalAdvance(text(QLatin1Char('0')));
+    for (char d = '1'; d <= '9'; ++d)
+      if (metrics.horizontalAdvance(text(QLatin1Char(d))) != zero) return false;
+    return true;
+  };
+  bool alike = same([](QChar d) { return QString(d); });
+  for (char c = 0x20; alike && c <= 0x7E; ++c) {
+    const QChar other = QLatin1Char(c);
+    alike = same([other](QChar d) { return QString(other) + d; }) && same([other](QChar d) { return QString(d) + other; });
+  }
+  known.insert(key, alike);
+  return alike;
 }
 
 }  // namespace
@@ -138,6 +192,8 @@ TuneGridView::TuneGridView(TMyStringGrid& grid, QWidget* parent) : QTableView(pa
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   };
   format.TextWidthBound = WidthBound(this);
+  format.ForThread = [this] { return MeasureForThread(this); };
+  format.DigitsAlike = [this] { return DigitsAlikeIn(font()); };
   grid_.SetView(this);
   modelColumns_ = grid_.ColCount();
 
@@ -155,6 +211,8 @@ TuneGridView::~TuneGridView() {
   grid_.SetView(nullptr);
   grid_.TextFormat().TextWidth = nullptr;  // it measures with this view's font
   grid_.TextFormat().TextWidthBound = nullptr;
+  grid_.TextFormat().ForThread = nullptr;
+  grid_.TextFormat().DigitsAlike = nullptr;
 }
 
 QPoint TuneGridView::CellCenter(int col, int row) const {

@@ -7,6 +7,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "grid/ui/tunegridview.h"
 
 namespace tw {
@@ -38,13 +41,140 @@ QLabel* MakeStatisticsPanel(const QString& text, QWidget* parent) {
   return panel;
 }
 
+// A category grid the user has not looked at yet holds only its tunes' keys and what its panel
+// totals. Its rows are copied from the all-tunes grid, which holds every tune in the same form, when
+// its tab is first shown or its rows are asked for: with a large library this spares a second copy
+// of every row and a sort per category at start-up.
+class TCategoryTabs::LazyGrid : public ICategoryGrid {
+ public:
+  LazyGrid(TMyStringGrid& grid, const TMyStringGrid& mainGrid, IProgressBar* bar)
+      : grid_(grid), main_(mainGrid), live_(grid, bar) {}
+
+  void Fill();
+
+  void BeginRowsUpdate() override {
+    ++depth_;
+    live_.BeginRowsUpdate();
+  }
+  void EndRowsUpdate() override {
+    --depth_;
+    live_.EndRowsUpdate();
+  }
+  void SetRowCount(int rows) override {
+    Fill();
+    live_.SetRowCount(rows);
+  }
+  void FillRow(const TTuneRec& rec, int row) override {
+    Fill();
+    live_.FillRow(rec, row);
+  }
+  void AppendRow(const TTuneRec& rec) override {
+    if (filled_) return live_.AppendRow(rec);
+    pending_.push_back({rec.TuneKey, rec.Seconds, rec.FileSize, false});
+  }
+  void AddTuneRow(const TTuneRec& rec, bool sorted) override {
+    if (filled_) return live_.AddTuneRow(rec, sorted);
+    // The grid widens its columns for a title added outside a bulk fill; so will the fill.
+    pending_.push_back({rec.TuneKey, rec.Seconds, rec.FileSize, sorted || depth_ == 0});
+  }
+  void UpdateRowByKey(const TTuneRec& rec, bool replace) override {
+    if (filled_) return live_.UpdateRowByKey(rec, replace);
+    for (auto& p : pending_) {
+      if (p.key != rec.TuneKey) continue;
+      p.seconds = rec.Seconds;
+      p.bytes = rec.FileSize;
+      break;
+    }
+  }
+  void DeleteRowByKey(int32_t key) override {
+    if (filled_) return live_.DeleteRowByKey(key);
+    const auto it = std::find_if(pending_.begin(), pending_.end(), [key](const auto& p) { return p.key == key; });
+    if (it != pending_.end()) pending_.erase(it);
+  }
+  void Sort(int column) override {
+    if (filled_) return live_.Sort(column);
+    grid_.SortColumn = column;
+    grid_.SortMode = TMyStringGrid::SortModeOfColumn(column, grid_.ColCount(), grid_.SortMode);
+  }
+  TuneTotals Totals() const override {
+    if (filled_) return live_.Totals();
+    TuneTotals totals;
+    for (const auto& p : pending_) {
+      ++totals.TitleCount;
+      totals.TotalSeconds += std::max<int32_t>(p.seconds, 0);
+      totals.TotalBytes += std::max<int32_t>(p.bytes, 0);
+    }
+    return totals;
+  }
+  void DeleteRowsByKeySet(const std::vector<std::string>& keys) override {
+    if (filled_) return live_.DeleteRowsByKeySet(keys);
+    ForgetKeys(keys);
+  }
+  void DeleteRowsWithProgress(const std::vector<std::string>& keys) override {
+    if (filled_) return live_.DeleteRowsWithProgress(keys);
+    ForgetKeys(keys);
+  }
+  void RenameCategoryInRows(int32_t categoryKey, const std::string& newName) override {
+    Fill();
+    live_.RenameCategoryInRows(categoryKey, newName);
+  }
+  void MoveCategoryInRows(int32_t oldKey, int32_t newKey, const std::string& newName) override {
+    Fill();
+    live_.MoveCategoryInRows(oldKey, newKey, newName);
+  }
+  void Resort() override {
+    if (filled_) live_.Resort();
+  }
+  void SelectFirstRow() override {
+    if (filled_) live_.SelectFirstRow();
+  }
+
+ private:
+  struct Pending {
+    int32_t key;
+    int32_t seconds;
+    int32_t bytes;
+    bool fit;  // added after the bulk fill: the columns take its texts
+  };
+  void ForgetKeys(const std::vector<std::string>& keys) {
+    const auto set = KeySet(keys);
+    std::erase_if(pending_, [&set](const Pending& p) { return set.count(p.key) > 0; });
+  }
+
+  TMyStringGrid& grid_;
+  const TMyStringGrid& main_;
+  TuneGridAdapter live_;
+  std::vector<Pending> pending_;
+  int depth_ = 0;
+  bool filled_ = false;
+};
+
+void TCategoryTabs::LazyGrid::Fill() {
+  if (filled_) return;
+  filled_ = true;
+  std::unordered_set<int32_t> keys, fit;
+  keys.reserve(pending_.size());
+  for (const auto& p : pending_) {
+    keys.insert(p.key);
+    if (p.fit) fit.insert(p.key);
+  }
+  std::vector<Pending>().swap(pending_);
+  if (keys.empty()) return;
+  grid_.BeginRowsUpdate();
+  grid_.AppendRowsOfKeys(main_, keys);
+  grid_.Sort(grid_.SortColumn, false);
+  for (const int32_t key : fit) grid_.FitRowWidths(grid_.FindRowByKey(key));
+  grid_.SelectFirstRow();
+  grid_.EndRowsUpdate();
+}
+
 struct TCategoryTabs::Tab {
   int32_t key = 0;
   QPointer<QWidget> page;  // the page control may go first
   QLabel* panel = nullptr;
   QWidget* gridWidget = nullptr;
   std::unique_ptr<TMyStringGrid> grid;
-  std::unique_ptr<TuneGridAdapter> adapter;
+  std::unique_ptr<LazyGrid> adapter;
 };
 
 TCategoryTabs::TCategoryTabs(QTabWidget* pages, QLabel* mainPanel, TMyStringGrid& mainGrid,
@@ -61,9 +191,16 @@ TCategoryTabs::TCategoryTabs(QTabWidget* pages, QLabel* mainPanel, TMyStringGrid
   mainGrid_.Sortable = true;
   mainGrid_.ReorderByDrag = false;
   if (pages_->count() > 0) pages_->setTabToolTip(0, QStringLiteral("View all titles"));
+  connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (closing_) return;
+    for (const auto& tab : tabs_) {
+      if (tab->page == pages_->widget(index)) tab->adapter->Fill();
+    }
+  });
 }
 
 TCategoryTabs::~TCategoryTabs() {
+  closing_ = true;  // the pages going make other tabs current; none needs its rows now
   // The pages are the page control's; the grids they show are ours and go first.
   for (auto& tab : tabs_) delete tab->page.data();
 }
@@ -91,7 +228,7 @@ ICategoryGrid* TCategoryTabs::AddCategoryTab(int32_t key, const std::string& cap
   grid.OnKeyPress = mainGrid_.OnKeyPress;
   grid.OnMouseUp = mainGrid_.OnMouseUp;
   grid.OnStartDrag = mainGrid_.OnStartDrag;
-  tab->adapter = std::make_unique<TuneGridAdapter>(grid, bar_);
+  tab->adapter = std::make_unique<LazyGrid>(grid, mainGrid_, bar_);
 
   tab->page = new QWidget();
   auto* layout = new QVBoxLayout(tab->page);
@@ -166,7 +303,9 @@ int TCategoryTabs::ActivePageIndex() const {
 
 TMyStringGrid& TCategoryTabs::ActiveGrid() {
   Tab* tab = Find(ActiveCategoryKey());
-  return tab ? *tab->grid : mainGrid_;
+  if (!tab) return mainGrid_;
+  tab->adapter->Fill();
+  return *tab->grid;
 }
 
 void TCategoryTabs::FocusActiveGrid() {
@@ -184,12 +323,16 @@ QLabel* TCategoryTabs::PanelOfKey(int32_t key) const {
 
 QWidget* TCategoryTabs::GridWidgetOfKey(int32_t key) const {
   const Tab* tab = Find(key);
-  return tab ? tab->gridWidget : nullptr;
+  if (!tab) return nullptr;
+  tab->adapter->Fill();
+  return tab->gridWidget;
 }
 
 TMyStringGrid* TCategoryTabs::GridOfKey(int32_t key) const {
   const Tab* tab = Find(key);
-  return tab ? tab->grid.get() : nullptr;
+  if (!tab) return nullptr;
+  tab->adapter->Fill();
+  return tab->grid.get();
 }
 
 }  // namespace tw

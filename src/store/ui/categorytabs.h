@@ -50,10 +50,12 @@ class TCategoryTabs : public QObject, public ICategoryView {
   TMyStringGrid& ActiveGrid();
   void FocusActiveGrid();
   QLabel* PanelOfKey(int32_t key) const;  // 0: the all-tunes panel
+  // Both fill the category's grid if it is not filled yet.
   QWidget* GridWidgetOfKey(int32_t key) const;
   TMyStringGrid* GridOfKey(int32_t key) const;
 
  private:
+  class LazyGrid;
   struct Tab;
   Tab* Find(int32_t key) const;
 
@@ -65,6 +67,7 @@ class TCategoryTabs : public QObject, public ICategoryView {
   GridWidgetFactory factory_;
   IProgressBar* bar_;
   std::vector<std::unique_ptr<Tab>> tabs_;
+  bool closing_ = false;
 };
 
 }  // namespace tw

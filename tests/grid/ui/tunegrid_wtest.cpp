@@ -117,6 +117,42 @@ class TuneGridTest : public QObject {
     }
   }
 
+  // Enough rows for the fit to be shared out among threads and for the sizes to fall into digit
+  // families: every column is exactly as wide as its widest text measured one by one.
+  void aLargeGridIsFittedToItsWidestTextExactly() {
+    Window w(9);
+    const int rows = 17000;
+    w.grid.BeginRowsUpdate();
+    w.grid.SetRowCount(rows + 1);
+    for (int i = 0; i < rows; ++i) {
+      TTuneRec r = Tune(i + 1, (i % 7 ? "Title " : "WIDE Title ") + std::to_string(i));
+      // The same letters, so the same cheap bound, but kerned apart: the earlier one is narrower,
+      // and the wider one lies far down, where another thread gathers the candidates.
+      std::string av, aav;
+      for (int k = 0; k < 20; ++k) av += "AV";
+      aav = std::string(20, 'A') + std::string(20, 'V');
+      if (i == 10) r.Title = av;
+      if (i == 16000) r.Title = aav;
+      r.CategoryName = "Category " + std::to_string(i % 61);
+      r.FullName = (i == 12345 ? "Mmmmmmmm Wwwwwwww " : "Artist ") + std::to_string(i % 997);
+      r.Origin = "/music/" + std::to_string(i) + ".mid";
+      r.FileSize = i == 4321 ? 1111111 : (i == 8765 ? 8888888 : 1000 + (i * 7) % 900000);
+      r.DateStamp = 40000.5 + i % 3000;
+      r.DateObtained = 46000.25 + i % 20;
+      w.grid.FillRow(r, i + 1);
+    }
+    w.grid.EndRowsUpdate();
+    QVERIFY(w.Show());
+    w.grid.FitAllColumns();
+    const QFontMetrics metrics = w.view->fontMetrics();
+    for (int c = 0; c < w.grid.ColCount(); ++c) {
+      int widest = 0;
+      for (int r = 0; r < w.grid.RowCount(); ++r)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(w.grid.Cell(c, r))));
+      QCOMPARE(w.grid.ColWidth(c), widest + 6);
+    }
+  }
+
   void clicksWithShiftAndCtrl() {
     Window w(3);
     w.Fill({"A", "B", "C", "D", "E", "F"});

@@ -142,6 +142,54 @@ class ListTabsTest : public QObject {
     QCOMPARE(again.pages.count(), 1);  // the delete was saved at once
   }
 
+  // A category's grid is filled only when its tab is first shown; until then its panel counts from
+  // the rows it was given, and deletes and updates made meanwhile reach both.
+  void categoryGridsFillWhenTheirTabIsShown() {
+    TempDir dir;
+    CategorySide side(dir.slash());
+    QVERIFY(side.cats.Load("Categories"));
+    const int32_t jazz = side.cats.AddCategory("Jazz");
+    const int32_t rock = side.cats.AddCategory("Rock");
+    const std::vector<TTuneRec> tunes = {
+        Tune(1, jazz, "Delta", 60, 1000000), Tune(2, rock, "Echo", 60, 1000000), Tune(3, jazz, "Bravo", 120, 2000000),
+        Tune(4, jazz, "Charlie", 30, 500000), Tune(5, jazz, "Alpha", 10, 100000)};
+    // The bulk load as the store makes it.
+    side.cats.BeginUpdateAll();
+    side.mainGrid.SetRowCount(static_cast<int>(tunes.size()) + 1);
+    for (size_t i = 0; i < tunes.size(); ++i) {
+      side.mainGrid.FillRow(tunes[i], static_cast<int>(i) + 1);
+      side.cats.GridOfKey(tunes[i].CategoryKey)->AddTuneRow(tunes[i], false);
+    }
+    side.cats.EndUpdateAll();
+    QCOMPARE(side.tabs->PanelOfKey(jazz)->text(), QStringLiteral("4 titles  ---  3:40  ---  3,600kb"));
+
+    // Meanwhile: one title deleted, one made longer.
+    side.cats.GridOfKey(jazz)->DeleteRowByKey(4);
+    side.mainGrid.DeleteRowByKey(4);
+    TTuneRec longer = tunes[4];
+    longer.Seconds = 70;
+    side.mainGrid.UpdateRowByKey(longer, false);
+    side.cats.GridOfKey(jazz)->UpdateRowByKey(longer, false);
+    side.cats.UpdatePanelOfKey(jazz);
+    QCOMPARE(side.tabs->PanelOfKey(jazz)->text(), QStringLiteral("3 titles  ---  4:10  ---  3,100kb"));
+
+    side.pages.setCurrentIndex(side.tabs->PageIndexOfKey(jazz));
+    const TMyStringGrid* grid = side.tabs->GridOfKey(jazz);
+    QVERIFY(grid != nullptr);
+    std::vector<std::string> titles;
+    for (int r = 1; r < grid->RowCount(); ++r) titles.push_back(grid->RowObject(r)->Title);
+    QCOMPARE(titles, (std::vector<std::string>{"Alpha", "Bravo", "Delta"}));  // one artist: by title
+    QCOMPARE(grid->RowObject(1)->Seconds, 70);
+    QCOMPARE(grid->Row(), 1);
+    QCOMPARE(side.tabs->PanelOfKey(jazz)->text(), QStringLiteral("3 titles  ---  4:10  ---  3,100kb"));
+    // A title added once the grid is filled goes straight in.
+    const TTuneRec added = Tune(6, jazz, "Aardvark", 5, 100);
+    side.mainGrid.AppendRow(added);
+    side.cats.GridOfKey(jazz)->AddTuneRow(added, true);
+    QCOMPARE(grid->RowObject(1)->Title, std::string("Aardvark"));
+    QCOMPARE(grid->RowCount(), 5);
+  }
+
   void categoryPanelFollowsTheLocale() {
     TempDir dir;
     CategorySide side(dir.slash());
