@@ -89,6 +89,8 @@ class TMyStringGrid {
 
   // --- Rows from records, records from rows ---------------------------------------------------
   void FillRow(const TTuneRec& rec, int row);
+  // FillRow for each record from firstRow on; a large batch makes its row objects on several threads.
+  void FillRows(const std::vector<TTuneRec>& recs, int firstRow);
   void FillAlbumRow(const TTuneRec& rec, int row);
   void AppendRow(const TTuneRec& rec);
   void AppendAlbumRow(const TTuneRec& rec);

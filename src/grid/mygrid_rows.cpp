@@ -135,6 +135,18 @@ void TMyStringGrid::FillRow(const TTuneRec& rec, int row) {
   SetRowObject(row, std::make_unique<TShortRec>(RowFromTune(rec)));
 }
 
+void TMyStringGrid::FillRows(const std::vector<TTuneRec>& recs, int firstRow) {
+  constexpr size_t kRowsPerThread = 2048;
+  std::vector<std::unique_ptr<TShortRec>> made(recs.size());
+  ForSlices(SlicesFor(recs.size(), kRowsPerThread), recs.size(), [&](size_t, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) made[i] = std::make_unique<TShortRec>(RowFromTune(recs[i]));
+  });
+  for (size_t i = 0; i < made.size(); ++i) {
+    const int row = firstRow + static_cast<int>(i);
+    if (IsDataRow(row)) SetRowObject(row, std::move(made[i]));
+  }
+}
+
 void TMyStringGrid::FillAlbumRow(const TTuneRec& rec, int row) {
   if (!IsDataRow(row)) return;
   SetRowObject(row, std::make_unique<TShortRec>(AlbumRowFromTune(rec)));

@@ -19,6 +19,10 @@ class ITuneGrid {
   // Rows including the title row, so an empty grid of n tunes gets n + 1.
   virtual void SetRowCount(int rows) = 0;
   virtual void FillRow(const TTuneRec& rec, int row) = 0;
+  // Rows firstRow, firstRow + 1, ... from the records, in one go.
+  virtual void FillRows(const std::vector<TTuneRec>& recs, int firstRow) {
+    for (size_t i = 0; i < recs.size(); ++i) FillRow(recs[i], firstRow + static_cast<int>(i));
+  }
   virtual void AppendRow(const TTuneRec& rec) = 0;
   // Sorted: at its sorted place and scrolled into view; otherwise appended.
   virtual void AddTuneRow(const TTuneRec& rec, bool sorted) = 0;

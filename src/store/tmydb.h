@@ -158,6 +158,8 @@ class TMyDB {
   void OpenFiles();
   void LoadSlots();
   static void ReadWhole(int fd, uint8_t* data, size_t bytes);
+  // ReadRec for each slot, on several threads for a large batch; recs sized as slots.
+  void DecodeSlots(const std::vector<int32_t>& slots, std::vector<TTuneRec>& recs) const;
   void ReserveSlots(size_t slots);
   void IndexAdd(int32_t slot);
   void IndexRemove(int32_t slot);

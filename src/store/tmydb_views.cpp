@@ -2,6 +2,10 @@
 // grid, and the bulk load of both at start-up.
 #include "store/tmydb.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 namespace tw {
 
 void TMyDB::AddToCategoryGrid(const TTuneRec& rec, bool batch) {
@@ -43,6 +47,22 @@ void TMyDB::EndProgress() {
   MainWindow->SetProgressVisible(false);
 }
 
+void TMyDB::DecodeSlots(const std::vector<int32_t>& slots, std::vector<TTuneRec>& recs) const {
+  constexpr size_t kPerThread = 2048;
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t parts = std::min({slots.size() / kPerThread, cores, size_t{8}});
+  const auto decode = [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) ReadRec(recs[i], slots[i]);
+  };
+  if (parts <= 1) return decode(0, slots.size());
+  const size_t step = (slots.size() + parts - 1) / parts;
+  std::vector<std::thread> threads;
+  for (size_t begin = step; begin < slots.size(); begin += step)
+    threads.emplace_back(decode, begin, std::min(slots.size(), begin + step));
+  decode(0, step);
+  for (auto& t : threads) t.join();
+}
+
 void TMyDB::LoadViews() {
   if (slotCount_ == 0) return;
   const int32_t live = LiveCount();
@@ -58,18 +78,24 @@ void TMyDB::LoadViews() {
       MainWindow->SetProgressPosition(0);
       MainWindow->SetProgressVisible(true);
     }
+    // In batches: the records of a batch are decoded, and its rows made, on several threads; the
+    // bar counts the rows filled, so deleted slots cannot run it past its maximum early.
+    constexpr size_t kBatch = 8192;
+    std::vector<int32_t> slots;
+    slots.reserve(kBatch);
+    std::vector<TTuneRec> recs;
     int row = 0;
-    TTuneRec rec;
     for (int32_t slot = 1; slot <= slotCount_; ++slot) {
-      if (SlotLive(slot)) {
-        ReadRec(rec, slot);
-        if (MainWindow) MainWindow->MainGrid().FillRow(rec, ++row);
-        AddToCategoryGrid(rec, true);
-      }
-      // The bar counts the rows filled, so deleted slots cannot run it past its maximum early.
-      if (slot % 20 == 0 && MainWindow) MainWindow->SetProgressPosition(row);
+      if (SlotLive(slot)) slots.push_back(slot);
+      if (slots.size() < kBatch && slot < slotCount_) continue;
+      recs.resize(slots.size());
+      DecodeSlots(slots, recs);
+      if (MainWindow) MainWindow->MainGrid().FillRows(recs, row + 1);
+      for (const TTuneRec& rec : recs) AddToCategoryGrid(rec, true);
+      row += static_cast<int>(recs.size());
+      slots.clear();
+      if (MainWindow) MainWindow->SetProgressPosition(row);
     }
-    if (MainWindow) MainWindow->SetProgressPosition(live);
     if (CatList) CatList->EndUpdateAll();
   } catch (...) {
     SetStatus("Done");

@@ -359,7 +359,7 @@ TEST_F(StoreFixture, LoadViewsFillsLiveRowsInSlotOrder) {
   EXPECT_TRUE(window.bold);
   EXPECT_EQ(window.statuses, (std::vector<std::string>{"Loading database...", "Done"}));
   EXPECT_EQ(window.maximum, 42);
-  EXPECT_EQ(window.positions, (std::vector<int>{0, 18, 38, 42, 0}));
+  EXPECT_EQ(window.positions, (std::vector<int>{0, 42, 0}));  // one batch: the deleted slots count for nothing
   EXPECT_FALSE(window.visible);
 }
 

@@ -17,6 +17,7 @@ class TuneGridAdapter : public ICategoryGrid {
   void EndRowsUpdate() override { grid_.EndRowsUpdate(); }
   void SetRowCount(int rows) override { grid_.SetRowCount(rows); }
   void FillRow(const TTuneRec& rec, int row) override { grid_.FillRow(rec, row); }
+  void FillRows(const std::vector<TTuneRec>& recs, int firstRow) override { grid_.FillRows(recs, firstRow); }
   void AppendRow(const TTuneRec& rec) override { grid_.AppendRow(rec); }
   void AddTuneRow(const TTuneRec& rec, bool sorted) override { grid_.AddTuneRow(rec, sorted); }
   void UpdateRowByKey(const TTuneRec& rec, bool replace) override { grid_.UpdateRowByKey(rec, replace); }
