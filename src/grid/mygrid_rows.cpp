@@ -368,7 +368,8 @@ void TMyStringGrid::FitColumns(int first, int last) {
                            return format_.TextWidthBound ? format_.TextWidthBound(text) : TextWidth(text);
                          }};
   const size_t parts = format_.ForThread ? SlicesFor(rows, kRowsPerFitThread) : 1;
-  const bool families = format_.DigitsAlike && format_.DigitsAlike();
+  // The font's check costs a few thousand measures, worth it only for a large grid.
+  const bool families = rows >= 2 * kRowsPerFitThread && format_.DigitsAlike && format_.DigitsAlike();
   struct Texts {
     explicit Texts(size_t cols) : days(cols) {}
     std::string scratch;

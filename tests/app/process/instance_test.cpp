@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/fileio.h"
@@ -85,7 +86,8 @@ TEST(Instance, AKilledInstanceLeavesAStaleEndpointThatTheNextStartRecovers) {
 
 TEST(Instance, HandOverDuringStartUpRunsAfterIt) {
   ProgramHarness h;
-  h.SetEnv("TUNEWRIGHT_STARTUP_DELAY_MS", "1500");
+  // Long enough for the second start to be over well before, even under a sanitizer on a busy machine.
+  h.SetEnv("TUNEWRIGHT_STARTUP_DELAY_MS", "4000");
   const pid_t first = h.Start({});
   ASSERT_TRUE(h.WaitForEvent("first-paint"));
   EXPECT_EQ(h.Run({"/early.mid"}), 0);  // answered at once, though start-up has not finished
@@ -194,9 +196,14 @@ TEST(Instance, StartAndHandOverFigures) {
   const long long spawn = testing::WallMs();
   const pid_t first = StartInstance(h);
   const long long paint = h.Events("first-paint").at(0).ms;
-  const long long t0 = testing::WallMs();
-  EXPECT_EQ(h.Run({"/figure.mid"}), 0);
-  const long long roundTrip = testing::WallMs() - t0;
+  // The best of three: one start slowed by a busy machine says nothing about the hand-over.
+  long long roundTrip = 0;
+  for (int i = 0; i < 3; ++i) {
+    const long long t0 = testing::WallMs();
+    EXPECT_EQ(h.Run({"/figure.mid"}), 0);
+    const long long took = testing::WallMs() - t0;
+    roundTrip = i == 0 ? took : std::min(roundTrip, took);
+  }
   std::printf("start to first paint: %lld ms; hand-over round trip: %lld ms\n", paint - spawn, roundTrip);
   RecordProperty("first_paint_ms", static_cast<int>(paint - spawn));
   RecordProperty("handover_ms", static_cast<int>(roundTrip));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "library_fixture.h"
 #include "platform/fileio.h"
@@ -56,8 +57,17 @@ TEST(OriginDuplicates, OneTunePerFileWhateverItsName) {
   ASSERT_EQ(h.Run({"P", longA}), 0);
   ASSERT_TRUE(h.WaitForEvent("play", 1)) << h.Stderr(pid) << testing::ReadBytes(h.dialogs);
   ASSERT_EQ(h.Run({"P", longB}), 0);
-  ASSERT_TRUE(h.WaitForEvent("play", 2)) << h.Stderr(pid);
-  const auto plays = h.Events("play");
+  // The first title may end and be played again before the second request runs: wait for a play
+  // of another title (never coming, when "P" of the second path played the first).
+  const std::string firstPlayed = h.Events("play").at(0).detail;
+  const auto other = [&] {
+    for (const auto& p : h.Events("play"))
+      if (p.detail != firstPlayed) return p.detail;
+    return std::string();
+  };
+  for (const long long end = testing::WallMs() + 20000; other().empty() && testing::WallMs() < end;)
+    ::usleep(20000);
+  const std::string secondPlayed = other();
   h.Signal(pid, SIGTERM);
   ASSERT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
 
@@ -65,8 +75,8 @@ TEST(OriginDuplicates, OneTunePerFileWhateverItsName) {
   ASSERT_EQ(tunes.size(), 3u);  // the Latin-1 name once, and both long paths
   EXPECT_EQ(tunes[1].Origin.substr(0, 255), longA.substr(0, 255));
   EXPECT_EQ(tunes[2].Origin.substr(0, 255), longB.substr(0, 255));
-  EXPECT_EQ(plays[0].detail, std::to_string(tunes[1].TuneKey));
-  EXPECT_EQ(plays[1].detail, std::to_string(tunes[2].TuneKey));
+  EXPECT_EQ(firstPlayed, std::to_string(tunes[1].TuneKey));
+  EXPECT_EQ(secondPlayed, std::to_string(tunes[2].TuneKey));
 }
 
 }  // namespace
