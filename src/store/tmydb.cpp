@@ -1,18 +1,13 @@
 #include "store/tmydb.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <new>
-#include <thread>
 #include <vector>
 
 #include "platform/bytes.h"
@@ -48,19 +43,45 @@ TMyDB::TMyDB() : origins_([this](int32_t slot) { return StoredOrigin(slot); }) {
 
 TMyDB::~TMyDB() { Close(); }
 
-bool TMyDB::SlotLive(int32_t slot) const { return SlotBytes(slot)[store_layout::kLiveAt] != 0; }
-int32_t TMyDB::SlotKey(int32_t slot) const { return GetI32LE(SlotBytes(slot) + store_layout::kTuneKeyAt); }
-int32_t TMyDB::SlotCategory(int32_t slot) const {
-  return GetI32LE(SlotBytes(slot) + store_layout::kCategoryKeyAt);
+TMyDB::SlotInfo TMyDB::InfoOf(const uint8_t* bytes) {
+  SlotInfo info;
+  info.key = GetI32LE(bytes + store_layout::kTuneKeyAt);
+  info.category = GetI32LE(bytes + store_layout::kCategoryKeyAt);
+  info.artist = GetI32LE(bytes + store_layout::kArtistKeyAt);
+  info.blobOffset = GetI32LE(bytes + store_layout::kBlobOffsetAt);
+  info.blobLength = GetI32LE(bytes + store_layout::kBlobLengthAt);
+  info.live = bytes[store_layout::kLiveAt] != 0;
+  return info;
+}
+
+void TMyDB::ReadSlots(int32_t first, size_t count, uint8_t* out) const {
+  // The open group's records are not in the file until its commit.
+  const int32_t inFile = InGroup() ? groupFirstSlot_ : slotCount_;
+  const size_t fromFile = first > inFile ? 0 : std::min(count, static_cast<size_t>(inFile - first + 1));
+  if (fromFile > 0) {
+    ReadAt(dex_.get(), out, fromFile * kTuneRecSize, static_cast<uint64_t>(first - 1) * kTuneRecSize);
+  }
+  if (fromFile < count) {
+    const size_t at = static_cast<size_t>(first - 1 - groupFirstSlot_) + fromFile;
+    std::memcpy(out + fromFile * kTuneRecSize, groupBytes_.data() + at * kTuneRecSize,
+                (count - fromFile) * kTuneRecSize);
+  }
 }
 
 // An origin as every reader of the record sees it: bytes that are not valid UTF-8 (files written by
 // the Windows version, or a file name that is not UTF-8) read as Windows-1252.
+std::string_view TMyDB::OriginOf(const uint8_t* bytes, std::string& scratch) {
+  const uint8_t* field = bytes + store_layout::kOriginAt;
+  const std::string_view text(reinterpret_cast<const char*>(field + 1), std::min<size_t>(field[0], kOriginLen));
+  if (IsValidUtf8(text)) return text;
+  scratch = DecodeStoredText(text);
+  return scratch;
+}
+
 std::string_view TMyDB::StoredOrigin(int32_t slot) const {
-  const uint8_t* field = SlotBytes(slot) + store_layout::kOriginAt;
-  const std::string_view bytes(reinterpret_cast<const char*>(field + 1), std::min<size_t>(field[0], kOriginLen));
-  if (IsValidUtf8(bytes)) return bytes;
-  originScratch_ = DecodeStoredText(bytes);
+  uint8_t bytes[kTuneRecSize];
+  ReadSlots(slot, 1, bytes);
+  originScratch_ = std::string(OriginOf(bytes, originScratch_));
   return originScratch_;
 }
 
@@ -126,84 +147,36 @@ void TMyDB::OpenFiles() {
   if (!TryLockExclusive(dax_.get())) throw StoreError(inUse);
 }
 
-void TMyDB::FreeBytes::operator()(uint8_t* p) const { std::free(p); }
-
-std::unique_ptr<uint8_t[], TMyDB::FreeBytes> TMyDB::AllocateSlotBytes(size_t bytes) {
-  // A large library's records fill tens of megabytes read in one go at start-up; in huge pages
-  // that is a few hundred page faults instead of tens of thousands.
-  constexpr size_t kHugePage = size_t{2} << 20;
-  if (bytes < kHugePage) {
-    auto* p = static_cast<uint8_t*>(std::malloc(bytes));
-    if (!p) throw std::bad_alloc();
-    return std::unique_ptr<uint8_t[], FreeBytes>(p);
-  }
-  const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  auto* p = static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded));
-  if (!p) throw std::bad_alloc();
-  madvise(p, rounded, MADV_HUGEPAGE);  // only advice: without it the pages are ordinary ones
-  return std::unique_ptr<uint8_t[], FreeBytes>(p);
-}
-
-void TMyDB::ReadWhole(int fd, uint8_t* data, size_t bytes) {
-  // Fresh memory costs a page fault per page as the read fills it; for a large library several
-  // threads take those faults side by side.
-  constexpr size_t kBytesPerThread = size_t{4} << 20;
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t parts = std::min({bytes / kBytesPerThread, cores, size_t{8}});
-  if (parts <= 1) return ReadAt(fd, data, bytes, 0);
-  const size_t step = (bytes / parts + 4095) & ~size_t{4095};
-  std::vector<std::exception_ptr> failed(parts);
-  std::vector<std::thread> threads;
-  for (size_t i = 1; i < parts && i * step < bytes; ++i) {
-    threads.emplace_back([&, i] {
-      try {
-        ReadAt(fd, data + i * step, std::min(bytes, (i + 1) * step) - i * step, i * step);
-      } catch (...) {
-        failed[i] = std::current_exception();
-      }
-    });
-  }
-  try {
-    ReadAt(fd, data, std::min(bytes, step), 0);
-  } catch (...) {
-    failed[0] = std::current_exception();
-  }
-  for (auto& t : threads) t.join();
-  for (const auto& e : failed)
-    if (e) std::rethrow_exception(e);
-}
-
-void TMyDB::ReserveSlots(size_t slots) {
-  const size_t needed = slots * kTuneRecSize;
-  if (needed <= slots_.capacity) return;
-  // Grow by an eighth: the slots are the store's whole memory, so doubling would be costly.
-  const size_t used = static_cast<size_t>(slotCount_) * kTuneRecSize;
-  const size_t capacity = std::max(needed, used + used / 8 + 64 * kTuneRecSize);
-  auto grown = AllocateSlotBytes(capacity);
-  if (used > 0) std::memcpy(grown.get(), slots_.data.get(), used);
-  slots_.data = std::move(grown);
-  slots_.capacity = capacity;
-}
-
 void TMyDB::LoadSlots() {
   const uint64_t size = FileSizeOf(dex_.get());
   if (size > kMaxRecordFileSize) throw StoreError(dexPath_ + " is too large to be a tune store");
   const size_t count = static_cast<size_t>(size / kTuneRecSize);
-  if (count > 0) {
-    slots_.data = AllocateSlotBytes(count * kTuneRecSize);
-    slots_.capacity = count * kTuneRecSize;
-    ReadWhole(dex_.get(), slots_.data.get(), count * kTuneRecSize);
-  }
   slotCount_ = static_cast<int32_t>(count);
   daxSize_ = FileSizeOf(dax_.get());
+  info_.reserve(count);
   keyIndex_.reserve(count);
+  origins_.Reserve(count);
+  // Read in runs: only what the store keeps of each slot stays in memory.
+  constexpr size_t kRun = 8192;
+  std::vector<uint8_t> run(std::min(count, kRun) * kTuneRecSize);
+  std::string scratch;
   uint64_t usedEnd = 0;
-  for (int32_t slot = 1; slot <= slotCount_; ++slot) {
-    if (SlotLive(slot)) keyIndex_.push_back(TIndexRec{slot, SlotKey(slot)});
-    else hasDeleted_ = true;
-    const uint8_t* p = SlotBytes(slot);
-    const int64_t end = int64_t{GetI32LE(p + store_layout::kBlobOffsetAt)} + GetI32LE(p + store_layout::kBlobLengthAt);
-    if (end > 0) usedEnd = std::max(usedEnd, static_cast<uint64_t>(end));
+  for (size_t first = 0; first < count; first += kRun) {
+    const size_t n = std::min(kRun, count - first);
+    ReadAt(dex_.get(), run.data(), n * kTuneRecSize, first * kTuneRecSize);
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t* p = run.data() + i * kTuneRecSize;
+      const auto slot = static_cast<int32_t>(first + i + 1);
+      const SlotInfo& info = info_.emplace_back(InfoOf(p));
+      if (info.live) {
+        keyIndex_.push_back(TIndexRec{slot, info.key});
+        origins_.Insert(slot, OriginOf(p, scratch));
+      } else {
+        hasDeleted_ = true;
+      }
+      const int64_t end = int64_t{info.blobOffset} + info.blobLength;
+      if (end > 0) usedEnd = std::max(usedEnd, static_cast<uint64_t>(end));
+    }
   }
   // A run killed while appending leaves a blob whose record never reached the record file: bytes
   // that no record holds, which the pack at the end of the run gives back.
@@ -212,17 +185,15 @@ void TMyDB::LoadSlots() {
   if (!std::is_sorted(keyIndex_.begin(), keyIndex_.end(), IndexLess)) {
     std::sort(keyIndex_.begin(), keyIndex_.end(), IndexLess);
   }
-  origins_.Reserve(keyIndex_.size());
-  for (int32_t slot = 1; slot <= slotCount_; ++slot) {
-    if (SlotLive(slot)) origins_.Insert(slot, StoredOrigin(slot));
-  }
 }
 
 void TMyDB::Close() {
   groupFirstSlot_ = -1;  // an open group is lost with the store, as with a crash
   dax_.reset();
   dex_.reset();
-  slots_ = SlotBuffer{};
+  info_.clear();
+  info_.shrink_to_fit();
+  groupBytes_.clear();
   slotCount_ = 0;
   daxSize_ = 0;
   keyIndex_.clear();
@@ -233,7 +204,9 @@ void TMyDB::Close() {
 
 bool TMyDB::ReadRec(TTuneRec& rec, int32_t slot) const {
   if (slot < 1 || slot > slotCount_) return false;
-  Decode(SlotBytes(slot), rec);
+  uint8_t bytes[kTuneRecSize];
+  ReadSlots(slot, 1, bytes);
+  Decode(bytes, rec);
   return true;
 }
 
@@ -264,7 +237,8 @@ bool TMyDB::FindByOrigin(std::string_view origin, int32_t& key, const OriginFile
   if (cut) {
     if (!file) return false;
     sameFile = [this, file](int32_t slot) {
-      const uint8_t* bytes = SlotBytes(slot);
+      uint8_t bytes[kTuneRecSize];
+      ReadSlots(slot, 1, bytes);
       return GetI32LE(bytes + store_layout::kFileSizeAt) == static_cast<int32_t>(file->size) &&
              static_cast<uint32_t>(GetI32LE(bytes + store_layout::kCrcAt)) == file->crc;
     };
@@ -283,27 +257,33 @@ bool TMyDB::CategoryInUse(int32_t categoryKey) const {
 
 bool TMyDB::ArtistInUse(int32_t artistKey) const {
   for (int32_t slot = 1; slot <= slotCount_; ++slot) {
-    if (SlotLive(slot) && GetI32LE(SlotBytes(slot) + store_layout::kArtistKeyAt) == artistKey) return true;
+    if (SlotLive(slot) && info_[static_cast<size_t>(slot - 1)].artist == artistKey) return true;
   }
   return false;
 }
 
-void TMyDB::IndexAdd(int32_t slot) {
-  const TIndexRec entry{slot, SlotKey(slot)};
+void TMyDB::IndexAdd(int32_t slot, const uint8_t* bytes) {
+  const TIndexRec entry{slot, GetI32LE(bytes + store_layout::kTuneKeyAt)};
   keyIndex_.insert(std::upper_bound(keyIndex_.begin(), keyIndex_.end(), entry, IndexLess), entry);
-  origins_.Insert(slot, StoredOrigin(slot));
+  std::string scratch;
+  origins_.Insert(slot, OriginOf(bytes, scratch));
 }
 
-void TMyDB::IndexRemove(int32_t slot) {
+void TMyDB::IndexRemove(int32_t slot, const uint8_t* bytes) {
   // By slot, never by key alone: two live slots may share a key in a damaged store.
-  const TIndexRec entry{slot, SlotKey(slot)};
+  const TIndexRec entry{slot, GetI32LE(bytes + store_layout::kTuneKeyAt)};
   const auto it = std::lower_bound(keyIndex_.begin(), keyIndex_.end(), entry, IndexLess);
   if (it != keyIndex_.end() && it->RecNo == slot && it->Key == entry.Key) keyIndex_.erase(it);
-  origins_.Remove(slot, StoredOrigin(slot));
+  std::string scratch;
+  origins_.Remove(slot, OriginOf(bytes, scratch));
 }
 
 void TMyDB::WriteRecordBytes(int32_t slot, const uint8_t* bytes) {
   WriteAt(dex_.get(), bytes, kTuneRecSize, static_cast<uint64_t>(slot - 1) * kTuneRecSize);
+  if (InGroup() && slot > groupFirstSlot_) {
+    std::memcpy(groupBytes_.data() + static_cast<size_t>(slot - groupFirstSlot_ - 1) * kTuneRecSize, bytes,
+                kTuneRecSize);
+  }
   if (deferredSyncs_ == 0) SyncData(dex_.get(), dexPath_);
   else recordsDirty_ = true;
 }
@@ -339,12 +319,11 @@ TTuneRec TMyDB::Append(TTuneRec rec, const std::string& blobFile, bool batch) {
   rec.SlotNo = slotCount_ + 1;
   rec.BlobOffset = static_cast<int32_t>(offset);
   rec.BlobLength = static_cast<int32_t>(length);
-  ReserveSlots(static_cast<size_t>(slotCount_) + 1);
-  Encode(rec, SlotBytes(rec.SlotNo));
+  uint8_t bytes[kTuneRecSize];
+  Encode(rec, bytes);
   try {
     if (!InGroup()) {
-      WriteAt(dex_.get(), SlotBytes(rec.SlotNo), kTuneRecSize,
-              static_cast<uint64_t>(slotCount_) * kTuneRecSize);
+      WriteAt(dex_.get(), bytes, kTuneRecSize, static_cast<uint64_t>(slotCount_) * kTuneRecSize);
       SyncData(dex_.get(), dexPath_);
     }
   } catch (...) {
@@ -352,10 +331,12 @@ TTuneRec TMyDB::Append(TTuneRec rec, const std::string& blobFile, bool batch) {
         ::ftruncate(dex_.get(), static_cast<off_t>(static_cast<uint64_t>(slotCount_) * kTuneRecSize));
     throw;
   }
+  if (InGroup()) groupBytes_.append(reinterpret_cast<const char*>(bytes), kTuneRecSize);
+  info_.push_back(InfoOf(bytes));
   ++slotCount_;
-  IndexAdd(slotCount_);
+  IndexAdd(slotCount_, bytes);
   TTuneRec stored;
-  Decode(SlotBytes(slotCount_), stored);
+  Decode(bytes, stored);
   if (MainWindow) MainWindow->MainGrid().AddTuneRow(stored, !batch);
   AddToCategoryGrid(stored, batch);
   if (!batch && CatList) CatList->UpdatePanels();
@@ -365,7 +346,8 @@ TTuneRec TMyDB::Append(TTuneRec rec, const std::string& blobFile, bool batch) {
 bool TMyDB::WriteRec(TTuneRec& rec, int32_t slot) {
   // A deleted slot stays deleted: bringing it back here would leave it out of the index.
   if (slot < 1 || slot > slotCount_ || !SlotLive(slot)) return false;
-  uint8_t* stored = SlotBytes(slot);
+  uint8_t stored[kTuneRecSize];
+  ReadSlots(slot, 1, stored);
   rec.Live = true;
   rec.SlotNo = GetI32LE(stored + store_layout::kSlotNoAt);
   rec.BlobOffset = GetI32LE(stored + store_layout::kBlobOffsetAt);
@@ -376,10 +358,10 @@ bool TMyDB::WriteRec(TTuneRec& rec, int32_t slot) {
   const bool reindex =
       std::memcmp(bytes + store_layout::kTuneKeyAt, stored + store_layout::kTuneKeyAt, 4) != 0 ||
       std::memcmp(bytes + store_layout::kOriginAt, stored + store_layout::kOriginAt, kOriginLen + 1) != 0;
-  if (reindex) IndexRemove(slot);
-  std::memcpy(stored, bytes, kTuneRecSize);
-  if (reindex) IndexAdd(slot);
-  Decode(stored, rec);
+  if (reindex) IndexRemove(slot, stored);
+  info_[static_cast<size_t>(slot - 1)] = InfoOf(bytes);
+  if (reindex) IndexAdd(slot, bytes);
+  Decode(bytes, rec);
   if (AlbList) AlbList->UpdateTuneRows(rec);
   return true;
 }
@@ -417,13 +399,12 @@ bool TMyDB::SetTuneTimeFMK(int32_t seconds, int32_t key) {
 
 bool TMyDB::DeleteSlot(int32_t slot) {
   if (slot < 1 || slot > slotCount_ || !SlotLive(slot)) return false;
-  uint8_t* stored = SlotBytes(slot);
   uint8_t bytes[kTuneRecSize];
-  std::memcpy(bytes, stored, kTuneRecSize);
+  ReadSlots(slot, 1, bytes);
   bytes[store_layout::kLiveAt] = 0;
   WriteRecordBytes(slot, bytes);
-  IndexRemove(slot);
-  stored[store_layout::kLiveAt] = 0;
+  IndexRemove(slot, bytes);  // the key and origin as indexed: only the mark changed
+  info_[static_cast<size_t>(slot - 1)].live = false;
   hasDeleted_ = true;
   return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The tune store: "Music.dex" (one 672-byte TTuneRec per slot, deleted slots included until a pack)
-// and "Music.dax" (the tunes' one-entry ZIP archives, concatenated). Every slot is held in memory as
-// its raw record bytes, with a key index of the live slots sorted by key and an origin index for the
+// and "Music.dax" (the tunes' one-entry ZIP archives, concatenated). In memory each slot is a few
+// numbers (key, category, artist, data place, live mark); records are read from the record file when
+// needed. A key index of the live slots sorted by key and an origin index serve lookups and the
 // duplicate test; both files stay open and exclusively locked while the store is open. The store
 // keeps the views in step through the interfaces of storeviews.h; any of them may be unset.
 #include <cstdint>
@@ -136,33 +137,31 @@ class TMyDB {
   std::function<void(GroupPoint)> GroupProbe;
 
  private:
-  struct FreeBytes {
-    void operator()(uint8_t* p) const;
+  // What the store keeps of a slot in memory. The records themselves are read from the record file
+  // when needed (the page cache keeps them at hand), those of an open group from groupBytes_ until
+  // its commit writes them.
+  struct SlotInfo {
+    int32_t key = 0, category = 0, artist = 0;
+    int32_t blobOffset = 0, blobLength = 0;  // the tune's data in the data file
+    bool live = false;
   };
-  struct SlotBuffer {
-    std::unique_ptr<uint8_t[], FreeBytes> data;
-    size_t capacity = 0;  // bytes
-  };
-  static std::unique_ptr<uint8_t[], FreeBytes> AllocateSlotBytes(size_t bytes);
-
-  uint8_t* SlotBytes(int32_t slot) { return slots_.data.get() + static_cast<size_t>(slot - 1) * kTuneRecSize; }
-  const uint8_t* SlotBytes(int32_t slot) const {
-    return slots_.data.get() + static_cast<size_t>(slot - 1) * kTuneRecSize;
-  }
-  bool SlotLive(int32_t slot) const;
-  int32_t SlotKey(int32_t slot) const;
-  int32_t SlotCategory(int32_t slot) const;
+  static SlotInfo InfoOf(const uint8_t* bytes);
+  // Records first .. first + count - 1 into out (count * kTuneRecSize bytes).
+  void ReadSlots(int32_t first, size_t count, uint8_t* out) const;
+  bool SlotLive(int32_t slot) const { return info_[static_cast<size_t>(slot - 1)].live; }
+  int32_t SlotKey(int32_t slot) const { return info_[static_cast<size_t>(slot - 1)].key; }
+  int32_t SlotCategory(int32_t slot) const { return info_[static_cast<size_t>(slot - 1)].category; }
+  // A record's origin as every reader sees it; scratch holds it when it had to be decoded.
+  static std::string_view OriginOf(const uint8_t* bytes, std::string& scratch);
   std::string_view StoredOrigin(int32_t slot) const;
-  mutable std::string originScratch_;  // an origin that is not UTF-8, decoded
+  mutable std::string originScratch_;
 
   void OpenFiles();
   void LoadSlots();
-  static void ReadWhole(int fd, uint8_t* data, size_t bytes);
-  // ReadRec for each slot, on several threads for a large batch; recs sized as slots.
+  // ReadRec for each slot (ascending), on several threads for a large batch; recs sized as slots.
   void DecodeSlots(const std::vector<int32_t>& slots, std::vector<TTuneRec>& recs) const;
-  void ReserveSlots(size_t slots);
-  void IndexAdd(int32_t slot);
-  void IndexRemove(int32_t slot);
+  void IndexAdd(int32_t slot, const uint8_t* bytes);
+  void IndexRemove(int32_t slot, const uint8_t* bytes);  // bytes: the record as indexed
   bool DeleteSlot(int32_t slot);  // the delete mark alone, no views
   void WriteRecordBytes(int32_t slot, const uint8_t* bytes);
   void FlushRecords();
@@ -192,7 +191,8 @@ class TMyDB {
   std::string baseName_;
   std::string dexPath_;
   std::string daxPath_;
-  SlotBuffer slots_;
+  std::vector<SlotInfo> info_;  // one per slot
+  std::string groupBytes_;      // the records of the open group, in slot order
   int32_t slotCount_ = 0;
   uint64_t daxSize_ = 0;
   std::vector<TIndexRec> keyIndex_;  // live slots, sorted by key, then slot

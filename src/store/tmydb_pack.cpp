@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -100,9 +101,9 @@ bool TMyDB::PackBlobsInRange() {
   uint64_t packedSize = 0;
   for (int32_t slot = 1; slot <= slotCount_; ++slot) {
     if (!SlotLive(slot)) continue;
-    const uint8_t* p = SlotBytes(slot);
-    const int64_t offset = GetI32LE(p + store_layout::kBlobOffsetAt);
-    const int64_t length = GetI32LE(p + store_layout::kBlobLengthAt);
+    const SlotInfo& info = info_[static_cast<size_t>(slot - 1)];
+    const int64_t offset = info.blobOffset;
+    const int64_t length = info.blobLength;
     const bool inside = offset >= 0 && length >= 0 && static_cast<uint64_t>(offset + length) <= daxSize_;
     // Records of a damaged store may share blobs; the new offsets must still fit 32 bits.
     if (inside) packedSize += static_cast<uint64_t>(length);
@@ -137,11 +138,18 @@ void TMyDB::PackWriteTemporaries(const std::string& infoTemp, const std::string&
     recordsOut += inRun * kTuneRecSize;
     inRun = 0;
   };
+  // The records come in runs as well, the deleted ones read and passed over.
+  std::unique_ptr<uint8_t[]> in(new uint8_t[kRecordRun * kTuneRecSize]);
+  int32_t inFirst = 0;  // the first slot of the run in `in`; 0: none yet
   BlobMover mover(dax_.get(), data.get());
   for (int32_t slot = 1; slot <= slotCount_; ++slot) {
     if (SlotLive(slot)) {
+      if (inFirst == 0 || slot >= inFirst + static_cast<int32_t>(kRecordRun)) {
+        inFirst = slot;
+        ReadSlots(slot, std::min(kRecordRun, static_cast<size_t>(slotCount_ - slot + 1)), in.get());
+      }
       uint8_t* rec = run.get() + inRun * kTuneRecSize;
-      std::memcpy(rec, SlotBytes(slot), kTuneRecSize);
+      std::memcpy(rec, in.get() + static_cast<size_t>(slot - inFirst) * kTuneRecSize, kTuneRecSize);
       const uint64_t at = mover.Add(static_cast<uint64_t>(GetI32LE(rec + store_layout::kBlobOffsetAt)),
                                     static_cast<uint64_t>(GetI32LE(rec + store_layout::kBlobLengthAt)));
       PutI32LE(rec + store_layout::kBlobOffsetAt, static_cast<int32_t>(at));

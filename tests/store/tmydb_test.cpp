@@ -341,6 +341,43 @@ TEST_F(StoreFixture, RowsFollowAppendsRewritesAndDeletes) {
   EXPECT_TRUE(cats.Grid(2).rows.empty());
 }
 
+// The records of an open group are only in memory until its commit: they are found, read, updated
+// and deleted like the others, and the commit writes them as they are then.
+TEST_F(StoreFixture, AnOpenGroupsRecordsWorkBeforeItsCommit) {
+  Add(1);
+  db.BeginGroup();
+  Add(2);
+  Add(3, 2);
+  Add(4);
+  TTuneRec rec;
+  ASSERT_TRUE(db.ReadByKey(rec, 3));
+  EXPECT_EQ(rec.Title, "Tune 3");
+  int32_t key = 0;
+  EXPECT_TRUE(db.FindByOrigin("/m/3.mid", key));
+  EXPECT_EQ(key, 3);
+  rec.Title = "Renamed";
+  rec.Origin = "/m/renamed.mid";
+  ASSERT_TRUE(db.UpdateRecord(rec, true));
+  ASSERT_TRUE(db.DeleteRec(db.FindRecNo(4), false, false));
+  EXPECT_TRUE(db.FindByOrigin("/m/renamed.mid", key));
+  EXPECT_FALSE(db.FindByOrigin("/m/3.mid", key));
+  db.CommitGroup();
+
+  const std::vector<TTuneRec> disk = OnDisk();
+  ASSERT_EQ(disk.size(), 4u);
+  EXPECT_TRUE(disk[1].Live);
+  EXPECT_EQ(disk[2].Title, "Renamed");
+  EXPECT_FALSE(disk[3].Live);
+  db.Close();
+  TMyDB again;
+  again.Open(dir.file("Music"));
+  EXPECT_EQ(again.LiveCount(), 3);
+  EXPECT_TRUE(again.FindByOrigin("/m/renamed.mid", key));
+  EXPECT_EQ(key, 3);
+  ASSERT_TRUE(again.ReadByKey(rec, 2));
+  EXPECT_EQ(rec.Title, "Tune 2");
+}
+
 TEST_F(StoreFixture, LoadViewsFillsLiveRowsInSlotOrder) {
   db.MainWindow = nullptr;  // no rows while adding
   for (int32_t k = 1; k <= 45; ++k) Add(k, k % 2 + 1);
