@@ -1,7 +1,6 @@
 // Rows, cells, columns and the conversions between rows and tune records.
 #include <algorithm>
 #include <functional>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 

@@ -2,10 +2,9 @@
 // grid, and the bulk load of both at start-up.
 #include "store/tmydb.h"
 
-#include <algorithm>
-#include <exception>
-#include <thread>
 #include <vector>
+
+#include "platform/slices.h"
 
 namespace tw {
 
@@ -49,35 +48,17 @@ void TMyDB::EndProgress() {
 }
 
 void TMyDB::DecodeSlots(const std::vector<int32_t>& slots, std::vector<TTuneRec>& recs) const {
-  constexpr size_t kPerThread = 2048;
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t parts = std::min({slots.size() / kPerThread, cores, size_t{8}});
-  // Each part reads its slots' run of the record file at once; the deleted slots among them are
+  // Each slice reads its slots' run of the record file at once; the deleted slots among them are
   // read and passed over.
-  const auto decode = [&](size_t begin, size_t end) {
+  constexpr size_t kPerThread = 2048;
+  ForSlices(SlicesFor(slots.size(), kPerThread), slots.size(), [&](size_t, size_t begin, size_t end) {
     if (begin >= end) return;
     const int32_t first = slots[begin];
     std::vector<uint8_t> run(static_cast<size_t>(slots[end - 1] - first + 1) * kTuneRecSize);
     ReadSlots(first, run.size() / kTuneRecSize, run.data());
     for (size_t i = begin; i < end; ++i)
       Decode(run.data() + static_cast<size_t>(slots[i] - first) * kTuneRecSize, recs[i]);
-  };
-  if (parts <= 1) return decode(0, slots.size());
-  const size_t step = (slots.size() + parts - 1) / parts;
-  std::vector<std::exception_ptr> failed(parts);
-  const auto part = [&](size_t index) {
-    try {
-      decode(index * step, std::min(slots.size(), (index + 1) * step));
-    } catch (...) {
-      failed[index] = std::current_exception();  // a read error of the record file
-    }
-  };
-  std::vector<std::thread> threads;
-  for (size_t index = 1; index * step < slots.size(); ++index) threads.emplace_back(part, index);
-  part(0);
-  for (auto& t : threads) t.join();
-  for (const auto& e : failed)
-    if (e) std::rethrow_exception(e);
+  });
 }
 
 void TMyDB::LoadViews() {

@@ -49,6 +49,18 @@ constexpr int kMinResultHeight = 130;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A list view whose drags and drops the window decides.
+// Takes a drop as a copy when the widget's test says so, and refuses it otherwise.
+bool AcceptCopyDrop(QDropEvent* e, const std::function<bool()>& acceptsDrop) {
+  const bool ok = acceptsDrop && acceptsDrop();
+  if (ok) {
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+  } else {
+    e->ignore();
+  }
+  return ok;
+}
+
 class LinkList : public QTreeWidget {
  public:
   using QTreeWidget::QTreeWidget;
@@ -71,16 +83,7 @@ class LinkList : public QTreeWidget {
   }
 
  private:
-  bool Accept(QDropEvent* e) {
-    const bool ok = acceptsDrop && acceptsDrop();
-    if (ok) {
-      e->setDropAction(Qt::CopyAction);
-      e->accept();
-    } else {
-      e->ignore();
-    }
-    return ok;
-  }
+  bool Accept(QDropEvent* e) { return AcceptCopyDrop(e, acceptsDrop); }
 };
 
 class TrashButton : public QPushButton {
@@ -97,16 +100,7 @@ class TrashButton : public QPushButton {
   }
 
  private:
-  bool Accept(QDropEvent* e) {
-    const bool ok = acceptsDrop && acceptsDrop();
-    if (ok) {
-      e->setDropAction(Qt::CopyAction);
-      e->accept();
-    } else {
-      e->ignore();
-    }
-    return ok;
-  }
+  bool Accept(QDropEvent* e) { return AcceptCopyDrop(e, acceptsDrop); }
 };
 
 LinkList* MakeList(QWidget* parent, const char* name, const QStringList& columns, const char* hint, int help) {
