@@ -58,6 +58,14 @@ class RenderTest : public ::testing::Test {
     return ReadWav(wav_);
   }
   double MsBetween(const RenderedAudio& audio, int64_t from, int64_t to) { return audio.Ms(to - from); }
+  // A note asked for at once sounds in the next rendered block or one after it; a loaded machine (the
+  // sanitizer builds run beside other tests) can let the render thread take one more block between
+  // reading the frame count and the call. Blocks are 512 frames, about 12 ms.
+  static constexpr double kEarlyMs = 15, kLateMs = 45;
+  void ExpectSoundsAfter(double ms, double expected, const char* what) {
+    EXPECT_GE(ms, expected - kEarlyMs) << what;
+    EXPECT_LE(ms, expected + kLateMs) << what;
+  }
 
   testing::TempDir dir_;
   std::string wav_ = dir_.file("out.wav");
@@ -91,10 +99,13 @@ TEST_F(RenderTest, SongSoundsOnTimeAndStopsAtItsLength) {
 TEST_F(RenderTest, PlayFromLandsOnTheTimeAfterATempoChange) {
   OpenSong(testing::TempoChangeSong());
   const int64_t framesBefore = fluid_->RenderedFrames();
+  const auto seekTime = Clock::now();
   midi_->PlayFrom(2450);
   EXPECT_GE(midi_->GetPosition(), 2450);
   std::this_thread::sleep_for(700ms);
-  EXPECT_NEAR(midi_->GetPosition(), 2450 + 700, 60);
+  // Measured rather than assumed: a busy machine can oversleep.
+  const auto sleptMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - seekTime).count();
+  EXPECT_NEAR(midi_->GetPosition(), 2450 + sleptMs, 60);
   // Right on the pulse at the tempo change, while playing.
   const int64_t framesAtSeek = fluid_->RenderedFrames();
   midi_->PlayFrom(2000);
@@ -104,21 +115,23 @@ TEST_F(RenderTest, PlayFromLandsOnTheTimeAfterATempoChange) {
   // The pulses at 2500 and 3000 ms, 50 and 550 ms after the start; nothing from before 2450 ms.
   const std::vector<int64_t> onsets = Onsets(audio, framesBefore, framesAtSeek);
   ASSERT_EQ(onsets.size(), 2u);
-  EXPECT_NEAR(MsBetween(audio, framesBefore, onsets[0]), 50, 25);
-  EXPECT_NEAR(MsBetween(audio, framesBefore, onsets[1]), 550, 25);
+  ExpectSoundsAfter(MsBetween(audio, framesBefore, onsets[0]), 50, "pulse at 2500 ms");
+  EXPECT_NEAR(MsBetween(audio, onsets[0], onsets[1]), 500, 15);
   const std::vector<int64_t> afterSeek = Onsets(audio, framesAtSeek);
   ASSERT_EQ(afterSeek.size(), 2u);
-  EXPECT_NEAR(MsBetween(audio, framesAtSeek, afterSeek[0]), 0, 25);
-  EXPECT_NEAR(MsBetween(audio, framesAtSeek, afterSeek[1]), 500, 25);
+  ExpectSoundsAfter(MsBetween(audio, framesAtSeek, afterSeek[0]), 0, "pulse at 2000 ms");
+  EXPECT_NEAR(MsBetween(audio, afterSeek[0], afterSeek[1]), 500, 15);
 }
 
 TEST_F(RenderTest, PauseIsSilentAndResumeGoesOnFromThePausedPosition) {
   OpenSong(testing::DensePulseSong());
+  const auto start = Clock::now();
   midi_->PlayFromStart();
   std::this_thread::sleep_for(730ms);
+  const auto sleptMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   const int paused = midi_->Pause();
   const int64_t framesAtPause = fluid_->RenderedFrames();
-  EXPECT_NEAR(paused, 730, 60);
+  EXPECT_NEAR(paused, sleptMs, 60);
   EXPECT_EQ(midi_->GetMode(), mpsPaused);
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(midi_->GetPosition(), paused);
@@ -134,7 +147,7 @@ TEST_F(RenderTest, PauseIsSilentAndResumeGoesOnFromThePausedPosition) {
   const std::vector<int64_t> after = Onsets(audio, framesAtResume);
   ASSERT_FALSE(after.empty());
   const int nextPulse = (paused / 100 + 1) * 100;
-  EXPECT_NEAR(MsBetween(audio, framesAtResume, after[0]), nextPulse - paused, 30);
+  ExpectSoundsAfter(MsBetween(audio, framesAtResume, after[0]), nextPulse - paused, "first pulse after resuming");
   EXPECT_EQ(after.size(), size_t(20 - nextPulse / 100));
 }
 
