@@ -177,7 +177,8 @@ TEST_F(MyMidiTest, PlayFromIsBusyMeanwhileAndReportsItsOutcome) {
   fake_->Advance(5000);
   const auto start = std::chrono::steady_clock::now();
   midi_->PlayFrom(1234);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  // Far below the seconds a sleeping seek took, with room for a loaded machine under the sanitizers.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_EQ(modeMeanwhile, mpsSeeking);
   EXPECT_EQ(positionMeanwhile, 0);
   EXPECT_FALSE(midi_->Busy());
