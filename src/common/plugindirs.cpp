@@ -81,7 +81,7 @@ std::string BackupPluginName(const std::string& file, const std::string& prefix,
   return ExtractFilePath(file) + prefix + ExtractFileName(file) + suffix;
 }
 
-std::string OriginalPluginName(const std::string& file) {
+std::string PluginNameFromBackup(const std::string& file) {
   const std::string name = ExtractFileName(file);
   if (name.size() <= 6) return ExtractFilePath(file);
   return ExtractFilePath(file) + name.substr(3, name.size() - 6);
@@ -121,7 +121,7 @@ RestoreResult RestoreDisabledPlugins(Registry* reg, bool onlyWhileOpen) {
     FindInPluginDirs(kDisabledPluginMask, files, reg, &result.unreadable);
   }
   for (const auto& file : files) {
-    if (RenameNoReplace(file, OriginalPluginName(file))) {
+    if (RenameNoReplace(file, PluginNameFromBackup(file))) {
       ++result.restored;
       if (reg) reg->DeleteValue(kWhileOpenKey, file);
     } else {

@@ -37,7 +37,7 @@ void FindInPluginDirs(const std::string& mask, std::vector<std::string>& list, c
 // "/dir/NPfoo.so" -> "/dir/" + prefix + "NPfoo.so" + suffix.
 std::string BackupPluginName(const std::string& file, const std::string& prefix, const std::string& suffix);
 // "/dir/TWXNPfoo.soBAK" -> "/dir/NPfoo.so": the name without its first 3 and last 3 characters.
-std::string OriginalPluginName(const std::string& file);
+std::string PluginNameFromBackup(const std::string& file);
 
 // Remembers a folder we wrote into (our plug-in copied there, or a plug-in set aside there).
 void RecordPluginFolder(Registry& reg, const std::string& folder);

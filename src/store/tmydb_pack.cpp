@@ -1,5 +1,5 @@
 // Packing: the live slots and their blobs are written to two temporaries, which are synced and then
-// renamed over the store files. The originals are never removed first, so a crash at any moment
+// renamed over the store files. The store files are never removed first, so a crash at any moment
 // leaves either the old pair or the new one (Open finishes a pack that got past its first rename).
 #include <fcntl.h>
 #include <unistd.h>

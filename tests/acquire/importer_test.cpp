@@ -119,7 +119,7 @@ TEST(MidiRoad, QuietResultTexts) {
   EXPECT_TRUE(lib.box.shown.empty());
 }
 
-TEST(MidiRoad, StoresTheRecordAndABlobHoldingTheOriginalBytes) {
+TEST(MidiRoad, StoresTheRecordAndABlobHoldingTheFilesOwnBytes) {
   Library lib;
   const std::string smf = Smf(3);
   const std::string riff = Rmid(Smf(5));

@@ -89,7 +89,7 @@ TEST(PluginDirs, NamesOfSetAsidePlugins) {
   EXPECT_TRUE(MatchesMask("twxnpfoo.soBak", kDisabledPluginMask));
   const std::string backup = BackupPluginName("/p/q/NPfoo.so", "TWX", "BAK");
   EXPECT_EQ(backup, "/p/q/TWXNPfoo.soBAK");
-  EXPECT_EQ(OriginalPluginName(backup), "/p/q/NPfoo.so");
+  EXPECT_EQ(PluginNameFromBackup(backup), "/p/q/NPfoo.so");
 }
 
 TEST(PluginDirs, RestoreNeverReplacesAndKeepsWhatWasSetAsideForGood) {

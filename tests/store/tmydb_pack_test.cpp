@@ -252,7 +252,7 @@ TEST(StorePackCrash, EveryStepLeavesAStoreWithAllLiveTunes) {
   }
 }
 
-TEST(StorePack, AFailureWhileWritingLeavesTheOriginals) {
+TEST(StorePack, AFailureWhileWritingLeavesTheStoreFilesAsTheyWere) {
   TempDir dir;
   const auto live = BuildStore(dir, 4, {1});
   const std::string dex = ReadBytes(dir.file("Music.dex"));
@@ -275,7 +275,7 @@ TEST(StorePack, AFailureWhileWritingLeavesTheOriginals) {
   ExpectLiveTunes(dir, live);
 }
 
-TEST(StorePackCrash, APackOfAnOlderVersionThatLostItsOriginalsIsFinished) {
+TEST(StorePackCrash, APackOfAnOlderVersionThatLostItsStoreFilesIsFinished) {
   // Older versions deleted both store files before renaming the temporaries; a crash there left
   // only the complete temporaries.
   TempDir packed;

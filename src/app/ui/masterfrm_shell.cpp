@@ -54,7 +54,7 @@ TMasterShell::TMasterShell(TMasterFrm& frm)
     }
     midiDefault_ = new QAction(QStringLiteral("Set as default &MIDI player"), file);
     midiDefault_->setObjectName(QStringLiteral("MIDIdefault"));
-    midiRestore_ = new QAction(QStringLiteral("&Restore original default MIDI player"), file);
+    midiRestore_ = new QAction(QStringLiteral("&Restore previous default MIDI player"), file);
     midiRestore_->setObjectName(QStringLiteral("MIDIrestore"));
     midiRestore_->setEnabled(false);
     QObject::connect(midiDefault_, &QAction::triggered, file, [this] {
@@ -159,7 +159,7 @@ void TMasterShell::MIDIdefaultClick() {
 }
 
 void TMasterShell::MIDIrestoreClick() {
-  if (frm_.ShowMessageDlg(MsgText::Own("Are you sure you want to restore the original default MIDI player?"),
+  if (frm_.ShowMessageDlg(MsgText::Own("Are you sure you want to restore your previous default MIDI player?"),
                           MsgDlgType::Confirmation, kButtonsYesNo, 0) == mrNo) {
     return;
   }
@@ -167,10 +167,10 @@ void TMasterShell::MIDIrestoreClick() {
   midiDefault_->setEnabled(r.mid);
   midiRestore_->setEnabled(!r.mid);
   if (r.mid) {
-    frm_.ShowMessageDlg(MsgText::Own("Your original default MIDI player setting has been restored."),
+    frm_.ShowMessageDlg(MsgText::Own("Your previous default MIDI player setting has been restored."),
                         MsgDlgType::Information, kButtonsOK, 0);
   } else {
-    frm_.OfferTechSupport("Unabled to restore original default MIDI player!", true);
+    frm_.OfferTechSupport("Unabled to restore previous default MIDI player!", true);
   }
 }
 

@@ -50,7 +50,7 @@ class MasterShellTest : public QObject {
     QAction* restore = Item(frm, "MIDIrestore");
     QVERIFY(set && restore);
     QCOMPARE(set->text(), QStringLiteral("Set as default &MIDI player"));
-    QCOMPARE(restore->text(), QStringLiteral("&Restore original default MIDI player"));
+    QCOMPARE(restore->text(), QStringLiteral("&Restore previous default MIDI player"));
     QVERIFY(set->isEnabled());
     QVERIFY(!restore->isEnabled());
 
@@ -60,9 +60,9 @@ class MasterShellTest : public QObject {
     QVERIFY(Dialogs().find("2|4|0|Tunewright has been set your default MIDI Player.\n") != std::string::npos);
 
     restore->trigger();
-    QVERIFY(Dialogs().find("3|3|0|Are you sure you want to restore the original default MIDI player?\n") !=
+    QVERIFY(Dialogs().find("3|3|0|Are you sure you want to restore your previous default MIDI player?\n") !=
             std::string::npos);
-    QVERIFY(Dialogs().find("Your original default MIDI player setting has been restored.") !=
+    QVERIFY(Dialogs().find("Your previous default MIDI player setting has been restored.") !=
             std::string::npos);
     QVERIFY(set->isEnabled());
     QVERIFY(!restore->isEnabled());
