@@ -209,11 +209,12 @@ int OpenRegularCapped(const std::string& path, size_t maxSize, struct stat& st, 
 
 }  // namespace
 
-bool FileReadableCapped(const std::string& path, size_t maxSize, std::string* error) {
+bool FileReadableCapped(const std::string& path, size_t maxSize, size_t* size, std::string* error) {
   struct stat st;
   const int fd = OpenRegularCapped(path, maxSize, st, error);
   if (fd < 0) return false;
   ::close(fd);
+  if (size) *size = static_cast<size_t>(st.st_size);
   return true;
 }
 

@@ -52,8 +52,9 @@ bool SyncDirectory(const std::string& folder);
 
 // Reads a whole regular file of at most maxSize bytes.
 bool ReadFileCapped(const std::string& path, size_t maxSize, std::string& out, std::string* error = nullptr);
-// Whether ReadFileCapped could start: a regular file that opens for reading and is within the cap.
-bool FileReadableCapped(const std::string& path, size_t maxSize, std::string* error = nullptr);
+// Whether ReadFileCapped could start: a regular file that opens for reading and is within the cap;
+// its size as it was then.
+bool FileReadableCapped(const std::string& path, size_t maxSize, size_t* size, std::string* error = nullptr);
 
 // Wildcard match of a file name against a mask ("*", "?"), ignoring the case of ASCII letters.
 // "*.*" matches every name, with or without a dot, as on Windows.

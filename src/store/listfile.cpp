@@ -17,8 +17,6 @@ std::string Quoted(const std::string& path) {
   return "\"" + ExtractFileName(path) + "\"";
 }
 
-// Missing only when nothing at all is there; anything else that cannot be read is a failure, so
-// that a file the user has is never taken for an empty list and then overwritten.
 bool WholeRecords(const std::string& path, size_t bytes, size_t size, std::string& error) {
   if (bytes % size == 0) return true;
   error = Quoted(path) + " is damaged: its " + std::to_string(bytes) + " bytes are not a whole number of " +
@@ -26,11 +24,17 @@ bool WholeRecords(const std::string& path, size_t bytes, size_t size, std::strin
   return false;
 }
 
+// Missing only when nothing at all is there; anything else that cannot be read is a failure, so
+// that a file the user has is never taken for an empty list and then overwritten.
+bool IsMissing(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 template <typename T>
 ListFileRead ReadWhole(const std::string& path, size_t cap, std::vector<T>& out, std::string& error) {
   out.clear();
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return ListFileRead::Missing;
+  if (IsMissing(path)) return ListFileRead::Missing;
   std::string bytes;
   std::string why;
   if (!ReadFileCapped(path, cap, bytes, &why)) {
@@ -75,15 +79,14 @@ ListFileRead ReadTrackFile(const std::string& path, std::vector<TTuneRec>& out, 
 }
 
 ListFileRead CheckTrackFile(const std::string& path, std::string& error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return ListFileRead::Missing;
+  if (IsMissing(path)) return ListFileRead::Missing;
+  size_t size = 0;
   std::string why;
-  if (!FileReadableCapped(path, kMaxTrackFileSize, &why)) {
+  if (!FileReadableCapped(path, kMaxTrackFileSize, &size, &why)) {
     error = "Cannot read " + Quoted(path) + ": " + why;
     return ListFileRead::Failed;
   }
-  return WholeRecords(path, static_cast<size_t>(st.st_size), RecordSize<TTuneRec>(), error) ? ListFileRead::Loaded
-                                                                                            : ListFileRead::Failed;
+  return WholeRecords(path, size, RecordSize<TTuneRec>(), error) ? ListFileRead::Loaded : ListFileRead::Failed;
 }
 
 bool ParseKeyText(const std::string& text, int32_t& key) {

@@ -154,7 +154,7 @@ class TMyDB {
   // A record's origin as every reader sees it; scratch holds it when it had to be decoded.
   static std::string_view OriginOf(const uint8_t* bytes, std::string& scratch);
   std::string_view StoredOrigin(int32_t slot) const;
-  mutable std::string originScratch_;
+  mutable std::string originScratch_;  // the origin StoredOrigin last returned
 
   void OpenFiles();
   void LoadSlots();

@@ -80,16 +80,17 @@ TEST(LibraryListsRefusal, RefusesWhatTheLoadsWouldFailOn) {
   struct Case {
     const char* what;
     const char* file;  // replaced in a good library; nullptr: none
-    std::string bytes;
+    std::string bytes;  // what replaces it
+    bool folder;        // a folder in its place instead
     const char* refusal;  // a part of the refusal; "" when the library is accepted
   };
   const Case cases[] = {
-      {"good files", nullptr, "", ""},
-      {"track file ends in a cut row", "Albums_AT.dex", Records(kTuneRecSize, {1, 2}) + "cut", "is damaged"},
-      {"track file is empty", "Albums_AT.dex", "", ""},
-      {"track file is a folder", "Albums_AT.dex", "", "Cannot read \"Albums_AT.dex\""},
-      {"category key twice", "Categories.dex", Records(kCatRecSize, {1, 1}), "which an earlier record has"},
-      {"artist file cut", "Artists.dex", Records(kPerfRecSize, {1}) + "x", "is damaged"},
+      {"good files", nullptr, "", false, ""},
+      {"track file ends in a cut row", "Albums_AT.dex", Records(kTuneRecSize, {1, 2}) + "cut", false, "is damaged"},
+      {"track file is empty", "Albums_AT.dex", "", false, ""},
+      {"track file is a folder", "Albums_AT.dex", "", true, "Cannot read \"Albums_AT.dex\""},
+      {"category key twice", "Categories.dex", Records(kCatRecSize, {1, 1}), false, "which an earlier record has"},
+      {"artist file cut", "Artists.dex", Records(kPerfRecSize, {1}) + "x", false, "is damaged"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -99,7 +100,7 @@ TEST(LibraryListsRefusal, RefusesWhatTheLoadsWouldFailOn) {
     WriteBytes(dir.file("Albums_AT.dex"), Records(kTuneRecSize, {1, 1}));
     if (c.file) {
       std::remove(dir.file(c.file).c_str());
-      if (std::string(c.what).find("folder") != std::string::npos) ForceDirectories(dir.file(c.file));
+      if (c.folder) ForceDirectories(dir.file(c.file));
       else WriteBytes(dir.file(c.file), c.bytes);
     }
     const std::string refusal = LibraryListsRefusal(dir.slash());
