@@ -7,7 +7,7 @@ TW_PACKAGES=(
   libzip-dev zlib1g-dev libcurl4-openssl-dev libgumbo-dev
   libfluidsynth-dev libasound2-dev timgm6mb-soundfont libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zip unzip xvfb xauth xdotool python3 python3-mido imagemagick
+  zip unzip xvfb xauth xdotool openbox python3 python3-mido imagemagick
   curl python3-aiosmtpd
   fonts-liberation2 poppler-utils enscript ghostscript
   desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin
