@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <iostream>
 
-#include "app/trace.h"
 #include "platform/appdir.h"
 #include "platform/fileio.h"
 #include "platform/text.h"
+#include "platform/trace.h"
 
 namespace tw {
 

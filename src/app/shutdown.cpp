@@ -7,8 +7,8 @@
 #include <exception>
 
 #include "app/mastercore.h"
-#include "app/trace.h"
 #include "platform/fileio.h"
+#include "platform/trace.h"
 
 namespace tw {
 

@@ -21,12 +21,12 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "app/trace.h"
 #include "app/ui/dropbutton.h"
 #include "app/ui/frmbox.h"
 #include "app/ui/masterfrm.h"
 #include "grid/ui/tunegridview.h"
 #include "platform/heaproom.h"
+#include "platform/trace.h"
 #include "store/alblist.h"
 #include "store/catlist.h"
 #include "store/fileutils.h"

@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "app/handover.h"
-#include "app/trace.h"
 #include "app/ui/application.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_mail.h"
@@ -16,6 +15,7 @@
 #include "platform/msgbus.h"
 #include "platform/qt/buspump.h"
 #include "platform/sessionend.h"
+#include "platform/trace.h"
 
 namespace {
 

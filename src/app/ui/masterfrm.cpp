@@ -12,20 +12,20 @@
 #include <QUrl>
 #include <cstdlib>
 
-#include "app/trace.h"
 #include "app/ui/helpwindow.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm_acquire.h"
-#include "app/ui/masterfrm_plugins.h"
 #include "app/ui/masterfrm_effects.h"
 #include "app/ui/masterfrm_player.h"
-#include "app/ui/masterfrm_shell.h"
-#include "app/ui/masterfrm_share.h"
-#include "app/ui/masterfrm_web.h"
+#include "app/ui/masterfrm_plugins.h"
 #include "app/ui/masterfrm_print.h"
+#include "app/ui/masterfrm_share.h"
+#include "app/ui/masterfrm_shell.h"
+#include "app/ui/masterfrm_web.h"
 #include "app/ui/splash.h"
 #include "app/ui/supportconfig.h"
 #include "platform/qt/qtmessagebox.h"
+#include "platform/trace.h"
 
 namespace tw {
 

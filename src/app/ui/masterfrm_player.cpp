@@ -9,10 +9,10 @@
 #include <QToolButton>
 #include <stdexcept>
 
-#include "app/trace.h"
+#include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "platform/msgbus.h"
-#include "app/ui/librarypanel.h"
+#include "platform/trace.h"
 #include "player/ui/cdpanel.h"
 #include "player/ui/playpopup.h"
 #include "player/ui/qtplayclock.h"

@@ -6,11 +6,11 @@
 #include <QTreeWidget>
 #include <utility>
 
-#include "app/trace.h"
 #include "app/ui/dropbutton.h"
 #include "app/ui/frmbox.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
+#include "platform/trace.h"
 #include "share/ui/titlesreport.h"
 #include "store/tdmm2.h"
 #include "store/ui/albumtabs.h"

@@ -7,10 +7,10 @@
 #include "acquire/ui/drivescanfrm.h"
 #include "acquire/ui/scanrunner.h"
 #include "acquire/ui/scanstatus.h"
-#include "app/trace.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "platform/qt/qtmessagebox.h"
+#include "platform/trace.h"
 #include "platform/unattended.h"
 
 namespace tw {

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QMenu>
 
-#include "app/trace.h"
 #include "app/ui/masterfrm.h"
+#include "platform/trace.h"
 
 namespace tw {
 

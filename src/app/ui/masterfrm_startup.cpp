@@ -8,15 +8,15 @@
 #include <QToolBar>
 #include <algorithm>
 
-#include "app/trace.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_player.h"
 #include "app/ui/masterfrm_plugins.h"
 #include "app/ui/masterfrm_shell.h"
-#include "player/ui/cdpanel.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/text.h"
+#include "platform/trace.h"
+#include "player/ui/cdpanel.h"
 
 namespace tw {
 

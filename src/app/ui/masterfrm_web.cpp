@@ -7,11 +7,11 @@
 #include <QUrl>
 
 #include "acquire/ui/webform.h"
-#include "app/trace.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_acquire.h"
 #include "platform/fileio.h"
+#include "platform/trace.h"
 
 namespace tw {
 

@@ -20,8 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/trace.h"
 #include "platform/qt/qtmessagebox.h"
+#include "platform/trace.h"
 #include "share/ui/setupdlg.h"
 #include "share/ui/smtpthread.h"
 

@@ -8,9 +8,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "app/trace.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/text.h"
+#include "platform/trace.h"
 #include "share/ui/mailform.h"
 #include "share/ui/smtpthread.h"
 

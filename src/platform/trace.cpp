@@ -1,4 +1,4 @@
-#include "app/trace.h"
+#include "platform/trace.h"
 
 #include <fcntl.h>
 #include <time.h>
