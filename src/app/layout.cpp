@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/inifile.h"
+#include "platform/inifile.h"
 
 namespace tw {
 

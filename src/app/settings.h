@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/inifile.h"
+#include "platform/inifile.h"
 
 namespace tw {
 

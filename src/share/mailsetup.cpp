@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/inifile.h"
 #include "platform/fileio.h"
+#include "platform/inifile.h"
 
 namespace tw {
 

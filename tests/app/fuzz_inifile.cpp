@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/inifile.h"
 #include "app/settings.h"
+#include "platform/inifile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

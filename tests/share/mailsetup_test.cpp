@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/inifile.h"
+#include "platform/inifile.h"
 #include "temp_dir.h"
 
 namespace tw {

@@ -5,9 +5,9 @@
 
 #include <thread>
 
-#include "app/inifile.h"
 #include "library_fixture.h"
 #include "mail_parse.h"
+#include "platform/inifile.h"
 #include "platform/zip.h"
 #include "program_harness.h"
 #include "share/mailsetup.h"

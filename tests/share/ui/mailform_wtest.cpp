@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "../mail_fixture.h"
-#include "app/inifile.h"
+#include "platform/inifile.h"
 #include "share/ui/mailform.h"
 
 namespace tw {

@@ -1,4 +1,4 @@
-#include "app/inifile.h"
+#include "platform/inifile.h"
 
 #include <sys/stat.h>
 
