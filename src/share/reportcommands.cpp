@@ -10,14 +10,6 @@ std::string AlbumCaption(const ReportTitleContext& c) {
   return Trim(c.onAllAlbums ? c.selectedAlbumCaption : c.activeAlbumCaption);
 }
 
-bool IsGrid(DropSource s) {
-  return s == DropSource::CategoryGrid || s == DropSource::AlbumGrid;
-}
-
-bool IsPageControl(DropSource s) {
-  return s == DropSource::CategoriesTabs || s == DropSource::AlbumsTabs;
-}
-
 }  // namespace
 
 std::string ProposedReportTitle(ReportCommand command, const ReportTitleContext& c) {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "app/library/libraryviews.h"
+#include "grid/dropsource.h"
 
 namespace tw {
 

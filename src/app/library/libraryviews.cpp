@@ -31,13 +31,6 @@ constexpr std::initializer_list<const char*> kActiveCategoryEntries = {
     "Renameexisting1",   "Activecategory1", "Category2",      "Categoryselected2",
     "Categoryselected1", "Activecategory2", "Activecategory3"};
 
-bool IsGrid(DropSource s) {
-  return s == DropSource::CategoryGrid || s == DropSource::AlbumGrid;
-}
-bool IsPageControl(DropSource s) {
-  return s == DropSource::CategoriesTabs || s == DropSource::AlbumsTabs;
-}
-
 }  // namespace
 
 int SortColumnFor(SortEntry entry, bool onAllCategories) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "grid/dropsource.h"
 #include "store/alblist.h"
 
 namespace tw {
@@ -83,15 +84,6 @@ struct ToolsLook {
 };
 ToolsLook ToolsButtonsLook(const ToolsState& state, bool visualEffectsTicked);
 
-// Where a drag comes from, as the drop targets tell sources apart.
-enum class DropSource { Other, CategoryGrid, AlbumGrid, CategoriesTabs, AlbumsTabs, AlbumList };
-struct DropContext {
-  bool fromCategories = false;
-  bool fromAlbums = false;
-  DropSource source = DropSource::Other;
-  bool onCategoryTab = false;  // a category tab, not ALL CATEGORIES, is active
-  bool onAllAlbums = true;     // ALL ALBUMS is the active album page
-};
 enum class DropCommand {
   None,
   EditTitles,
