@@ -24,6 +24,8 @@
 #include "app/ui/dropbutton.h"
 #include "app/ui/frmbox.h"
 #include "app/ui/masterfrm.h"
+#include "grid/tabs/albumtabs.h"
+#include "grid/tabs/categorytabs.h"
 #include "grid/ui/tunegridview.h"
 #include "platform/heaproom.h"
 #include "platform/trace.h"
@@ -33,8 +35,6 @@
 #include "store/liststore.h"
 #include "store/perflist.h"
 #include "store/tdmm2.h"
-#include "store/ui/albumtabs.h"
-#include "store/ui/categorytabs.h"
 
 namespace tw {
 

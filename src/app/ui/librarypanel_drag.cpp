@@ -16,8 +16,8 @@
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "grid/dragkeys.h"
+#include "grid/tabs/albumtabs.h"
 #include "store/alblist.h"
-#include "store/ui/albumtabs.h"
 
 namespace tw {
 

@@ -10,14 +10,14 @@
 #include "acquire/ui/archiveform.h"
 #include "acquire/ui/droptarget.h"
 #include "acquire/ui/getlocalf.h"
-#include "app/ui/librarypanel.h"
 #include "app/ui/frmbox.h"
+#include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_player.h"
 #include "app/ui/masterfrm_scans.h"
 #include "app/ui/masterfrm_share.h"
+#include "grid/tabs/categorytabs.h"
 #include "platform/msgbus.h"
-#include "store/ui/categorytabs.h"
 
 namespace tw {
 

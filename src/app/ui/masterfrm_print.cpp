@@ -10,10 +10,10 @@
 #include "app/ui/frmbox.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
+#include "grid/tabs/albumtabs.h"
 #include "platform/trace.h"
 #include "share/ui/titlesreport.h"
 #include "store/tdmm2.h"
-#include "store/ui/albumtabs.h"
 
 namespace tw {
 

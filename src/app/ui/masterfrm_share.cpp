@@ -12,13 +12,13 @@
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_player.h"
+#include "grid/tabs/albumtabs.h"
 #include "platform/fileio.h"
 #include "player/ui/playpopup.h"
 #include "share/archive.h"
 #include "share/ui/createarchiveform.h"
 #include "share/ui/savedialog.h"
 #include "store/tdmm2.h"
-#include "store/ui/albumtabs.h"
 
 namespace tw {
 

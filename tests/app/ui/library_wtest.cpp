@@ -11,16 +11,16 @@
 
 #include "../process/large_library.h"
 #include "../process/library_fixture.h"
-#include "drop_events.h"
 #include "app/ui/dropbutton.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_player.h"
 #include "app/ui/renamedlg.h"
+#include "drop_events.h"
+#include "grid/tabs/albumtabs.h"
 #include "grid/ui/tunegridview.h"
 #include "platform/appdir.h"
 #include "store/alblist.h"
-#include "store/ui/albumtabs.h"
 
 namespace tw {
 

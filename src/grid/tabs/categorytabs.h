@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "grid/mygrid.h"
+#include "grid/tabs/tunegridadapter.h"
 #include "store/catlist.h"
-#include "store/ui/tunegridadapter.h"
 
 class QLabel;
 class QTabWidget;

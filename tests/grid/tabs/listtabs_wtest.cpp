@@ -6,12 +6,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "../list_fakes.h"
+#include "../../store/list_fakes.h"
 #include "grid/dragkeys.h"
+#include "grid/tabs/albumtabs.h"
+#include "grid/tabs/categorytabs.h"
 #include "grid/ui/tunegridview.h"
 #include "store/recordfile.h"
-#include "store/ui/albumtabs.h"
-#include "store/ui/categorytabs.h"
 #include "temp_dir.h"
 
 using namespace tw;

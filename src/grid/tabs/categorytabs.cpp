@@ -1,4 +1,4 @@
-#include "store/ui/categorytabs.h"
+#include "grid/tabs/categorytabs.h"
 
 #include <QLabel>
 #include <QLocale>

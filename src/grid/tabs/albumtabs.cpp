@@ -1,4 +1,4 @@
-#include "store/ui/albumtabs.h"
+#include "grid/tabs/albumtabs.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

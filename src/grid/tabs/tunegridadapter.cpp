@@ -1,4 +1,4 @@
-#include "store/ui/tunegridadapter.h"
+#include "grid/tabs/tunegridadapter.h"
 
 #include <algorithm>
 

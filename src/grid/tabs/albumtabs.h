@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "grid/mygrid.h"
+#include "grid/tabs/categorytabs.h"
 #include "store/alblist.h"
-#include "store/ui/categorytabs.h"
 
 class QLabel;
 class QMimeData;
