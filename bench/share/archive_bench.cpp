@@ -21,6 +21,7 @@
 
 #include "../player/song_generator.h"
 #include "acquire/tuneblob.h"
+#include "bench_kit.h"
 #include "platform/fileio.h"
 #include "share/archive.h"
 #include "store/records.h"
@@ -39,10 +40,7 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+double Median(const std::vector<double>& v) { return tw::bench::SpreadOf(v).median; }
 
 void Die(const std::string& what) {
   std::fprintf(stderr, "archive_bench: %s\n", what.c_str());
@@ -94,6 +92,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files < 2 || rounds < 1) Die("bad options");
+  tw::bench::PrintMachine("start");
   std::string root = (fs::temp_directory_path() / "tw-archive-bench-XXXXXX").string();
   if (!::mkdtemp(root.data())) Die("cannot make a work folder");
   fs::create_directories(root + "/app/TempTrash");
@@ -137,28 +136,36 @@ int main(int argc, char** argv) {
   std::vector<double> zipTimes, archiveTimes;
   long peak = 0;
   const long before = PeakKb();
-  for (int round = 0; round < rounds; ++round) {
-    ::sync();
-    zipTimes.push_back(TimeZip(root + "/zip.zip", exported));
-    ::sync();
-    ResetPeak();
-    const auto start = Clock::now();
-    const tw::ArchiveResult r = tw::CreateArchiveFile(db, db.TempTrashDir, root + "/archive.zip", keys, {});
-    archiveTimes.push_back(Seconds(start));
-    peak = std::max(peak, PeakKb());
-    if (r.outcome != tw::ArchiveOutcome::Completed || r.archived != files)
-      Die("the archive failed: " + r.error);
-    std::printf("round %d: zip -9 -j %.3f s, archive %.3f s\n", round + 1, zipTimes.back(),
-                archiveTimes.back());
-  }
+  tw::bench::PrintPeer("zip -9 -j -q ZIP.zip SONGS... (the " + std::to_string(files) + " songs exported beforehand)");
+  tw::bench::AlternateRounds(
+      rounds,
+      [&](int r) {
+        ::sync();
+        ResetPeak();
+        const auto start = Clock::now();
+        const tw::ArchiveResult res = tw::CreateArchiveFile(db, db.TempTrashDir, root + "/archive.zip", keys, {});
+        archiveTimes.push_back(Seconds(start));
+        peak = std::max(peak, PeakKb());
+        if (res.outcome != tw::ArchiveOutcome::Completed || res.archived != files)
+          Die("the archive failed: " + res.error);
+        std::printf("round %d: archive %.3f s\n", r + 1, archiveTimes.back());
+      },
+      [&](int r) {
+        ::sync();
+        zipTimes.push_back(TimeZip(root + "/zip.zip", exported));
+        std::printf("round %d: zip -9 -j %.3f s\n", r + 1, zipTimes.back());
+      });
   const double ratio = Median(archiveTimes) / Median(zipTimes);
-  std::printf("median: zip -9 -j %.3f s, archive %.3f s, ratio %.2f (budget %.2f): %s\n", Median(zipTimes),
-              Median(archiveTimes), ratio, kBudget, ratio <= kBudget ? "within" : "OVER");
+  std::printf("s: median (fastest .. slowest)\n  archive   %s\n  zip -9 -j %s\n  ratio of medians %.2f (budget %.2f): %s\n",
+              tw::bench::Show(tw::bench::SpreadOf(archiveTimes)).c_str(),
+              tw::bench::Show(tw::bench::SpreadOf(zipTimes)).c_str(), ratio, kBudget,
+              ratio <= kBudget ? "within" : "OVER");
   std::printf(
       "peak resident memory while archiving: %ld KB (before: %ld KB); archive %.1f MB, zip's %.1f MB\n", peak,
       before, fs::file_size(root + "/archive.zip") / 1e6, fs::file_size(root + "/zip.zip") / 1e6);
   db.Close();
   std::error_code ec;
   fs::remove_all(root, ec);
+  tw::bench::PrintMachine("end");
   return ratio <= kBudget ? 0 : 1;
 }
