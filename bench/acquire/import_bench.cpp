@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "bench_kit.h"
-#include "bench_library.h"
 #include "acquire/importer.h"
 #include "acquire/storeadapters.h"
 #include "acquire/tuneblob.h"
+#include "bench_kit.h"
+#include "bench_library.h"
 #include "platform/fileio.h"
 #include "store/catlist.h"
 #include "store/perflist.h"
@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> zip = {"zip", "-q", "-9", "-j", root + "/all.zip"};
   zip.insert(zip.end(), files.begin(), files.end());
-  tw::bench::PrintPeer("zip -q -9 -j ALL.zip SONGS... (" + std::to_string(files.size()) + " files); sync ALL.zip");
+  tw::bench::PrintPeer("zip -q -9 -j ALL.zip SONGS... (" + std::to_string(files.size()) +
+                       " files); sync ALL.zip");
   tw::bench::Series zipRuns, importRuns;
   std::vector<double> openTimes;
   tw::bench::AlternateRounds(

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "../player/song_generator.h"
-#include "bench_kit.h"
 #include "acquire/scans.h"
 #include "acquire/storeadapters.h"
+#include "bench_kit.h"
 #include "platform/fileio.h"
 #include "store/catlist.h"
 #include "store/perflist.h"
@@ -198,11 +198,11 @@ int main(int argc, char** argv) {
   const double walkRatio = walkRuns.Wall().median / findRuns.Wall().median;
   const double importRatio = importRuns.Wall().median / zipRuns.Wall().median;
   std::printf("search:          %s\nfind:            %s\n  ratio of medians %.2f (budget %.2f): %s\n",
-              tw::bench::Describe(walkRuns).c_str(), tw::bench::Describe(findRuns).c_str(), walkRatio, kWalkBudget,
-              walkRatio <= kWalkBudget ? "within" : "OVER");
+              tw::bench::Describe(walkRuns).c_str(), tw::bench::Describe(findRuns).c_str(), walkRatio,
+              kWalkBudget, walkRatio <= kWalkBudget ? "within" : "OVER");
   std::printf("search + import: %s\nfind | zip -9:   %s\n  ratio of medians %.2f (budget %.2f): %s\n",
-              tw::bench::Describe(importRuns).c_str(), tw::bench::Describe(zipRuns).c_str(), importRatio, kImportBudget,
-              importRatio <= kImportBudget ? "within" : "OVER");
+              tw::bench::Describe(importRuns).c_str(), tw::bench::Describe(zipRuns).c_str(), importRatio,
+              kImportBudget, importRatio <= kImportBudget ? "within" : "OVER");
   std::error_code ec;
   fs::remove_all(root, ec);
   tw::bench::PrintMachine("end");

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "bench_kit.h"
-#include "bench_library.h"
 #include "acquire/importer.h"
 #include "acquire/storeadapters.h"
 #include "acquire/webdownload.h"
+#include "bench_kit.h"
+#include "bench_library.h"
 #include "platform/fileio.h"
 #include "platform/net/httpclient.h"
 #include "platform/zip.h"
@@ -88,8 +88,8 @@ class NoBox : public tw::IMessageBox {
 };
 
 // One download run into a fresh copy of the store; only the run itself is measured.
-tw::bench::Cost TimeRun(const std::string& templateFolder, const std::string& app, const std::vector<std::string>& urls,
-                        double& importSeconds) {
+tw::bench::Cost TimeRun(const std::string& templateFolder, const std::string& app,
+                        const std::vector<std::string>& urls, double& importSeconds) {
   fs::remove_all(app);
   fs::copy(templateFolder, app, fs::copy_options::recursive);
   fs::create_directories(app + "/TempZips");
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
   int storeTunes = 10000;
   int bigMib = 200;
   int rounds = 3;
-  tw::bench::ParseIntOptions(argc, argv,
-                             {{"files", &files}, {"store", &storeTunes}, {"big-mib", &bigMib}, {"rounds", &rounds}});
+  tw::bench::ParseIntOptions(
+      argc, argv, {{"files", &files}, {"store", &storeTunes}, {"big-mib", &bigMib}, {"rounds", &rounds}});
   if (files < 10 || rounds < 1) Die("bad options");
   tw::bench::PrintMachine("start");
   std::string root = (fs::temp_directory_path() / "tw-web-bench-XXXXXX").string();
@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
   for (int z = 0; z < 2; ++z) {
     const std::string zip = "pack_" + std::to_string(z) + ".zip";
     std::vector<std::string> args = {"zip", "-q", "-j", tw::JoinPath(served, zip)};
-    for (int i = z * 5; i < z * 5 + 5; ++i) args.push_back(tw::JoinPath(served, names[static_cast<size_t>(i)]));
+    for (int i = z * 5; i < z * 5 + 5; ++i)
+      args.push_back(tw::JoinPath(served, names[static_cast<size_t>(i)]));
     tw::bench::RunProgram(args);
     names.push_back(zip);
   }
@@ -182,7 +183,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> zip = {"zip", "-q", "-9", "-j", root + "/all.zip"};
   for (const auto& n : names) zip.push_back(tw::JoinPath(fetched, n));
   tw::bench::PrintPeer("curl -s --fail --remote-name-all --output-dir FETCHED URL... (" +
-                       std::to_string(urls.size()) + " addresses); zip -q -9 -j ALL.zip FETCHED/...; sync ALL.zip");
+                       std::to_string(urls.size()) +
+                       " addresses); zip -q -9 -j ALL.zip FETCHED/...; sync ALL.zip");
   tw::bench::Series oursRun, peerRun;
   tw::bench::AlternateRounds(
       rounds,
@@ -198,10 +200,11 @@ int main(int argc, char** argv) {
                     peerRun.cpuS.back());
       });
   const double ratio = oursRun.Wall().median / peerRun.Wall().median;
-  std::printf("%d tunes + 2 archives into a store of %d, %d rounds:\n  download run:      %s\n"
-              "  curl + zip + sync: %s\n  ratio of medians %.2f (budget 1.50): %s\n",
-              files, storeTunes, rounds, tw::bench::Describe(oursRun).c_str(), tw::bench::Describe(peerRun).c_str(),
-              ratio, ratio <= 1.5 ? "within" : "OVER");
+  std::printf(
+      "%d tunes + 2 archives into a store of %d, %d rounds:\n  download run:      %s\n"
+      "  curl + zip + sync: %s\n  ratio of medians %.2f (budget 1.50): %s\n",
+      files, storeTunes, rounds, tw::bench::Describe(oursRun).c_str(), tw::bench::Describe(peerRun).c_str(),
+      ratio, ratio <= 1.5 ? "within" : "OVER");
 
   // One large body. Neither side flushes it to disk. Ours runs in a fresh child, so that its
   // growth is the download's alone; curl's peak is its own process's.
@@ -227,10 +230,11 @@ int main(int argc, char** argv) {
   const double bigRatio = oursBig.Wall().median / peerBig.Wall().median;
   const double growth = tw::bench::SpreadOf(oursBig.peakKb).median;
   const double curlPeak = tw::bench::SpreadOf(peerBig.peakKb).median;
-  std::printf("%d MiB body, %d rounds:\n  client (peak = growth): %s\n  curl -s -o (peak = whole process): %s\n"
-              "  ratio of medians %.2f (budget 1.10): %s; memory growth %.0f KiB against curl's %.0f KiB: %s\n",
-              bigMib, rounds, tw::bench::Describe(oursBig).c_str(), tw::bench::Describe(peerBig).c_str(), bigRatio,
-              bigRatio <= 1.1 ? "within" : "OVER", growth, curlPeak, growth <= curlPeak ? "within" : "OVER");
+  std::printf(
+      "%d MiB body, %d rounds:\n  client (peak = growth): %s\n  curl -s -o (peak = whole process): %s\n"
+      "  ratio of medians %.2f (budget 1.10): %s; memory growth %.0f KiB against curl's %.0f KiB: %s\n",
+      bigMib, rounds, tw::bench::Describe(oursBig).c_str(), tw::bench::Describe(peerBig).c_str(), bigRatio,
+      bigRatio <= 1.1 ? "within" : "OVER", growth, curlPeak, growth <= curlPeak ? "within" : "OVER");
   std::error_code ec;
   fs::remove_all(root, ec);
   tw::bench::PrintMachine("end");

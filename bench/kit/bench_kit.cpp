@@ -22,7 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 double Seconds(const rusage& u) {
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
@@ -61,7 +63,8 @@ Cost Spawn(const std::vector<std::string>& args, bool trackPeak) {
   Cost c;
   const auto start = Clock::now();
   pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run " + args[0]);
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    Die("cannot run " + args[0]);
   int status = 0;
   rusage usage{};
   if (trackPeak) {
@@ -116,7 +119,9 @@ std::string Describe(const Series& s) {
   return text;
 }
 
-unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned Cores() {
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::string LoadAverage() {
   std::ifstream in("/proc/loadavg");
@@ -143,7 +148,9 @@ void PrintPeer(const std::string& command) {
   std::fflush(stdout);
 }
 
-Cost RunProgram(const std::vector<std::string>& args, bool trackPeak) { return Spawn(args, trackPeak); }
+Cost RunProgram(const std::vector<std::string>& args, bool trackPeak) {
+  return Spawn(args, trackPeak);
+}
 
 Cost RunShell(const std::string& command) {
   Cost c = Spawn({"/bin/sh", "-c", command}, false);

@@ -113,7 +113,8 @@ bool RunMido(const std::string& dir, double& mbps, std::map<std::string, double>
   const std::string script = dir + "/measure.py";
   std::ofstream(script) << kMidoScript;
   const std::string command = std::string(python ? python : "/usr/bin/python3") + " " + script + " " + dir;
-  tw::bench::PrintPeer(command + "   (mido.MidiFile(file=BytesIO(song)).length over the corpus, rounds for 3 s)");
+  tw::bench::PrintPeer(command +
+                       "   (mido.MidiFile(file=BytesIO(song)).length over the corpus, rounds for 3 s)");
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return false;
   char line[256];

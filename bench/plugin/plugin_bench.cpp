@@ -24,8 +24,12 @@ using tw::testing::ProgramHarness;
 using tw::testing::ReadBytes;
 using tw::testing::WallMs;
 
-double Median(const std::vector<double>& v) { return tw::bench::SpreadOf(v).median; }
-std::string Show(const std::vector<double>& v) { return tw::bench::Show(tw::bench::SpreadOf(v), 1, 1); }
+double Median(const std::vector<double>& v) {
+  return tw::bench::SpreadOf(v).median;
+}
+std::string Show(const std::vector<double>& v) {
+  return tw::bench::Show(tw::bench::SpreadOf(v), 1, 1);
+}
 
 // The named figure of nphost's "call NAME ..." line.
 double Figure(const std::string& out, const std::string& call, const std::string& name) {
@@ -72,8 +76,9 @@ int main(int argc, char** argv) {
       rounds,
       [&](int i) {
         const std::string url = "http://127.0.0.1:9/bench/plugin" + std::to_string(i) + ".mid";
-        const std::string out = RunHost(h, {"--plugin", TW_PLUGIN_PATH, "--cache", cache, "new", "stream", url, tune},
-                                        h.rootPath() + "/nphost.out");
+        const std::string out =
+            RunHost(h, {"--plugin", TW_PLUGIN_PATH, "--cache", cache, "new", "stream", url, tune},
+                    h.rootPath() + "/nphost.out");
         if (!WaitPlays(h, ++plays)) tw::bench::Die("no play after the plug-in's hand-over");
         const double start = Figure(out, "NPP_StreamAsFile", "start_ms");
         viaPlugin.push_back(static_cast<double>(h.Events("play").back().ms) - start);

@@ -40,7 +40,9 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-double Median(const std::vector<double>& v) { return tw::bench::SpreadOf(v).median; }
+double Median(const std::vector<double>& v) {
+  return tw::bench::SpreadOf(v).median;
+}
 
 void Die(const std::string& what) {
   std::fprintf(stderr, "archive_bench: %s\n", what.c_str());
@@ -136,14 +138,16 @@ int main(int argc, char** argv) {
   std::vector<double> zipTimes, archiveTimes;
   long peak = 0;
   const long before = PeakKb();
-  tw::bench::PrintPeer("zip -9 -j -q ZIP.zip SONGS... (the " + std::to_string(files) + " songs exported beforehand)");
+  tw::bench::PrintPeer("zip -9 -j -q ZIP.zip SONGS... (the " + std::to_string(files) +
+                       " songs exported beforehand)");
   tw::bench::AlternateRounds(
       rounds,
       [&](int r) {
         ::sync();
         ResetPeak();
         const auto start = Clock::now();
-        const tw::ArchiveResult res = tw::CreateArchiveFile(db, db.TempTrashDir, root + "/archive.zip", keys, {});
+        const tw::ArchiveResult res =
+            tw::CreateArchiveFile(db, db.TempTrashDir, root + "/archive.zip", keys, {});
         archiveTimes.push_back(Seconds(start));
         peak = std::max(peak, PeakKb());
         if (res.outcome != tw::ArchiveOutcome::Completed || res.archived != files)
@@ -156,10 +160,12 @@ int main(int argc, char** argv) {
         std::printf("round %d: zip -9 -j %.3f s\n", r + 1, zipTimes.back());
       });
   const double ratio = Median(archiveTimes) / Median(zipTimes);
-  std::printf("s: median (fastest .. slowest)\n  archive   %s\n  zip -9 -j %s\n  ratio of medians %.2f (budget %.2f): %s\n",
-              tw::bench::Show(tw::bench::SpreadOf(archiveTimes)).c_str(),
-              tw::bench::Show(tw::bench::SpreadOf(zipTimes)).c_str(), ratio, kBudget,
-              ratio <= kBudget ? "within" : "OVER");
+  std::printf(
+      "s: median (fastest .. slowest)\n  archive   %s\n  zip -9 -j %s\n  ratio of medians %.2f (budget "
+      "%.2f): %s\n",
+      tw::bench::Show(tw::bench::SpreadOf(archiveTimes)).c_str(),
+      tw::bench::Show(tw::bench::SpreadOf(zipTimes)).c_str(), ratio, kBudget,
+      ratio <= kBudget ? "within" : "OVER");
   std::printf(
       "peak resident memory while archiving: %ld KB (before: %ld KB); archive %.1f MB, zip's %.1f MB\n", peak,
       before, fs::file_size(root + "/archive.zip") / 1e6, fs::file_size(root + "/zip.zip") / 1e6);

@@ -48,7 +48,8 @@ class PythonRounds {
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) tw::bench::Die("no python3");
+    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+      tw::bench::Die("no python3");
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
@@ -102,7 +103,8 @@ const char* const kPythonSend =
     "    m[\"From\"] = \"Name <me@x.test>\"; m[\"To\"] = \"a@x.test, b@x.test\"; m[\"Subject\"] = \"Tunes\"\n"
     "    m.set_content(\"Hi,\\nlisten.\\n\")\n"
     "    for f in files:\n"
-    "        m.add_attachment(open(f, \"rb\").read(), maintype=\"audio\", subtype=\"midi\", filename=f.split(\"/\")[-1])\n"
+    "        m.add_attachment(open(f, \"rb\").read(), maintype=\"audio\", subtype=\"midi\", "
+    "filename=f.split(\"/\")[-1])\n"
     "    s = smtplib.SMTP(\"127.0.0.1\", port)\n"
     "    s.send_message(m)\n"
     "    s.quit()\n"
@@ -151,8 +153,9 @@ int main(int argc, char** argv) {
   setup.server = server.address();
   setup.address = "me@x.test";
   setup.name = "Name";
-  tw::bench::PrintPeer("/usr/bin/python3: smtplib.SMTP(server).send_message(EmailMessage with the 200 files "
-                       "attached) in one process, a round per request");
+  tw::bench::PrintPeer(
+      "/usr/bin/python3: smtplib.SMTP(server).send_message(EmailMessage with the 200 files "
+      "attached) in one process, a round per request");
   PythonRounds pythonSend(kPythonSend, {std::to_string(server.port()), dir.file("tunes")});
   std::vector<double> ours, python;
   tw::bench::AlternateRounds(
@@ -174,10 +177,11 @@ int main(int argc, char** argv) {
         ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
       },
       [&](int) { python.push_back(pythonSend.Round()); });
-  std::printf("send 200 tunes, %d rounds, ms:\n  ours           %s\n  python smtplib %s\n  ratio of medians %.2f\n",
-              rounds, tw::bench::Show(tw::bench::SpreadOf(ours), 1, 1).c_str(),
-              tw::bench::Show(tw::bench::SpreadOf(python), 1, 1).c_str(),
-              tw::bench::SpreadOf(ours).median / tw::bench::SpreadOf(python).median);
+  std::printf(
+      "send 200 tunes, %d rounds, ms:\n  ours           %s\n  python smtplib %s\n  ratio of medians %.2f\n",
+      rounds, tw::bench::Show(tw::bench::SpreadOf(ours), 1, 1).c_str(),
+      tw::bench::Show(tw::bench::SpreadOf(python), 1, 1).c_str(),
+      tw::bench::SpreadOf(ours).median / tw::bench::SpreadOf(python).median);
 
   // 2. Building a message of 20 MB of attachments.
   const auto big = MakeFiles(dir.file("big"), 40, 512 * 1024, 512 * 1024, 2);
@@ -193,8 +197,9 @@ int main(int argc, char** argv) {
     tw::ReadFileCapped(path, 1 << 20, a.data);
     message.attachments.push_back(std::move(a));
   }
-  tw::bench::PrintPeer("/usr/bin/python3: EmailMessage with the 40 files attached, as_bytes(), in one process, "
-                       "a round per request");
+  tw::bench::PrintPeer(
+      "/usr/bin/python3: EmailMessage with the 40 files attached, as_bytes(), in one process, "
+      "a round per request");
   PythonRounds pythonBuild(kPythonBuild, {dir.file("big")});
   std::vector<double> build, pythonBuilds;
   size_t bytes = 0;
@@ -206,11 +211,12 @@ int main(int argc, char** argv) {
         build.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
       },
       [&](int) { pythonBuilds.push_back(pythonBuild.Round()); });
-  std::printf("build 20 MB MIME message (%zu bytes), %d rounds, ms:\n  ours           %s\n  python email   %s\n"
-              "  ratio of medians %.2f\n",
-              bytes, rounds, tw::bench::Show(tw::bench::SpreadOf(build), 1, 1).c_str(),
-              tw::bench::Show(tw::bench::SpreadOf(pythonBuilds), 1, 1).c_str(),
-              tw::bench::SpreadOf(build).median / tw::bench::SpreadOf(pythonBuilds).median);
+  std::printf(
+      "build 20 MB MIME message (%zu bytes), %d rounds, ms:\n  ours           %s\n  python email   %s\n"
+      "  ratio of medians %.2f\n",
+      bytes, rounds, tw::bench::Show(tw::bench::SpreadOf(build), 1, 1).c_str(),
+      tw::bench::Show(tw::bench::SpreadOf(pythonBuilds), 1, 1).c_str(),
+      tw::bench::SpreadOf(build).median / tw::bench::SpreadOf(pythonBuilds).median);
   tw::bench::PrintMachine("end");
   return 0;
 }

@@ -14,7 +14,8 @@ namespace {
 // Short strings of letters, as a plug-in's messages and names would be.
 constexpr Table MakeTable() {
   Table t{};
-  for (std::size_t i = 0; i < kTableBytes; ++i) t.bytes[i] = i % 61 == 60 ? '\0' : static_cast<char>('a' + i % 26);
+  for (std::size_t i = 0; i < kTableBytes; ++i)
+    t.bytes[i] = i % 61 == 60 ? '\0' : static_cast<char>('a' + i % 26);
   return t;
 }
 

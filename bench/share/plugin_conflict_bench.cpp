@@ -81,9 +81,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%d conflicting plug-ins found, %d expected\n", conflicts, kConflicting);
     return 2;
   }
-  const std::string shell = "find '" + folder.string() +
-                            "' -iname 'np*.so' -exec readelf -W --dyn-syms {} + > /dev/null 2>&1; readelf -W -p "
-                            ".rodata '" + folder.string() + "'/NPmidi*.so > /dev/null 2>&1";
+  const std::string shell =
+      "find '" + folder.string() +
+      "' -iname 'np*.so' -exec readelf -W --dyn-syms {} + > /dev/null 2>&1; readelf -W -p "
+      ".rodata '" +
+      folder.string() + "'/NPmidi*.so > /dev/null 2>&1";
   tw::bench::PrintPeer(shell);
   std::system(shell.c_str());
   std::vector<double> ours, peer;

@@ -143,7 +143,9 @@ double Enscript(tw::TMyDB& db, const std::vector<std::string>& keys, bool nine, 
   return MsSince(start);
 }
 
-double Median(const std::vector<double>& v) { return tw::bench::SpreadOf(v).median; }
+double Median(const std::vector<double>& v) {
+  return tw::bench::SpreadOf(v).median;
+}
 
 // The report's own addition to the peak memory, in a child process: its peak starts at the size it
 // has from its parent, and no memory its parent freed earlier hides what the report takes.
@@ -203,8 +205,9 @@ int main(int argc, char** argv) {
 
   const bool timing = argc <= 3 || std::strcmp(argv[3], "memory") != 0;
   if (timing) {
-    tw::bench::PrintPeer(std::string("enscript -q -B -f Helvetica9 -M A4 [-r] -o - list.txt | ps2pdf - list.pdf") +
-                         "   (list.txt: the same rows as fixed-width text, written in the timed step)");
+    tw::bench::PrintPeer(
+        std::string("enscript -q -B -f Helvetica9 -M A4 [-r] -o - list.txt | ps2pdf - list.pdf") +
+        "   (list.txt: the same rows as fixed-width text, written in the timed step)");
   }
   for (bool nine : {false, true}) {
     if (!timing) break;

@@ -36,7 +36,9 @@ double Ms(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
-double Median(const std::vector<double>& v) { return tw::bench::SpreadOf(v).median; }
+double Median(const std::vector<double>& v) {
+  return tw::bench::SpreadOf(v).median;
+}
 std::string Show(const std::vector<double>& v, int decimals) {
   return tw::bench::Show(tw::bench::SpreadOf(v), 1, decimals);
 }
@@ -199,8 +201,8 @@ int main(int argc, char** argv) {
   std::printf("start to first paint, %d starts:  %s\n", starts - 1, Show(paints, 1).c_str());
   std::printf("steady state, %d calls:         %s  ratio of medians %.4f (budget 0.02)\n", calls,
               Show(again, 3).c_str(), steadyRatio);
-  std::printf("first registration, 20:           %s  ratio of medians %.4f (budget 0.25)\n", Show(first, 3).c_str(),
-              firstRatio);
+  std::printf("first registration, 20:           %s  ratio of medians %.4f (budget 0.25)\n",
+              Show(first, 3).c_str(), firstRatio);
   std::printf("  cache tools it starts, not waited for: %.1f a registration (", tools.size() / 20.0);
   for (const char* name : {"update-desktop-database", "update-mime-database"}) {
     std::printf("%s %ld; ", name, static_cast<long>(std::count(tools.begin(), tools.end(), name)));
@@ -209,9 +211,10 @@ int main(int argc, char** argv) {
   tw::bench::PrintPeer("gio mime audio/midi; gio mime audio/x-rmid");
   std::printf("IsDefaultMidiPlayer, %zu calls:    %s\n", ours.size(), Show(ours, 4).c_str());
   std::printf("gio mime, both types, %zu rounds:  %s\n", gio.size(), Show(gio, 1).c_str());
-  std::printf("  ratio of medians %.5f (budget 0.01), answers %s; a call in the program against two process "
-              "starts of gio\n",
-              gioRatio, same ? "the same" : "DIFFER");
+  std::printf(
+      "  ratio of medians %.5f (budget 0.01), answers %s; a call in the program against two process "
+      "starts of gio\n",
+      gioRatio, same ? "the same" : "DIFFER");
   tw::bench::PrintMachine("end");
   return steadyRatio <= 0.02 && firstRatio <= 0.25 && gioRatio <= 0.01 && same ? 0 : 1;
 }

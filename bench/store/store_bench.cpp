@@ -193,7 +193,8 @@ OpenFigures MeasureInChild(const std::string& folder, const Generated& g) {
 
 int main(int argc, char** argv) {
   // A folder of its own by default: the machine may be shared, and the folder is removed.
-  std::string folder = argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "tw-bench-store-XXXXXX").string();
+  std::string folder =
+      argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "tw-bench-store-XXXXXX").string();
   if (argc <= 1 && !::mkdtemp(folder.data())) tw::bench::Die("cannot make a work folder");
   const int32_t tunes = argc > 2 ? std::atoi(argv[2]) : 100000;
   std::filesystem::remove_all(folder);
@@ -223,7 +224,8 @@ int main(int argc, char** argv) {
   std::printf("open:          %s ms (target < 150 ms)\n", tw::bench::Show(open, 1, 1).c_str());
   std::printf("open memory:   %s MB = %.2f x record file (target <= 1.5)\n",
               tw::bench::Show(tw::bench::SpreadOf(peakKb), 1 / 1024.0, 1).c_str(), memoryRatio);
-  std::printf("10000 lookups: %s ms (%d found; target < 20 ms)\n", tw::bench::Show(lookups, 1, 2).c_str(), found);
+  std::printf("10000 lookups: %s ms (%d found; target < 20 ms)\n", tw::bench::Show(lookups, 1, 2).c_str(),
+              found);
 
   const std::string work = folder + "/round";
   const std::string peer = "cp old.dax new.dax && sync new.dax && rm old.dax";
@@ -249,10 +251,11 @@ int main(int argc, char** argv) {
         // Created, copied, synced, renamed, renamed; the rest is the release of the old files.
         std::printf("round %d: pack %7.1f ms", r + 1, packMs.back());
         if (phaseMs.size() == 5) {
-          std::printf(": copy %.0f ms, final sync %.0f ms, renames %.0f ms, release of old files %.0f ms"
-                      " (%d kept, %d dropped)",
-                      phaseMs[1] - phaseMs[0], phaseMs[2] - phaseMs[1], phaseMs[4] - phaseMs[2],
-                      packMs.back() - phaseMs[4], kept, deleted);
+          std::printf(
+              ": copy %.0f ms, final sync %.0f ms, renames %.0f ms, release of old files %.0f ms"
+              " (%d kept, %d dropped)",
+              phaseMs[1] - phaseMs[0], phaseMs[2] - phaseMs[1], phaseMs[4] - phaseMs[2],
+              packMs.back() - phaseMs[4], kept, deleted);
         }
         std::printf("\n");
         db.Close();
