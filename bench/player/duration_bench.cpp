@@ -108,13 +108,14 @@ for n, l in zip(names, lengths):
     print(n, repr(l))
 )";
 
-bool RunMido(const std::string& dir, double& mbps, std::map<std::string, double>& lengths) {
+std::string MidoCommand(const std::string& dir) {
   const char* python = std::getenv("TW_PYTHON");
-  const std::string script = dir + "/measure.py";
-  std::ofstream(script) << kMidoScript;
-  const std::string command = std::string(python ? python : "/usr/bin/python3") + " " + script + " " + dir;
-  tw::bench::PrintPeer(command +
-                       "   (mido.MidiFile(file=BytesIO(song)).length over the corpus, rounds for 3 s)");
+  return std::string(python ? python : "/usr/bin/python3") + " " + dir + "/measure.py " + dir;
+}
+
+bool RunMido(const std::string& dir, double& mbps, std::map<std::string, double>& lengths) {
+  std::ofstream(dir + "/measure.py") << kMidoScript;
+  const std::string command = MidoCommand(dir);
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return false;
   char line[256];
@@ -149,6 +150,10 @@ int main(int argc, char** argv) {
   std::vector<double> ours, mido;
   std::map<std::string, double> lengths;
   bool midoRuns = dir && WriteAll(dir, corpus);
+  if (midoRuns) {
+    tw::bench::PrintPeer(MidoCommand(dir) +
+                         "   (mido.MidiFile(file=BytesIO(song)).length over the corpus, rounds for 3 s)");
+  }
   tw::bench::AlternateRounds(
       3, [&](int) { ours.push_back(OurMegabytesPerSecond(corpus, total)); },
       [&](int) {

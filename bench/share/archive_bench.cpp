@@ -1,11 +1,10 @@
 // Archiving stored tunes against `zip -9 -j -q` of the same songs exported beforehand, in the same
 // run. The stored blobs are already deflated at the strongest level, so the archive copies their
-// compressed data (one inflate checks each) and must take at most 0.4 times the archiver's time. The
+// compressed data (one inflate checks each) and must take at most 0.4 times the archiver's time
+// (both archives flushed to disk). The
 // peak memory of the archive run is printed: it must not grow with the songs' total size.
 //
 //   archive_bench [--files N] [--rounds N]
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,8 +25,6 @@
 #include "share/archive.h"
 #include "store/records.h"
 #include "store/tmydb.h"
-
-extern char** environ;
 
 namespace {
 
@@ -62,21 +59,12 @@ long PeakKb() {
   return -1;
 }
 
+// zip, then the archive flushed to disk as ours is.
 double TimeZip(const std::string& archive, const std::vector<std::string>& files) {
   fs::remove(archive);
   std::vector<std::string> args = {"zip", "-9", "-j", "-q", archive};
   args.insert(args.end(), files.begin(), files.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "zip", nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run zip");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double took = Seconds(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("zip failed");
-  return took;
+  return tw::bench::RunProgram(args).wallS + tw::bench::RunProgram({"sync", archive}).wallS;
 }
 
 }  // namespace
@@ -157,11 +145,11 @@ int main(int argc, char** argv) {
       [&](int r) {
         ::sync();
         zipTimes.push_back(TimeZip(root + "/zip.zip", exported));
-        std::printf("round %d: zip -9 -j %.3f s\n", r + 1, zipTimes.back());
+        std::printf("round %d: zip -9 -j + sync %.3f s\n", r + 1, zipTimes.back());
       });
   const double ratio = Median(archiveTimes) / Median(zipTimes);
   std::printf(
-      "s: median (fastest .. slowest)\n  archive   %s\n  zip -9 -j %s\n  ratio of medians %.2f (budget "
+      "s: median (fastest .. slowest)\n  archive          %s\n  zip -9 -j + sync %s\n  ratio of medians %.2f (budget "
       "%.2f): %s\n",
       tw::bench::Show(tw::bench::SpreadOf(archiveTimes)).c_str(),
       tw::bench::Show(tw::bench::SpreadOf(zipTimes)).c_str(), ratio, kBudget,

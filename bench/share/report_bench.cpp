@@ -138,7 +138,7 @@ double Enscript(tw::TMyDB& db, const std::vector<std::string>& keys, bool nine, 
     }
   }
   const std::string cmd = "cd '" + folder + "' && enscript -q -B -f Helvetica9 -M A4 " + (nine ? "-r " : "") +
-                          "-o - list.txt | ps2pdf - list.pdf";
+                          "-o - list.txt | ps2pdf - list.pdf && sync list.pdf";
   if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "enscript | ps2pdf failed\n");
   return MsSince(start);
 }
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
   const bool timing = argc <= 3 || std::strcmp(argv[3], "memory") != 0;
   if (timing) {
     tw::bench::PrintPeer(
-        std::string("enscript -q -B -f Helvetica9 -M A4 [-r] -o - list.txt | ps2pdf - list.pdf") +
+        std::string("enscript -q -B -f Helvetica9 -M A4 [-r] -o - list.txt | ps2pdf - list.pdf && sync list.pdf") +
         "   (list.txt: the same rows as fixed-width text, written in the timed step)");
   }
   for (bool nine : {false, true}) {
