@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
   std::printf("plug-in: file complete -> play                 %s\n", Show(viaPlugin).c_str());
   std::printf("  the same less the 200 ms request timer       %s\n", Show(withoutTimer).c_str());
   std::printf("second start: start -> play                    %s\n", Show(viaSecondStart).c_str());
-  std::printf("  ratio of medians %.2f as the user waits, %.2f without the timer (at most 0.70)\n",
+  std::printf("  ratio of medians %.2f as the user waits, %.2f without the timer (at most 0.70, a target set "
+              "without the timer)\n",
               tSecond > 0 ? tPlugin / tSecond : 0, tSecond > 0 ? tBare / tSecond : 0);
   std::printf("NPP_StreamAsFile holds the browser             %s\n", Show(streamAsFile).c_str());
   std::printf("second start's life                            %s\n", Show(secondLife).c_str());
