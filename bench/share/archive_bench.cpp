@@ -1,8 +1,8 @@
 // Archiving stored tunes against `zip -9 -j -q` of the same songs exported beforehand, in the same
 // run. The stored blobs are already deflated at the strongest level, so the archive copies their
 // compressed data (one inflate checks each) and must take at most 0.4 times the archiver's time
-// (both archives flushed to disk). The
-// peak memory of the archive run is printed: it must not grow with the songs' total size.
+// (both archives flushed to disk). The peak memory of the archive run is printed: it must not grow
+// with the songs' total size.
 //
 //   archive_bench [--files N] [--rounds N]
 #include <unistd.h>
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   long peak = 0;
   const long before = PeakKb();
   tw::bench::PrintPeer("zip -9 -j -q ZIP.zip SONGS... (the " + std::to_string(files) +
-                       " songs exported beforehand)");
+                       " songs exported beforehand); sync ZIP.zip");
   tw::bench::AlternateRounds(
       rounds,
       [&](int r) {
