@@ -147,6 +147,38 @@ tw::bench::Cost PeerRun(const std::vector<std::string>& curl, const std::vector<
   return sum;
 }
 
+// One large body, in alternating rounds. Neither side flushes it to disk. Ours runs in a fresh child,
+// so that its growth is the download's alone; curl's peak is its own process's.
+bool LargeBody(const std::string& bigUrl, const std::string& root, int bigMib, int rounds) {
+  const std::vector<std::string> bigCurl = {"curl", "-s", "-o", root + "/big.curl", bigUrl};
+  tw::bench::PrintPeer(tw::bench::CommandLine(bigCurl));
+  tw::bench::Series oursBig, peerBig;
+  tw::bench::AlternateRounds(
+      rounds,
+      [&](int) {
+        fs::remove(root + "/big.ours");
+        oursBig.Add(tw::bench::MeasureInChild([&] {
+          tw::HttpClient client;
+          client.SetURL(bigUrl);
+          if (client.GetToFile(root + "/big.ours", tw::kMaxDownloadBytes) != 200) Die("large body failed");
+        }));
+      },
+      [&](int) {
+        fs::remove(root + "/big.curl");
+        peerBig.Add(tw::bench::RunProgram(bigCurl, true));
+      });
+  if (fs::file_size(root + "/big.ours") != fs::file_size(root + "/big.curl")) Die("large body sizes differ");
+  const double bigRatio = oursBig.Wall().median / peerBig.Wall().median;
+  const double growth = tw::bench::SpreadOf(oursBig.peakKb).median;
+  const double curlPeak = tw::bench::SpreadOf(peerBig.peakKb).median;
+  std::printf(
+      "%d MiB body, %d rounds:\n  client (peak = growth): %s\n  curl -s -o (peak = whole process): %s\n"
+      "  ratio of medians %.2f (budget 1.10): %s; memory growth %.0f KiB against curl's %.0f KiB: %s\n",
+      bigMib, rounds, tw::bench::Describe(oursBig).c_str(), tw::bench::Describe(peerBig).c_str(), bigRatio,
+      bigRatio <= 1.1 ? "within" : "OVER", growth, curlPeak, growth <= curlPeak ? "within" : "OVER");
+  return bigRatio <= 1.1 && growth <= curlPeak;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,37 +238,10 @@ int main(int argc, char** argv) {
       files, storeTunes, rounds, tw::bench::Describe(oursRun).c_str(), tw::bench::Describe(peerRun).c_str(),
       ratio, ratio <= 1.5 ? "within" : "OVER");
 
-  // One large body. Neither side flushes it to disk. Ours runs in a fresh child, so that its
-  // growth is the download's alone; curl's peak is its own process's.
-  const std::string bigUrl = server.url("/blob/" + std::to_string(uint64_t(bigMib) * 1024 * 1024));
-  const std::vector<std::string> bigCurl = {"curl", "-s", "-o", root + "/big.curl", bigUrl};
-  tw::bench::PrintPeer(tw::bench::CommandLine(bigCurl));
-  tw::bench::Series oursBig, peerBig;
-  tw::bench::AlternateRounds(
-      rounds,
-      [&](int) {
-        fs::remove(root + "/big.ours");
-        oursBig.Add(tw::bench::MeasureInChild([&] {
-          tw::HttpClient client;
-          client.SetURL(bigUrl);
-          if (client.GetToFile(root + "/big.ours", tw::kMaxDownloadBytes) != 200) Die("large body failed");
-        }));
-      },
-      [&](int) {
-        fs::remove(root + "/big.curl");
-        peerBig.Add(tw::bench::RunProgram(bigCurl, true));
-      });
-  if (fs::file_size(root + "/big.ours") != fs::file_size(root + "/big.curl")) Die("large body sizes differ");
-  const double bigRatio = oursBig.Wall().median / peerBig.Wall().median;
-  const double growth = tw::bench::SpreadOf(oursBig.peakKb).median;
-  const double curlPeak = tw::bench::SpreadOf(peerBig.peakKb).median;
-  std::printf(
-      "%d MiB body, %d rounds:\n  client (peak = growth): %s\n  curl -s -o (peak = whole process): %s\n"
-      "  ratio of medians %.2f (budget 1.10): %s; memory growth %.0f KiB against curl's %.0f KiB: %s\n",
-      bigMib, rounds, tw::bench::Describe(oursBig).c_str(), tw::bench::Describe(peerBig).c_str(), bigRatio,
-      bigRatio <= 1.1 ? "within" : "OVER", growth, curlPeak, growth <= curlPeak ? "within" : "OVER");
+  const bool bigOk = LargeBody(server.url("/blob/" + std::to_string(uint64_t(bigMib) * 1024 * 1024)), root,
+                                bigMib, rounds);
   std::error_code ec;
   fs::remove_all(root, ec);
   tw::bench::PrintMachine("end");
-  return ratio <= 1.5 && bigRatio <= 1.1 && growth <= curlPeak ? 0 : 1;
+  return ratio <= 1.5 && bigOk ? 0 : 1;
 }

@@ -189,44 +189,8 @@ OpenFigures MeasureInChild(const std::string& folder, const Generated& g) {
   return f;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A folder of its own by default: the machine may be shared, and the folder is removed.
-  std::string folder =
-      argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "tw-bench-store-XXXXXX").string();
-  if (argc <= 1 && !::mkdtemp(folder.data())) tw::bench::Die("cannot make a work folder");
-  const int32_t tunes = argc > 2 ? std::atoi(argv[2]) : 100000;
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-
-  tw::bench::PrintMachine("start");
-  std::printf("generating %d tunes in %s ...\n", tunes, folder.c_str());
-  const Generated g = Generate(folder, tunes);
-  ::sync();
-  std::printf("Music.dex %.1f MB, Music.dax %.1f MB, %zu live, %zu deleted\n", g.dexBytes / 1e6, g.daxBytes / 1e6,
-              g.liveKeys.size(), g.deletedKeys.size());
-
-  // Five runs after one that warms the cache.
-  MeasureInChild(folder, g);
-  std::vector<double> openMs, peakKb, lookupsMs;
-  int found = 0;
-  for (int run = 0; run < 5; ++run) {
-    const OpenFigures f = MeasureInChild(folder, g);
-    openMs.push_back(f.ms);
-    peakKb.push_back(f.peakKb);
-    lookupsMs.push_back(f.lookupsMs);
-    found = f.found;
-  }
-  const tw::bench::Spread open = tw::bench::SpreadOf(openMs);
-  const tw::bench::Spread lookups = tw::bench::SpreadOf(lookupsMs);
-  const double memoryRatio = tw::bench::SpreadOf(peakKb).median * 1024.0 / static_cast<double>(g.dexBytes);
-  std::printf("open:          %s ms (target < 150 ms)\n", tw::bench::Show(open, 1, 1).c_str());
-  std::printf("open memory:   %s MB = %.2f x record file (target <= 1.5)\n",
-              tw::bench::Show(tw::bench::SpreadOf(peakKb), 1 / 1024.0, 1).c_str(), memoryRatio);
-  std::printf("10000 lookups: %s ms (%d found; target < 20 ms)\n", tw::bench::Show(lookups, 1, 2).c_str(),
-              found);
-
+// Pack against cp + sync + rm of the data file, in alternating rounds; each round packs a fresh copy.
+double PackRatio(const std::string& folder) {
   const std::string work = folder + "/round";
   const std::string peer = "cp old.dax new.dax && sync new.dax && rm old.dax";
   tw::bench::PrintPeer(peer + "   (old.dax: a copy of Music.dax)");
@@ -278,6 +242,49 @@ int main(int argc, char** argv) {
   std::printf("pack:          %s ms\ncp + sync + rm: %s ms\n", tw::bench::Show(pack, 1, 1).c_str(),
               tw::bench::Show(other, 1, 1).c_str());
   std::printf("pack ratio of medians %.2f (target <= %.2f)\n", packRatio, kPackTarget);
+
+  return packRatio;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A folder of its own by default: the machine may be shared, and the folder is removed.
+  std::string folder =
+      argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "tw-bench-store-XXXXXX").string();
+  if (argc <= 1 && !::mkdtemp(folder.data())) tw::bench::Die("cannot make a work folder");
+  const int32_t tunes = argc > 2 ? std::atoi(argv[2]) : 100000;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+
+  tw::bench::PrintMachine("start");
+  std::printf("generating %d tunes in %s ...\n", tunes, folder.c_str());
+  const Generated g = Generate(folder, tunes);
+  ::sync();
+  std::printf("Music.dex %.1f MB, Music.dax %.1f MB, %zu live, %zu deleted\n", g.dexBytes / 1e6, g.daxBytes / 1e6,
+              g.liveKeys.size(), g.deletedKeys.size());
+
+  // Five runs after one that warms the cache.
+  MeasureInChild(folder, g);
+  std::vector<double> openMs, peakKb, lookupsMs;
+  int found = 0;
+  for (int run = 0; run < 5; ++run) {
+    const OpenFigures f = MeasureInChild(folder, g);
+    openMs.push_back(f.ms);
+    peakKb.push_back(f.peakKb);
+    lookupsMs.push_back(f.lookupsMs);
+    found = f.found;
+  }
+  const tw::bench::Spread open = tw::bench::SpreadOf(openMs);
+  const tw::bench::Spread lookups = tw::bench::SpreadOf(lookupsMs);
+  const double memoryRatio = tw::bench::SpreadOf(peakKb).median * 1024.0 / static_cast<double>(g.dexBytes);
+  std::printf("open:          %s ms (target < 150 ms)\n", tw::bench::Show(open, 1, 1).c_str());
+  std::printf("open memory:   %s MB = %.2f x record file (target <= 1.5)\n",
+              tw::bench::Show(tw::bench::SpreadOf(peakKb), 1 / 1024.0, 1).c_str(), memoryRatio);
+  std::printf("10000 lookups: %s ms (%d found; target < 20 ms)\n", tw::bench::Show(lookups, 1, 2).c_str(),
+              found);
+
+  const double packRatio = PackRatio(folder);
 
   std::filesystem::remove_all(folder);
   const bool ok = open.median < 150 && memoryRatio <= 1.5 && lookups.median < 20 && packRatio <= kPackTarget;
