@@ -1,11 +1,11 @@
 // Importing real-sized MIDI files (5 to 60 KB) into a store that already holds many tunes, against
 // `zip -9 -j` packing the same files into one archive, measured in the same run. The import does
 // more than the archiver (a duration walk, a checksum, one archive per tune and a durable append of
-// blob and record), so the budget is a ratio: at most 1.5 times the archiver's time.
+// blob and record), so the budget is a ratio: at most 1.5 times the archiver's time, the archive
+// flushed with `sync` as the store's appends are. Rounds in alternating order; the import runs on
+// several threads, so CPU time (user + system) and the thread count are printed beside wall time.
 //
 //   import_bench [--files N] [--store N] [--rounds N]
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,17 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "bench_library.h"
 #include "acquire/importer.h"
 #include "acquire/storeadapters.h"
 #include "acquire/tuneblob.h"
+#include "bench_kit.h"
+#include "bench_library.h"
 #include "platform/fileio.h"
 #include "store/catlist.h"
 #include "store/perflist.h"
 #include "store/records.h"
 #include "store/tdmm2.h"
-
-extern char** environ;
 
 namespace {
 
@@ -44,36 +43,9 @@ struct Options {
   int rounds = 3;
 };
 
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-
-double TimeZip(const std::string& archive, const std::vector<std::string>& files) {
-  fs::remove(archive);
-  std::vector<std::string> args = {"zip", "-q", "-9", "-j", archive};
-  args.insert(args.end(), files.begin(), files.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "zip", nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run zip");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double took = Seconds(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("zip failed");
-  return took;
-}
-
 struct ImportTiming {
   double openSeconds = 0;
-  double importSeconds = 0;
+  tw::bench::Cost import;
 };
 
 ImportTiming TimeImport(const std::string& templateFolder, const std::string& folder,
@@ -92,7 +64,7 @@ ImportTiming TimeImport(const std::string& templateFolder, const std::string& fo
   tw::TDMM2 store(std::move(perf), nullptr);
   store.MyDB.CatList = &cats;
   store.MyDB.Open(app + "Music");
-  t.openSeconds = Seconds(openStart);
+  t.openSeconds = std::chrono::duration<double>(Clock::now() - openStart).count();
 
   tw::StoreImportTarget storeTarget(store);
   tw::ListsImportTarget lists(cats, *artists);
@@ -116,13 +88,13 @@ ImportTiming TimeImport(const std::string& templateFolder, const std::string& fo
     r.checkDuplicates = true;
     requests.push_back(std::move(r));
   }
-  const auto start = Clock::now();
-  for (const tw::ImportResult& result : importer.ImportFiles(requests)) {
-    if (!result.ok()) Die("an import failed: " + result.text);
-  }
-  lists.ResortGrids();
-  lists.UpdatePanels();
-  t.importSeconds = Seconds(start);
+  t.import = tw::bench::MeasureHere([&] {
+    for (const tw::ImportResult& result : importer.ImportFiles(requests)) {
+      if (!result.ok()) Die("an import failed: " + result.text);
+    }
+    lists.ResortGrids();
+    lists.UpdatePanels();
+  });
   if (store.MyDB.LiveCount() != storeTunes + static_cast<int>(files.size()))
     Die("tunes missing after the import");
   return t;
@@ -149,6 +121,7 @@ Options ParseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options opt = ParseOptions(argc, argv);
+  tw::bench::PrintMachine("start");
   std::string root = (fs::temp_directory_path() / "tw-import-bench-XXXXXX").string();
   if (!::mkdtemp(root.data())) Die("cannot make a work folder");
   const std::vector<std::string> files = WriteSongs(root + "/songs", opt.files);
@@ -158,21 +131,39 @@ int main(int argc, char** argv) {
   std::printf("%d files, %.1f MB (%.1f KB each on average); store of %d tunes\n", opt.files, bytes / 1e6,
               bytes / 1e3 / opt.files, opt.storeTunes);
 
-  std::vector<double> zipTimes, importTimes, openTimes;
-  for (int round = 0; round < opt.rounds; ++round) {
-    // Each side starts with nothing of the other's (or the set-up's) writes left to flush.
-    ::sync();
-    zipTimes.push_back(TimeZip(root + "/all.zip", files));
-    const ImportTiming t = TimeImport(root + "/template", root + "/library", files, opt.storeTunes);
-    importTimes.push_back(t.importSeconds);
-    openTimes.push_back(t.openSeconds);
-    std::printf("round %d: zip -9 -j %.3f s, import %.3f s (store opened in %.3f s)\n", round + 1,
-                zipTimes.back(), t.importSeconds, t.openSeconds);
-  }
-  const double ratio = Median(importTimes) / Median(zipTimes);
-  std::printf("median: zip -9 -j %.3f s, import %.3f s, ratio %.2f (budget %.2f): %s\n", Median(zipTimes),
-              Median(importTimes), ratio, kBudget, ratio <= kBudget ? "within" : "OVER");
+  std::vector<std::string> zip = {"zip", "-q", "-9", "-j", root + "/all.zip"};
+  zip.insert(zip.end(), files.begin(), files.end());
+  tw::bench::PrintPeer("zip -q -9 -j ALL.zip SONGS... (" + std::to_string(files.size()) +
+                       " files); sync ALL.zip");
+  tw::bench::Series zipRuns, importRuns;
+  std::vector<double> openTimes;
+  tw::bench::AlternateRounds(
+      opt.rounds,
+      [&](int r) {
+        // Each side starts with nothing of the other's (or the set-up's) writes left to flush.
+        ::sync();
+        const ImportTiming t = TimeImport(root + "/template", root + "/library", files, opt.storeTunes);
+        importRuns.Add(t.import);
+        openTimes.push_back(t.openSeconds);
+        std::printf("round %d: import %.3f s (cpu %.3f s; store opened in %.3f s)\n", r + 1, t.import.wallS,
+                    t.import.cpuS, t.openSeconds);
+      },
+      [&](int r) {
+        fs::remove(root + "/all.zip");
+        ::sync();
+        tw::bench::Cost c = tw::bench::RunProgram(zip);
+        const tw::bench::Cost flush = tw::bench::RunProgram({"sync", root + "/all.zip"});
+        c.wallS += flush.wallS;
+        c.cpuS += flush.cpuS;
+        zipRuns.Add(c);
+        std::printf("round %d: zip + sync %.3f s (cpu %.3f s)\n", r + 1, c.wallS, c.cpuS);
+      });
+  const double ratio = importRuns.Wall().median / zipRuns.Wall().median;
+  std::printf("import:     %s\nzip + sync: %s\nratio of medians %.2f (budget %.2f): %s\n",
+              tw::bench::Describe(importRuns).c_str(), tw::bench::Describe(zipRuns).c_str(), ratio, kBudget,
+              ratio <= kBudget ? "within" : "OVER");
   std::error_code ec;
   fs::remove_all(root, ec);
+  tw::bench::PrintMachine("end");
   return ratio <= kBudget ? 0 : 1;
 }

@@ -3,14 +3,14 @@
 // - the search alone against `find TREE -xdev -iname '*.mid'`: at most 0.4 times its time;
 // - search and import into a fresh store against that find piped into `zip -9 -j -q out.zip -@`:
 //   at most 0.75 times its time.
-// Medians of the rounds; the number of cores is printed, since the search uses several.
+// Rounds in alternating order, medians with the fastest and slowest round. The search and the import
+// run on several threads against single-threaded peers: their CPU time (user + system) and thread
+// count are printed beside wall time. The import flushes the store, so the peer's archive is synced.
 //
 //   scan_bench [--rounds N] [--songs N] [--files N] [--folders N]
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +18,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../player/song_generator.h"
 #include "acquire/scans.h"
 #include "acquire/storeadapters.h"
+#include "bench_kit.h"
 #include "platform/fileio.h"
 #include "store/catlist.h"
 #include "store/perflist.h"
@@ -32,7 +32,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr double kWalkBudget = 0.4;
 constexpr double kImportBudget = 0.75;
@@ -43,15 +42,6 @@ struct Options {
   int files = 200000;
   int folders = 10000;
 };
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 [[noreturn]] void Die(const std::string& what) {
   std::fprintf(stderr, "scan_bench: %s\n", what.c_str());
@@ -90,20 +80,6 @@ void BuildTree(const std::string& tree, const Options& o) {
   }
 }
 
-// Processor seconds used so far by this process (self) or by the programs it ran and waited for.
-double CpuSeconds(int who) {
-  rusage u{};
-  ::getrusage(who, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double TimeShell(const std::string& command) {
-  const auto start = Clock::now();
-  if (std::system(command.c_str()) != 0) Die("failed: " + command);
-  return Seconds(start);
-}
-
 // Every scan callback, with nothing to show.
 class QuietView : public tw::IScanView {
  public:
@@ -123,17 +99,17 @@ class QuietView : public tw::IScanView {
   tw::ScanStops stops_;
 };
 
-double TimeWalk(const std::string& tree, size_t expected) {
-  const auto start = Clock::now();
+tw::bench::Cost TimeWalk(const std::string& tree, size_t expected) {
   std::vector<std::string> finds;
-  if (tw::WalkForMidiFiles(tree, {}, finds) != tw::WalkEnd::Complete) Die("the search did not end");
-  tw::SortFinds(finds);
-  const double took = Seconds(start);
+  const tw::bench::Cost c = tw::bench::MeasureHere([&] {
+    if (tw::WalkForMidiFiles(tree, {}, finds) != tw::WalkEnd::Complete) Die("the search did not end");
+    tw::SortFinds(finds);
+  });
   if (finds.size() != expected) Die("the search found " + std::to_string(finds.size()));
-  return took;
+  return c;
 }
 
-double TimeScanImport(const std::string& tree, const std::string& app, size_t expected) {
+tw::bench::Cost TimeScanImport(const std::string& tree, const std::string& app, size_t expected) {
   fs::remove_all(app);
   fs::create_directories(app + "/TempZips");
   const std::string folder = app + "/";
@@ -158,12 +134,12 @@ double TimeScanImport(const std::string& tree, const std::string& app, size_t ex
   scan.appDir = folder;
   QuietView view;
   ::sync();
-  const auto start = Clock::now();
-  const tw::ScanOutcome out = tw::ImportDriveScan(scan, view, tree, true, "Scanned", "", "Bench");
-  const double took = Seconds(start);
+  tw::ScanOutcome out;
+  const tw::bench::Cost c = tw::bench::MeasureHere(
+      [&] { out = tw::ImportDriveScan(scan, view, tree, true, "Scanned", "", "Bench"); });
   if (out.imported != expected || store.MyDB.LiveCount() != static_cast<int>(expected))
     Die("imported " + std::to_string(out.imported));
-  return took;
+  return c;
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -189,43 +165,46 @@ Options ParseOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options opt = ParseOptions(argc, argv);
+  tw::bench::PrintMachine("start");
   std::string root = (fs::temp_directory_path() / "tw-scan-bench-XXXXXX").string();
   if (!::mkdtemp(root.data())) Die("cannot make a work folder");
   const std::string tree = root + "/tree";
   BuildTree(tree, opt);
-  std::printf("%d files in %d folders, %d songs; %u cores\n", opt.files, opt.folders, opt.songs,
-              std::thread::hardware_concurrency());
+  std::printf("%d files in %d folders, %d songs\n", opt.files, opt.folders, opt.songs);
   const std::string find = "find '" + tree + "' -xdev -iname '*.mid'";
+  const std::string zip = find + " | zip -9 -j -q '" + root + "/out.zip' -@ && sync '" + root + "/out.zip'";
+  tw::bench::PrintPeer(find + " > /dev/null");
+  tw::bench::PrintPeer(zip);
   const size_t songs = static_cast<size_t>(opt.songs);
   // Warm the cache.
-  TimeShell(find + " > /dev/null");
+  tw::bench::RunShell(find + " > /dev/null");
   TimeWalk(tree, songs);
 
-  std::vector<double> findTimes, walkTimes, zipTimes, importTimes;
-  for (int round = 0; round < opt.rounds; ++round) {
-    findTimes.push_back(TimeShell(find + " > /dev/null"));
-    walkTimes.push_back(TimeWalk(tree, songs));
-    ::sync();
-    fs::remove(root + "/out.zip");
-    const double zipCpu = CpuSeconds(RUSAGE_CHILDREN);
-    zipTimes.push_back(TimeShell(find + " | zip -9 -j -q '" + root + "/out.zip' -@"));
-    const double importCpu = CpuSeconds(RUSAGE_SELF);
-    importTimes.push_back(TimeScanImport(tree, root + "/app", songs));
-    std::printf(
-        "round %d: find %.3f s, search %.3f s; find | zip -9 %.3f s (cpu %.2f s), search + import %.3f s "
-        "(cpu "
-        "%.2f s)\n",
-        round + 1, findTimes.back(), walkTimes.back(), zipTimes.back(), CpuSeconds(RUSAGE_CHILDREN) - zipCpu,
-        importTimes.back(), CpuSeconds(RUSAGE_SELF) - importCpu);
-  }
-  const double walkRatio = Median(walkTimes) / Median(findTimes);
-  const double importRatio = Median(importTimes) / Median(zipTimes);
-  std::printf("median search / find: %.3f / %.3f s = %.2f (budget %.2f): %s\n", Median(walkTimes),
-              Median(findTimes), walkRatio, kWalkBudget, walkRatio <= kWalkBudget ? "within" : "OVER");
-  std::printf("median search + import / find | zip -9: %.3f / %.3f s = %.2f (budget %.2f): %s\n",
-              Median(importTimes), Median(zipTimes), importRatio, kImportBudget,
-              importRatio <= kImportBudget ? "within" : "OVER");
+  tw::bench::Series findRuns, walkRuns, zipRuns, importRuns;
+  tw::bench::AlternateRounds(
+      opt.rounds, [&](int) { walkRuns.Add(TimeWalk(tree, songs)); },
+      [&](int) { findRuns.Add(tw::bench::RunShell(find + " > /dev/null")); });
+  tw::bench::AlternateRounds(
+      opt.rounds,
+      [&](int) {
+        ::sync();
+        importRuns.Add(TimeScanImport(tree, root + "/app", songs));
+      },
+      [&](int) {
+        ::sync();
+        fs::remove(root + "/out.zip");
+        zipRuns.Add(tw::bench::RunShell(zip));
+      });
+  const double walkRatio = walkRuns.Wall().median / findRuns.Wall().median;
+  const double importRatio = importRuns.Wall().median / zipRuns.Wall().median;
+  std::printf("search:          %s\nfind:            %s\n  ratio of medians %.2f (budget %.2f): %s\n",
+              tw::bench::Describe(walkRuns).c_str(), tw::bench::Describe(findRuns).c_str(), walkRatio,
+              kWalkBudget, walkRatio <= kWalkBudget ? "within" : "OVER");
+  std::printf("search + import: %s\nfind | zip -9:   %s\n  ratio of medians %.2f (budget %.2f): %s\n",
+              tw::bench::Describe(importRuns).c_str(), tw::bench::Describe(zipRuns).c_str(), importRatio,
+              kImportBudget, importRatio <= kImportBudget ? "within" : "OVER");
   std::error_code ec;
   fs::remove_all(root, ec);
+  tw::bench::PrintMachine("end");
   return walkRatio <= kWalkBudget && importRatio <= kImportBudget ? 0 : 1;
 }

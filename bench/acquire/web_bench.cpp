@@ -1,12 +1,11 @@
 // Downloading tunes from a local web server into a store of 10,000 tunes, against `curl` fetching the
-// same addresses in one call and `zip -9 -j` packing them, measured in the same run (budget 1.5x);
-// and one large body streamed to disk against `curl -s -o` (time budget 1.1x, and the memory the
-// download adds at most curl's whole maximum resident size).
+// same addresses in one call, `zip -9 -j` packing them and `sync` of the archive (the store's appends
+// are flushed too), in alternating rounds (budget 1.5x the peer's median); and one large body
+// streamed to disk against `curl -s -o` (time budget 1.1x, and the memory the download adds, taken in
+// a fresh child, at most curl's whole peak resident size, taken from curl's own process). The
+// download runs on several threads: CPU time and the thread count are printed beside wall time.
 //
-//   web_bench [--files N] [--store N] [--big-mib N]
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+//   web_bench [--files N] [--store N] [--big-mib N] [--rounds N]
 #include <unistd.h>
 
 #include <chrono>
@@ -18,10 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "bench_library.h"
 #include "acquire/importer.h"
 #include "acquire/storeadapters.h"
 #include "acquire/webdownload.h"
+#include "bench_kit.h"
+#include "bench_library.h"
 #include "platform/fileio.h"
 #include "platform/net/httpclient.h"
 #include "platform/zip.h"
@@ -37,26 +37,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-// Runs a program and waits; its maximum resident size in KiB goes to maxRssKb.
-void Run(std::vector<std::string> args, long* maxRssKb = nullptr) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run " + args[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die(args[0] + " failed");
-  if (maxRssKb) *maxRssKb = usage.ru_maxrss;
-}
-
-long SelfMaxRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 // The window's side of a run, without the window: the queue, the store's origin test and the import.
 class BenchHost : public tw::IDownloadHost {
@@ -107,7 +87,9 @@ class NoBox : public tw::IMessageBox {
   }
 };
 
-double TimeRun(const std::string& templateFolder, const std::string& app, const std::vector<std::string>& urls) {
+// One download run into a fresh copy of the store; only the run itself is measured.
+tw::bench::Cost TimeRun(const std::string& templateFolder, const std::string& app,
+                        const std::vector<std::string>& urls, double& importSeconds) {
   fs::remove_all(app);
   fs::copy(templateFolder, app, fs::copy_options::recursive);
   fs::create_directories(app + "/TempZips");
@@ -141,11 +123,60 @@ double TimeRun(const std::string& templateFolder, const std::string& app, const 
   BenchHost host(rows, store, importer);
   tw::HttpClient client;
   tw::WebDownloader run(client, app + "/TempTrash", [] { return false; });
-  const auto start = Clock::now();
-  if (run.RunDownloadQueue(host) != static_cast<int>(urls.size())) Die("entries missing");
-  const double took = Seconds(start);
-  std::printf("download run: %.3f s, of which the import %.3f s\n", took, host.importSeconds);
-  return took;
+  const tw::bench::Cost cost = tw::bench::MeasureHere([&] {
+    if (run.RunDownloadQueue(host) != static_cast<int>(urls.size())) Die("entries missing");
+  });
+  importSeconds = host.importSeconds;
+  return cost;
+}
+
+// The peer of a run: curl fetching every address in one call, zip packing what it fetched, and the
+// archive flushed to disk, as the store's appends are.
+tw::bench::Cost PeerRun(const std::vector<std::string>& curl, const std::vector<std::string>& zip,
+                        const std::string& archive, const std::string& fetched) {
+  fs::remove_all(fetched);
+  fs::create_directories(fetched);
+  fs::remove(archive);
+  ::sync();
+  tw::bench::Cost sum;
+  for (const auto& args : {curl, zip, std::vector<std::string>{"sync", archive}}) {
+    const tw::bench::Cost c = tw::bench::RunProgram(args);
+    sum.wallS += c.wallS;
+    sum.cpuS += c.cpuS;
+  }
+  return sum;
+}
+
+// One large body, in alternating rounds. Neither side flushes it to disk. Ours runs in a fresh child,
+// so that its growth is the download's alone; curl's peak is its own process's.
+bool LargeBody(const std::string& bigUrl, const std::string& root, int bigMib, int rounds) {
+  const std::vector<std::string> bigCurl = {"curl", "-s", "-o", root + "/big.curl", bigUrl};
+  tw::bench::PrintPeer(tw::bench::CommandLine(bigCurl));
+  tw::bench::Series oursBig, peerBig;
+  tw::bench::AlternateRounds(
+      rounds,
+      [&](int) {
+        fs::remove(root + "/big.ours");
+        oursBig.Add(tw::bench::MeasureInChild([&] {
+          tw::HttpClient client;
+          client.SetURL(bigUrl);
+          if (client.GetToFile(root + "/big.ours", tw::kMaxDownloadBytes) != 200) Die("large body failed");
+        }));
+      },
+      [&](int) {
+        fs::remove(root + "/big.curl");
+        peerBig.Add(tw::bench::RunProgram(bigCurl, true));
+      });
+  if (fs::file_size(root + "/big.ours") != fs::file_size(root + "/big.curl")) Die("large body sizes differ");
+  const double bigRatio = oursBig.Wall().median / peerBig.Wall().median;
+  const double growth = tw::bench::SpreadOf(oursBig.peakKb).median;
+  const double curlPeak = tw::bench::SpreadOf(peerBig.peakKb).median;
+  std::printf(
+      "%d MiB body, %d rounds:\n  client (peak = growth): %s\n  curl -s -o (peak = whole process): %s\n"
+      "  ratio of medians %.2f (budget 1.10): %s; memory growth %.0f KiB against curl's %.0f KiB: %s\n",
+      bigMib, rounds, tw::bench::Describe(oursBig).c_str(), tw::bench::Describe(peerBig).c_str(), bigRatio,
+      bigRatio <= 1.1 ? "within" : "OVER", growth, curlPeak, growth <= curlPeak ? "within" : "OVER");
+  return bigRatio <= 1.1 && growth <= curlPeak;
 }
 
 }  // namespace
@@ -154,13 +185,11 @@ int main(int argc, char** argv) {
   int files = 300;
   int storeTunes = 10000;
   int bigMib = 200;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const int v = std::atoi(argv[i + 1]);
-    if (!std::strcmp(argv[i], "--files")) files = v;
-    else if (!std::strcmp(argv[i], "--store")) storeTunes = v;
-    else if (!std::strcmp(argv[i], "--big-mib")) bigMib = v;
-    else Die(std::string("unknown option ") + argv[i]);
-  }
+  int rounds = 3;
+  tw::bench::ParseIntOptions(
+      argc, argv, {{"files", &files}, {"store", &storeTunes}, {"big-mib", &bigMib}, {"rounds", &rounds}});
+  if (files < 10 || rounds < 1) Die("bad options");
+  tw::bench::PrintMachine("start");
   std::string root = (fs::temp_directory_path() / "tw-web-bench-XXXXXX").string();
   if (!::mkdtemp(root.data())) Die("cannot make a work folder");
   const std::string served = root + "/served";
@@ -168,11 +197,10 @@ int main(int argc, char** argv) {
   for (const std::string& path : WriteSongs(served, files)) names.push_back(tw::ExtractFileName(path));
   for (int z = 0; z < 2; ++z) {
     const std::string zip = "pack_" + std::to_string(z) + ".zip";
-    std::vector<std::string> entries;
-    for (int i = z * 5; i < z * 5 + 5; ++i) entries.push_back(tw::JoinPath(served, names[static_cast<size_t>(i)]));
     std::vector<std::string> args = {"zip", "-q", "-j", tw::JoinPath(served, zip)};
-    args.insert(args.end(), entries.begin(), entries.end());
-    Run(args);
+    for (int i = z * 5; i < z * 5 + 5; ++i)
+      args.push_back(tw::JoinPath(served, names[static_cast<size_t>(i)]));
+    tw::bench::RunProgram(args);
     names.push_back(zip);
   }
   WriteLibrary(root + "/template", storeTunes);
@@ -181,43 +209,39 @@ int main(int argc, char** argv) {
   std::vector<std::string> urls;
   for (const auto& n : names) urls.push_back(server.url("/files/" + n));
 
-  // curl: every address in one call, then one archive of what it fetched.
   const std::string fetched = root + "/fetched";
-  fs::create_directories(fetched);
-  const auto curlStart = Clock::now();
   std::vector<std::string> curl = {"curl", "-s", "--fail", "--remote-name-all", "--output-dir", fetched};
   curl.insert(curl.end(), urls.begin(), urls.end());
-  Run(curl);
   std::vector<std::string> zip = {"zip", "-q", "-9", "-j", root + "/all.zip"};
   for (const auto& n : names) zip.push_back(tw::JoinPath(fetched, n));
-  Run(zip);
-  const double curlSeconds = Seconds(curlStart);
-  const double runSeconds = TimeRun(root + "/template", root + "/library", urls);
-  const double ratio = runSeconds / curlSeconds;
-  std::printf("%d tunes + 2 archives into a store of %d: curl + zip -9 -j %.3f s, download run %.3f s, "
-              "ratio %.2f (budget 1.50): %s\n",
-              files, storeTunes, curlSeconds, runSeconds, ratio, ratio <= 1.5 ? "within" : "OVER");
+  tw::bench::PrintPeer("curl -s --fail --remote-name-all --output-dir FETCHED URL... (" +
+                       std::to_string(urls.size()) +
+                       " addresses); zip -q -9 -j ALL.zip FETCHED/...; sync ALL.zip");
+  tw::bench::Series oursRun, peerRun;
+  tw::bench::AlternateRounds(
+      rounds,
+      [&](int r) {
+        double importSeconds = 0;
+        oursRun.Add(TimeRun(root + "/template", root + "/library", urls, importSeconds));
+        std::printf("round %d: download run %.3f s (cpu %.3f s, of which the import %.3f s wall)\n", r + 1,
+                    oursRun.wallS.back(), oursRun.cpuS.back(), importSeconds);
+      },
+      [&](int r) {
+        peerRun.Add(PeerRun(curl, zip, root + "/all.zip", fetched));
+        std::printf("round %d: curl + zip + sync %.3f s (cpu %.3f s)\n", r + 1, peerRun.wallS.back(),
+                    peerRun.cpuS.back());
+      });
+  const double ratio = oursRun.Wall().median / peerRun.Wall().median;
+  std::printf(
+      "%d tunes + 2 archives into a store of %d, %d rounds:\n  download run:      %s\n"
+      "  curl + zip + sync: %s\n  ratio of medians %.2f (budget 1.50): %s\n",
+      files, storeTunes, rounds, tw::bench::Describe(oursRun).c_str(), tw::bench::Describe(peerRun).c_str(),
+      ratio, ratio <= 1.5 ? "within" : "OVER");
 
-  // One large body.
-  const std::string bigUrl = server.url("/blob/" + std::to_string(uint64_t(bigMib) * 1024 * 1024));
-  long curlRss = 0;
-  const auto bigCurlStart = Clock::now();
-  Run({"curl", "-s", "-o", root + "/big.curl", bigUrl}, &curlRss);
-  const double bigCurl = Seconds(bigCurlStart);
-  const long rssBefore = SelfMaxRssKb();
-  tw::HttpClient client;
-  client.SetURL(bigUrl);
-  const auto bigStart = Clock::now();
-  if (client.GetToFile(root + "/big.ours", tw::kMaxDownloadBytes) != 200) Die("large body failed");
-  const double bigOurs = Seconds(bigStart);
-  const long growth = SelfMaxRssKb() - rssBefore;
-  if (fs::file_size(root + "/big.ours") != fs::file_size(root + "/big.curl")) Die("large body sizes differ");
-  const double bigRatio = bigOurs / bigCurl;
-  std::printf("%d MiB body: curl -s -o %.3f s (max resident %ld KiB), client %.3f s (resident growth %ld KiB), "
-              "ratio %.2f (budget 1.10): %s; memory: %s\n",
-              bigMib, bigCurl, curlRss, bigOurs, growth, bigRatio, bigRatio <= 1.1 ? "within" : "OVER",
-              growth <= curlRss ? "within" : "OVER");
+  const bool bigOk = LargeBody(server.url("/blob/" + std::to_string(uint64_t(bigMib) * 1024 * 1024)), root,
+                                bigMib, rounds);
   std::error_code ec;
   fs::remove_all(root, ec);
-  return ratio <= 1.5 && bigRatio <= 1.1 && growth <= curlRss ? 0 : 1;
+  tw::bench::PrintMachine("end");
+  return ratio <= 1.5 && bigOk ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // keys of a selection of every row. Targets: fill < 200 ms, each sort < 100 ms, keys < 20 ms.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -111,10 +112,20 @@ void BM_GetSelectedKeys(benchmark::State& state) {
   state.SetLabel(std::to_string(keys.size()) + " keys");
 }
 
-BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Five repetitions of each, with their median, fastest and slowest (the library prints the cores and
+// the load average in its header).
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+  b->ComputeStatistics("min",
+                       [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+  b->ComputeStatistics("max",
+                       [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+BENCHMARK(BM_Fill)->Apply(Repeated)->Iterations(5);
 // Columns 0 to 8 of the main grid are the nine orders.
-BENCHMARK(BM_Sort)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GetSelectedKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort)->DenseRange(0, 8)->Apply(Repeated)->Iterations(3);
+BENCHMARK(BM_GetSelectedKeys)->Apply(Repeated);
 
 }  // namespace
 }  // namespace tw

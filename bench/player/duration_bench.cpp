@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_kit.h"
 #include "player/mididuration.h"
 #include "player/midifile.h"
 #include "player/tempomap.h"
@@ -107,11 +108,14 @@ for n, l in zip(names, lengths):
     print(n, repr(l))
 )";
 
-bool RunMido(const std::string& dir, double& mbps, std::map<std::string, double>& lengths) {
+std::string MidoCommand(const std::string& dir) {
   const char* python = std::getenv("TW_PYTHON");
-  const std::string script = dir + "/measure.py";
-  std::ofstream(script) << kMidoScript;
-  const std::string command = std::string(python ? python : "/usr/bin/python3") + " " + script + " " + dir;
+  return std::string(python ? python : "/usr/bin/python3") + " " + dir + "/measure.py " + dir;
+}
+
+bool RunMido(const std::string& dir, double& mbps, std::map<std::string, double>& lengths) {
+  std::ofstream(dir + "/measure.py") << kMidoScript;
+  const std::string command = MidoCommand(dir);
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return false;
   char line[256];
@@ -134,22 +138,38 @@ bool RunMido(const std::string& dir, double& mbps, std::map<std::string, double>
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--fixtures") return WriteAll(argv[2], MakeFixtures()) ? 0 : 1;
 
+  tw::bench::PrintMachine("start");
   const std::vector<Song> corpus = MakeCorpus();
   size_t total = 0;
   for (const Song& s : corpus) total += s.bytes.size();
   std::printf("corpus: %zu files, %.2f MB\n", corpus.size(), total / 1e6);
 
-  const double ours = OurMegabytesPerSecond(corpus, total);
-  std::printf("GetMidiDuration: %.1f MB/s\n", ours);
-
   char tmpl[] = "/tmp/tw-midi-bench-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
-  double mido = 0;
+  // Three rounds of each side (of 3 s each) in alternating order; mido's in a process of its own.
+  std::vector<double> ours, mido;
   std::map<std::string, double> lengths;
-  if (!dir || !WriteAll(dir, corpus) || !RunMido(dir, mido, lengths)) {
+  bool midoRuns = dir && WriteAll(dir, corpus);
+  if (midoRuns) {
+    tw::bench::PrintPeer(MidoCommand(dir) +
+                         "   (mido.MidiFile(file=BytesIO(song)).length over the corpus, rounds for 3 s)");
+  }
+  tw::bench::AlternateRounds(
+      3, [&](int) { ours.push_back(OurMegabytesPerSecond(corpus, total)); },
+      [&](int) {
+        double mbps = 0;
+        if (!midoRuns) return;
+        midoRuns = RunMido(dir, mbps, lengths);
+        if (midoRuns) mido.push_back(mbps);
+      });
+  std::printf("MB/s: median (slowest .. fastest)\nGetMidiDuration: %s\n",
+              tw::bench::Show(tw::bench::SpreadOf(ours), 1, 1).c_str());
+  if (!midoRuns) {
     std::printf("mido: not available (install python3-mido)\n");
   } else {
-    std::printf("mido MidiFile(...).length: %.3f MB/s\nratio: %.0fx\n", mido, ours / mido);
+    std::printf("mido MidiFile(...).length: %s\nratio of medians: %.0fx\n",
+                tw::bench::Show(tw::bench::SpreadOf(mido), 1, 3).c_str(),
+                tw::bench::SpreadOf(ours).median / tw::bench::SpreadOf(mido).median);
     // The exact tempo map and mido must agree on every song's length.
     int agree = 0;
     for (const Song& s : corpus) {
@@ -161,5 +181,6 @@ int main(int argc, char** argv) {
     std::printf("tempo map length agrees with mido on %d of %zu songs\n", agree, corpus.size());
   }
   if (dir) std::filesystem::remove_all(dir);
+  tw::bench::PrintMachine("end");
   return 0;
 }

@@ -1,11 +1,12 @@
 // The plug-in measured against the program's own ways in, in one run:
 //  1. a file handed over by the plug-in (nphost's NPP_StreamAsFile until the program's "play" event)
-//     against a second start "tunewright P file" of a like tune (its start until "play"); the program's
-//     200 ms request timer is taken off the plug-in's time. Also how long NPP_StreamAsFile holds the
-//     browser, against the second start's whole life.
+//     against a second start "tunewright P file" of a like tune (its start until "play"), in
+//     alternating order. The user waits for the program's 200 ms request timer too, so the ratio is
+//     printed with it; the ratio without it shows the hand-over's own part. Also how long
+//     NPP_StreamAsFile holds the browser, against the second start's whole life.
 //  2. dlopen + NP_GetEntryPoints + NP_Initialize in a fresh host against dlopen of Qt Widgets alone.
 //
-//   plugin_bench [rounds]      (default 5; medians are printed)
+//   plugin_bench [rounds]      (default 5; medians with the fastest and slowest round)
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <regex>
 #include <sstream>
 
+#include "bench_kit.h"
 #include "platform/registry.h"
 #include "program_harness.h"
 
@@ -22,9 +24,11 @@ using tw::testing::ProgramHarness;
 using tw::testing::ReadBytes;
 using tw::testing::WallMs;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+double Median(const std::vector<double>& v) {
+  return tw::bench::SpreadOf(v).median;
+}
+std::string Show(const std::vector<double>& v) {
+  return tw::bench::Show(tw::bench::SpreadOf(v), 1, 1);
 }
 
 // The named figure of nphost's "call NAME ..." line.
@@ -50,6 +54,7 @@ std::string RunHost(ProgramHarness& h, const std::vector<std::string>& args, con
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  tw::bench::PrintMachine("start");
   const std::string tune = std::string(TW_SOURCE_DIR) + "/tests/player/data/wholems_format0.mid";
   ProgramHarness h;
   tw::Registry(h.rootPath() + "/registry")
@@ -66,59 +71,68 @@ int main(int argc, char** argv) {
 
   std::vector<double> viaPlugin, viaSecondStart, streamAsFile, secondLife;
   size_t plays = 0;
-  for (int i = 0; i < rounds; ++i) {
-    const std::string url = "http://127.0.0.1:9/bench/plugin" + std::to_string(i) + ".mid";
-    const std::string out = RunHost(h, {"--plugin", TW_PLUGIN_PATH, "--cache", cache, "new", "stream", url, tune},
-                                    h.rootPath() + "/nphost.out");
-    if (!WaitPlays(h, ++plays)) return 1;
-    const double start = Figure(out, "NPP_StreamAsFile", "start_ms");
-    viaPlugin.push_back(static_cast<double>(h.Events("play").back().ms) - start - 200);
-    streamAsFile.push_back(Figure(out, "NPP_StreamAsFile", "wall_ms"));
-
-    const std::string copy = h.rootPath() + "/second" + std::to_string(i) + ".mid";
-    tw::testing::WriteBytes(copy, ReadBytes(tune));
-    const long long t0 = WallMs();
-    const pid_t second = h.Start({"P", copy});
-    h.Wait(second, 30000);
-    const long long ended = WallMs();
-    if (!WaitPlays(h, ++plays)) return 1;
-    viaSecondStart.push_back(static_cast<double>(h.Events("play").back().ms - t0));
-    secondLife.push_back(static_cast<double>(ended - t0));
-  }
+  tw::bench::PrintPeer(ProgramHarness::ProgramPath() + " P COPY.mid   (a second start, the program running)");
+  tw::bench::AlternateRounds(
+      rounds,
+      [&](int i) {
+        const std::string url = "http://127.0.0.1:9/bench/plugin" + std::to_string(i) + ".mid";
+        const std::string out =
+            RunHost(h, {"--plugin", TW_PLUGIN_PATH, "--cache", cache, "new", "stream", url, tune},
+                    h.rootPath() + "/nphost.out");
+        if (!WaitPlays(h, ++plays)) tw::bench::Die("no play after the plug-in's hand-over");
+        const double start = Figure(out, "NPP_StreamAsFile", "start_ms");
+        viaPlugin.push_back(static_cast<double>(h.Events("play").back().ms) - start);
+        streamAsFile.push_back(Figure(out, "NPP_StreamAsFile", "wall_ms"));
+      },
+      [&](int i) {
+        const std::string copy = h.rootPath() + "/second" + std::to_string(i) + ".mid";
+        tw::testing::WriteBytes(copy, ReadBytes(tune));
+        const long long t0 = WallMs();
+        const pid_t second = h.Start({"P", copy});
+        h.Wait(second, 30000);
+        const long long ended = WallMs();
+        if (!WaitPlays(h, ++plays)) tw::bench::Die("no play after the second start");
+        viaSecondStart.push_back(static_cast<double>(h.Events("play").back().ms - t0));
+        secondLife.push_back(static_cast<double>(ended - t0));
+      });
   h.Signal(main, SIGTERM);
   h.Wait(main, 20000);
 
   // Loading is short and the machine shared: more rounds, and the fastest of each side compared too.
   std::vector<double> pluginLoad, qtLoad;
-  for (int i = 0; i < std::max(rounds, 15); ++i) {
-    // Each side goes first in every other round, so neither profits from the other's warm caches.
-    for (int side = 0; side < 2; ++side) {
-      if ((side + i) % 2 == 0) {
+  tw::bench::AlternateRounds(
+      std::max(rounds, 15),
+      [&](int) {
         const std::string out = RunHost(h, {"--plugin", TW_PLUGIN_PATH}, h.rootPath() + "/load.out");
         pluginLoad.push_back(Figure(out, "dlopen", "wall_ms") + Figure(out, "NP_GetEntryPoints", "wall_ms") +
                              Figure(out, "NP_Initialize", "wall_ms"));
-      } else {
+      },
+      [&](int) {
         const std::string qt = RunHost(h, {"--dlopen-only", "libQt6Widgets.so.6"}, h.rootPath() + "/qt.out");
         qtLoad.push_back(Figure(qt, "dlopen", "wall_ms"));
-      }
-    }
-  }
+      });
 
-  const double tPlugin = Median(viaPlugin), tSecond = Median(viaSecondStart);
+  std::vector<double> withoutTimer;
+  for (double ms : viaPlugin) withoutTimer.push_back(ms - 200);
+  const double tPlugin = Median(viaPlugin), tBare = Median(withoutTimer), tSecond = Median(viaSecondStart);
   const double tAsFile = Median(streamAsFile), tLife = Median(secondLife);
   const double tLoad = Median(pluginLoad), tQt = Median(qtLoad);
-  std::printf("rounds %d (medians)\n", rounds);
-  std::printf("plug-in: file complete -> play, less the 200 ms timer  %8.1f ms\n", tPlugin);
-  std::printf("second start: start -> play                           %8.1f ms\n", tSecond);
-  std::printf("  ratio %.2f (at most 0.70)\n", tSecond > 0 ? tPlugin / tSecond : 0);
-  std::printf("NPP_StreamAsFile holds the browser                     %8.1f ms\n", tAsFile);
-  std::printf("second start's life                                    %8.1f ms\n", tLife);
-  std::printf("  ratio %.3f (at most 0.100)\n", tLife > 0 ? tAsFile / tLife : 0);
-  const double fastLoad = *std::min_element(pluginLoad.begin(), pluginLoad.end());
-  const double fastQt = *std::min_element(qtLoad.begin(), qtLoad.end());
-  std::printf("dlopen + NP_GetEntryPoints + NP_Initialize    median %8.1f ms, fastest %8.1f ms\n", tLoad, fastLoad);
-  std::printf("dlopen of libQt6Widgets.so.6 alone            median %8.1f ms, fastest %8.1f ms\n", tQt, fastQt);
+  std::printf("rounds %d, ms: median (fastest .. slowest)\n", rounds);
+  std::printf("plug-in: file complete -> play                 %s\n", Show(viaPlugin).c_str());
+  std::printf("  the same less the 200 ms request timer       %s\n", Show(withoutTimer).c_str());
+  std::printf("second start: start -> play                    %s\n", Show(viaSecondStart).c_str());
+  std::printf("  ratio of medians %.2f as the user waits, %.2f without the timer (at most 0.70, a target set "
+              "without the timer)\n",
+              tSecond > 0 ? tPlugin / tSecond : 0, tSecond > 0 ? tBare / tSecond : 0);
+  std::printf("NPP_StreamAsFile holds the browser             %s\n", Show(streamAsFile).c_str());
+  std::printf("second start's life                            %s\n", Show(secondLife).c_str());
+  std::printf("  ratio of medians %.3f (at most 0.100)\n", tLife > 0 ? tAsFile / tLife : 0);
+  tw::bench::PrintPeer("nphost --dlopen-only libQt6Widgets.so.6");
+  std::printf("dlopen + NP_GetEntryPoints + NP_Initialize     %s\n", Show(pluginLoad).c_str());
+  std::printf("dlopen of libQt6Widgets.so.6 alone             %s\n", Show(qtLoad).c_str());
+  const double fastLoad = tw::bench::SpreadOf(pluginLoad).min, fastQt = tw::bench::SpreadOf(qtLoad).min;
   std::printf("  ratio of medians %.2f, of the fastest %.2f (at most 1.20)\n", tQt > 0 ? tLoad / tQt : 0,
               fastQt > 0 ? fastLoad / fastQt : 0);
+  tw::bench::PrintMachine("end");
   return 0;
 }

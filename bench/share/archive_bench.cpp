@@ -1,11 +1,10 @@
 // Archiving stored tunes against `zip -9 -j -q` of the same songs exported beforehand, in the same
 // run. The stored blobs are already deflated at the strongest level, so the archive copies their
-// compressed data (one inflate checks each) and must take at most 0.4 times the archiver's time. The
-// peak memory of the archive run is printed: it must not grow with the songs' total size.
+// compressed data (one inflate checks each) and must take at most 0.4 times the archiver's time
+// (both archives flushed to disk). The peak memory of the archive run is printed: it must not grow
+// with the songs' total size.
 //
 //   archive_bench [--files N] [--rounds N]
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,12 +20,11 @@
 
 #include "../player/song_generator.h"
 #include "acquire/tuneblob.h"
+#include "bench_kit.h"
 #include "platform/fileio.h"
 #include "share/archive.h"
 #include "store/records.h"
 #include "store/tmydb.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,9 +37,8 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+double Median(const std::vector<double>& v) {
+  return tw::bench::SpreadOf(v).median;
 }
 
 void Die(const std::string& what) {
@@ -62,21 +59,12 @@ long PeakKb() {
   return -1;
 }
 
+// zip, then the archive flushed to disk as ours is.
 double TimeZip(const std::string& archive, const std::vector<std::string>& files) {
   fs::remove(archive);
   std::vector<std::string> args = {"zip", "-9", "-j", "-q", archive};
   args.insert(args.end(), files.begin(), files.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "zip", nullptr, nullptr, argv.data(), environ) != 0) Die("cannot run zip");
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double took = Seconds(start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("zip failed");
-  return took;
+  return tw::bench::RunProgram(args).wallS + tw::bench::RunProgram({"sync", archive}).wallS;
 }
 
 }  // namespace
@@ -94,6 +82,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files < 2 || rounds < 1) Die("bad options");
+  tw::bench::PrintMachine("start");
   std::string root = (fs::temp_directory_path() / "tw-archive-bench-XXXXXX").string();
   if (!::mkdtemp(root.data())) Die("cannot make a work folder");
   fs::create_directories(root + "/app/TempTrash");
@@ -137,28 +126,40 @@ int main(int argc, char** argv) {
   std::vector<double> zipTimes, archiveTimes;
   long peak = 0;
   const long before = PeakKb();
-  for (int round = 0; round < rounds; ++round) {
-    ::sync();
-    zipTimes.push_back(TimeZip(root + "/zip.zip", exported));
-    ::sync();
-    ResetPeak();
-    const auto start = Clock::now();
-    const tw::ArchiveResult r = tw::CreateArchiveFile(db, db.TempTrashDir, root + "/archive.zip", keys, {});
-    archiveTimes.push_back(Seconds(start));
-    peak = std::max(peak, PeakKb());
-    if (r.outcome != tw::ArchiveOutcome::Completed || r.archived != files)
-      Die("the archive failed: " + r.error);
-    std::printf("round %d: zip -9 -j %.3f s, archive %.3f s\n", round + 1, zipTimes.back(),
-                archiveTimes.back());
-  }
+  tw::bench::PrintPeer("zip -9 -j -q ZIP.zip SONGS... (the " + std::to_string(files) +
+                       " songs exported beforehand); sync ZIP.zip");
+  tw::bench::AlternateRounds(
+      rounds,
+      [&](int r) {
+        ::sync();
+        ResetPeak();
+        const auto start = Clock::now();
+        const tw::ArchiveResult res =
+            tw::CreateArchiveFile(db, db.TempTrashDir, root + "/archive.zip", keys, {});
+        archiveTimes.push_back(Seconds(start));
+        peak = std::max(peak, PeakKb());
+        if (res.outcome != tw::ArchiveOutcome::Completed || res.archived != files)
+          Die("the archive failed: " + res.error);
+        std::printf("round %d: archive %.3f s\n", r + 1, archiveTimes.back());
+      },
+      [&](int r) {
+        ::sync();
+        zipTimes.push_back(TimeZip(root + "/zip.zip", exported));
+        std::printf("round %d: zip -9 -j + sync %.3f s\n", r + 1, zipTimes.back());
+      });
   const double ratio = Median(archiveTimes) / Median(zipTimes);
-  std::printf("median: zip -9 -j %.3f s, archive %.3f s, ratio %.2f (budget %.2f): %s\n", Median(zipTimes),
-              Median(archiveTimes), ratio, kBudget, ratio <= kBudget ? "within" : "OVER");
+  std::printf(
+      "s: median (fastest .. slowest)\n  archive          %s\n  zip -9 -j + sync %s\n  ratio of medians %.2f (budget "
+      "%.2f): %s\n",
+      tw::bench::Show(tw::bench::SpreadOf(archiveTimes)).c_str(),
+      tw::bench::Show(tw::bench::SpreadOf(zipTimes)).c_str(), ratio, kBudget,
+      ratio <= kBudget ? "within" : "OVER");
   std::printf(
       "peak resident memory while archiving: %ld KB (before: %ld KB); archive %.1f MB, zip's %.1f MB\n", peak,
       before, fs::file_size(root + "/archive.zip") / 1e6, fs::file_size(root + "/zip.zip") / 1e6);
   db.Close();
   std::error_code ec;
   fs::remove_all(root, ec);
+  tw::bench::PrintMachine("end");
   return ratio <= kBudget ? 0 : 1;
 }

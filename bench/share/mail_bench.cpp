@@ -3,8 +3,14 @@
 //     building the message, the SMTP exchange with a local aiosmtpd) against smtplib sending the
 //     message the email package builds from the same files.
 //  2. Building a MIME message with 20 MB of attachments against the email package's as_bytes().
-//   bench_mail [rounds]      (the median of the rounds is reported; default 5)
+// The python side runs in one process that times a round each time it is asked, so that the rounds
+// of both sides alternate (ours, python, python, ours, ...) and neither pays for a start.
+//   bench_mail [rounds]      (medians with the fastest and slowest round; default 5)
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_kit.h"
 #include "platform/fileio.h"
 #include "share/mailmessage.h"
 #include "share/mailtransfer.h"
@@ -22,12 +29,51 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using tw::testing::RunPython;
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+// A python process that runs one round of its script for each line it reads and answers with the
+// round's milliseconds.
+class PythonRounds {
+ public:
+  PythonRounds(const std::string& script, const std::vector<std::string>& args) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) tw::bench::Die("cannot make pipes");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<std::string> all = {"/usr/bin/python3", "-c", script};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+      tw::bench::Die("no python3");
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    ask_ = ::fdopen(in[1], "w");
+    answer_ = ::fdopen(out[0], "r");
+  }
+  ~PythonRounds() {
+    std::fclose(ask_);
+    std::fclose(answer_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  double Round() {
+    std::fputs("go\n", ask_);
+    std::fflush(ask_);
+    double ms = -1;
+    if (std::fscanf(answer_, "%lf", &ms) != 1) tw::bench::Die("python gave no figure");
+    return ms;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* ask_ = nullptr;
+  std::FILE* answer_ = nullptr;
+};
 
 std::vector<std::string> MakeFiles(const std::string& folder, int count, size_t minBytes, size_t maxBytes,
                                    unsigned seed) {
@@ -45,33 +91,31 @@ std::vector<std::string> MakeFiles(const std::string& folder, int count, size_t 
   return paths;
 }
 
-// The python side: prints the median milliseconds of its rounds.
+// The python side: a round for each line read, its milliseconds printed.
 const char* const kPythonSend =
-    "import sys, time, glob, smtplib, statistics\n"
+    "import sys, time, glob, smtplib\n"
     "from email.message import EmailMessage\n"
-    "port, folder, rounds = int(sys.argv[1]), sys.argv[2], int(sys.argv[3])\n"
+    "port, folder = int(sys.argv[1]), sys.argv[2]\n"
     "files = sorted(glob.glob(folder + \"/*.mid\"))\n"
-    "times = []\n"
-    "for r in range(rounds):\n"
+    "for line in sys.stdin:\n"
     "    t = time.perf_counter()\n"
     "    m = EmailMessage()\n"
     "    m[\"From\"] = \"Name <me@x.test>\"; m[\"To\"] = \"a@x.test, b@x.test\"; m[\"Subject\"] = \"Tunes\"\n"
     "    m.set_content(\"Hi,\\nlisten.\\n\")\n"
     "    for f in files:\n"
-    "        m.add_attachment(open(f, \"rb\").read(), maintype=\"audio\", subtype=\"midi\", filename=f.split(\"/\")[-1])\n"
+    "        m.add_attachment(open(f, \"rb\").read(), maintype=\"audio\", subtype=\"midi\", "
+    "filename=f.split(\"/\")[-1])\n"
     "    s = smtplib.SMTP(\"127.0.0.1\", port)\n"
     "    s.send_message(m)\n"
     "    s.quit()\n"
-    "    times.append((time.perf_counter() - t) * 1000)\n"
-    "print(statistics.median(times))\n";
+    "    print((time.perf_counter() - t) * 1000, flush=True)\n";
 
 const char* const kPythonBuild =
-    "import sys, time, glob, statistics\n"
+    "import sys, time, glob\n"
     "from email.message import EmailMessage\n"
-    "folder, rounds = sys.argv[1], int(sys.argv[2])\n"
+    "folder = sys.argv[1]\n"
     "data = [(f.split(\"/\")[-1], open(f, \"rb\").read()) for f in sorted(glob.glob(folder + \"/*.mid\"))]\n"
-    "times = []\n"
-    "for r in range(rounds):\n"
+    "for line in sys.stdin:\n"
     "    t = time.perf_counter()\n"
     "    m = EmailMessage()\n"
     "    m[\"From\"] = \"Name <me@x.test>\"; m[\"To\"] = \"a@x.test\"; m[\"Subject\"] = \"Tunes\"\n"
@@ -79,13 +123,13 @@ const char* const kPythonBuild =
     "    for name, b in data:\n"
     "        m.add_attachment(b, maintype=\"audio\", subtype=\"midi\", filename=name)\n"
     "    m.as_bytes()\n"
-    "    times.append((time.perf_counter() - t) * 1000)\n"
-    "print(statistics.median(times))\n";
+    "    print((time.perf_counter() - t) * 1000, flush=True)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  tw::bench::PrintMachine("start");
   tw::testing::TempDir dir;
 
   // 1. The send.
@@ -109,32 +153,35 @@ int main(int argc, char** argv) {
   setup.server = server.address();
   setup.address = "me@x.test";
   setup.name = "Name";
-  std::vector<double> ours;
-  for (int r = 0; r < rounds; ++r) {
-    const auto start = Clock::now();
-    tw::PreparedMail mail;
-    std::string error;
-    tw::PrepareContext context;
-    context.tempMailDir = dir.path();
-    if (tw::PrepareMail(draft, setup, context, mail, error) != tw::PrepareResult::Ready) {
-      std::fprintf(stderr, "prepare: %s\n", error.c_str());
-      return 1;
-    }
-    std::string last;
-    tw::MailTransferUi ui;
-    ui.status = [&](const std::string& text) { last = text; };
-    tw::MailTransfer transfer(ui);
-    const tw::MailOutcome outcome = transfer.Run(setup, mail, "");
-    if (!outcome.sent || last != "Mail sent") {
-      std::fprintf(stderr, "send: %s\n", outcome.error.c_str());
-      return 1;
-    }
-    ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  const double python =
-      std::atof(RunPython(kPythonSend, {std::to_string(server.port()), dir.file("tunes"), std::to_string(rounds)}).c_str());
-  std::printf("send 200 tunes: ours %.1f ms, python smtplib %.1f ms, ratio %.2f\n", Median(ours), python,
-              Median(ours) / python);
+  tw::bench::PrintPeer(
+      "/usr/bin/python3: smtplib.SMTP(server).send_message(EmailMessage with the 200 files "
+      "attached) in one process, a round per request");
+  PythonRounds pythonSend(kPythonSend, {std::to_string(server.port()), dir.file("tunes")});
+  std::vector<double> ours, python;
+  tw::bench::AlternateRounds(
+      rounds,
+      [&](int) {
+        const auto start = Clock::now();
+        tw::PreparedMail mail;
+        std::string error;
+        tw::PrepareContext context;
+        context.tempMailDir = dir.path();
+        if (tw::PrepareMail(draft, setup, context, mail, error) != tw::PrepareResult::Ready)
+          tw::bench::Die("prepare: " + error);
+        std::string last;
+        tw::MailTransferUi ui;
+        ui.status = [&](const std::string& text) { last = text; };
+        tw::MailTransfer transfer(ui);
+        const tw::MailOutcome outcome = transfer.Run(setup, mail, "");
+        if (!outcome.sent || last != "Mail sent") tw::bench::Die("send: " + outcome.error);
+        ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      },
+      [&](int) { python.push_back(pythonSend.Round()); });
+  std::printf(
+      "send 200 tunes, %d rounds, ms:\n  ours           %s\n  python smtplib %s\n  ratio of medians %.2f\n",
+      rounds, tw::bench::Show(tw::bench::SpreadOf(ours), 1, 1).c_str(),
+      tw::bench::Show(tw::bench::SpreadOf(python), 1, 1).c_str(),
+      tw::bench::SpreadOf(ours).median / tw::bench::SpreadOf(python).median);
 
   // 2. Building a message of 20 MB of attachments.
   const auto big = MakeFiles(dir.file("big"), 40, 512 * 1024, 512 * 1024, 2);
@@ -150,16 +197,26 @@ int main(int argc, char** argv) {
     tw::ReadFileCapped(path, 1 << 20, a.data);
     message.attachments.push_back(std::move(a));
   }
-  std::vector<double> build;
+  tw::bench::PrintPeer(
+      "/usr/bin/python3: EmailMessage with the 40 files attached, as_bytes(), in one process, "
+      "a round per request");
+  PythonRounds pythonBuild(kPythonBuild, {dir.file("big")});
+  std::vector<double> build, pythonBuilds;
   size_t bytes = 0;
-  for (int r = 0; r < rounds; ++r) {
-    const auto start = Clock::now();
-    bytes = tw::BuildMailMessage(message, std::time(nullptr)).size();
-    build.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  const double pythonBuild =
-      std::atof(RunPython(kPythonBuild, {dir.file("big"), std::to_string(rounds)}).c_str());
-  std::printf("build 20 MB MIME message (%zu bytes): ours %.1f ms, python email %.1f ms, ratio %.2f\n", bytes,
-              Median(build), pythonBuild, Median(build) / pythonBuild);
+  tw::bench::AlternateRounds(
+      rounds,
+      [&](int) {
+        const auto start = Clock::now();
+        bytes = tw::BuildMailMessage(message, std::time(nullptr)).size();
+        build.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      },
+      [&](int) { pythonBuilds.push_back(pythonBuild.Round()); });
+  std::printf(
+      "build 20 MB MIME message (%zu bytes), %d rounds, ms:\n  ours           %s\n  python email   %s\n"
+      "  ratio of medians %.2f\n",
+      bytes, rounds, tw::bench::Show(tw::bench::SpreadOf(build), 1, 1).c_str(),
+      tw::bench::Show(tw::bench::SpreadOf(pythonBuilds), 1, 1).c_str(),
+      tw::bench::SpreadOf(build).median / tw::bench::SpreadOf(pythonBuilds).median);
+  tw::bench::PrintMachine("end");
   return 0;
 }

@@ -1,6 +1,8 @@
 // Counting conflicting plug-ins, as every start with "disable while open" does: 100 of the system's
-// shared libraries (10 KB to 30 MB) copied into a plug-in folder as NP<n>.so, against the shell
-// equivalent that reads their dynamic symbols with readelf. Warm cache, median of 5.
+// shared libraries (10 KB to 30 MB) copied into a plug-in folder as NP<n>.so, and 10 plug-ins that
+// claim MIDI files (NPmidi<n>.so, whose MIME descriptions are read), against the shell equivalent
+// that reads every file's dynamic symbols and the read-only strings of the plug-ins with readelf.
+// Warm cache, alternating rounds, median of 5.
 //   usage: plugin_conflict_bench [work folder]
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,16 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_kit.h"
 #include "share/pluginmanager.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 template <typename F>
 double TimeMs(F f) {
@@ -55,7 +53,11 @@ std::vector<fs::path> PickLibraries(size_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tw-plugin-bench";
+  tw::bench::PrintMachine("start");
+  // A folder of its own by default: the machine may be shared, and the folder is removed.
+  std::string made = (fs::temp_directory_path() / "tw-plugin-bench-XXXXXX").string();
+  if (argc <= 1 && !::mkdtemp(made.data())) tw::bench::Die("cannot make a work folder");
+  const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::path(made);
   fs::remove_all(work);
   const fs::path folder = work / "plugins";
   fs::create_directories(folder);
@@ -65,24 +67,38 @@ int main(int argc, char** argv) {
     fs::copy_file(libs[i], folder / ("NP" + std::to_string(i) + ".so"));
     bytes += fs::file_size(libs[i]);
   }
+  constexpr int kConflicting = 10;
+  for (int i = 0; i < kConflicting; ++i) {
+    fs::copy_file(TW_BENCH_NP_MIDI, folder / ("NPmidi" + std::to_string(i) + ".so"));
+    bytes += fs::file_size(TW_BENCH_NP_MIDI);
+  }
   ::setenv("MOZ_PLUGIN_PATH", folder.c_str(), 1);
   ::unsetenv("HOME");
   tw::PluginManagerContext ctx;
   tw::PluginManager manager(ctx);
   int conflicts = manager.CountConflictingPlugins();  // warms the cache
-  const std::string shell = "find '" + folder.string() +
-                            "' -iname 'np*.so' -exec readelf -W --dyn-syms {} + > /dev/null 2>&1";
+  if (conflicts != kConflicting) {
+    std::fprintf(stderr, "%d conflicting plug-ins found, %d expected\n", conflicts, kConflicting);
+    return 2;
+  }
+  const std::string shell =
+      "find '" + folder.string() +
+      "' -iname 'np*.so' -exec readelf -W --dyn-syms {} + > /dev/null 2>&1; readelf -W -p "
+      ".rodata '" +
+      folder.string() + "'/NPmidi*.so > /dev/null 2>&1";
+  tw::bench::PrintPeer(shell);
   std::system(shell.c_str());
   std::vector<double> ours, peer;
-  for (int run = 0; run < 5; ++run) {
-    ours.push_back(TimeMs([&] { conflicts = manager.CountConflictingPlugins(); }));
-    peer.push_back(TimeMs([&] { std::system(shell.c_str()); }));
-  }
-  std::printf("cores %ld, %zu libraries, %.1f MB, %d conflicting\n", ::sysconf(_SC_NPROCESSORS_ONLN), libs.size(),
-              bytes / 1e6, conflicts);
-  std::printf("CountConflictingPlugins  %8.1f ms (median of 5)\n", Median(ours));
-  std::printf("find + readelf --dyn-syms %8.1f ms (median of 5)\n", Median(peer));
-  std::printf("ratio %.3f (target <= 0.5)\n", Median(ours) / Median(peer));
+  tw::bench::AlternateRounds(
+      5, [&](int) { ours.push_back(TimeMs([&] { conflicts = manager.CountConflictingPlugins(); })); },
+      [&](int) { peer.push_back(TimeMs([&] { std::system(shell.c_str()); })); });
+  std::printf("%zu libraries and %d plug-ins, %.1f MB, %d conflicting; ms: median (fastest .. slowest)\n",
+              libs.size(), kConflicting, bytes / 1e6, conflicts);
+  std::printf("CountConflictingPlugins   %s\n", tw::bench::Show(tw::bench::SpreadOf(ours), 1, 1).c_str());
+  std::printf("find + readelf            %s\n", tw::bench::Show(tw::bench::SpreadOf(peer), 1, 1).c_str());
+  std::printf("ratio of medians %.3f (target <= 0.5)\n",
+              tw::bench::SpreadOf(ours).median / tw::bench::SpreadOf(peer).median);
   fs::remove_all(work);
+  tw::bench::PrintMachine("end");
   return 0;
 }

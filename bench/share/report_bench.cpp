@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_kit.h"
 #include "share/report.h"
 #include "share/ui/reportprinter.h"
 #include "store/artistname.h"
@@ -137,14 +138,13 @@ double Enscript(tw::TMyDB& db, const std::vector<std::string>& keys, bool nine, 
     }
   }
   const std::string cmd = "cd '" + folder + "' && enscript -q -B -f Helvetica9 -M A4 " + (nine ? "-r " : "") +
-                          "-o - list.txt | ps2pdf - list.pdf";
+                          "-o - list.txt | ps2pdf - list.pdf && sync list.pdf";
   if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "enscript | ps2pdf failed\n");
   return MsSince(start);
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+double Median(const std::vector<double>& v) {
+  return tw::bench::SpreadOf(v).median;
 }
 
 // The report's own addition to the peak memory, in a child process: its peak starts at the size it
@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
+  tw::bench::PrintMachine("start");
   std::string folder = argc > 1 ? argv[1] : "";
   const int32_t tunes = argc > 2 ? std::atoi(argv[2]) : 100000;
   if (folder.empty()) {
@@ -203,23 +204,33 @@ int main(int argc, char** argv) {
   const long large = ReportPeakKb(db, keys, pdf);
 
   const bool timing = argc <= 3 || std::strcmp(argv[3], "memory") != 0;
+  if (timing) {
+    tw::bench::PrintPeer(
+        std::string("enscript -q -B -f Helvetica9 -M A4 [-r] -o - list.txt | ps2pdf - list.pdf && sync list.pdf") +
+        "   (list.txt: the same rows as fixed-width text, written in the timed step)");
+  }
   for (bool nine : {false, true}) {
     if (!timing) break;
     std::vector<double> ours, theirs;
     int pages = 0;
-    for (int i = 0; i < 3; ++i) {
-      const Run r = Report(db, keys, nine, pdf);
-      ours.push_back(r.ms);
-      pages = r.pages;
-      theirs.push_back(Enscript(db, keys, nine, folder));
-    }
+    tw::bench::AlternateRounds(
+        3,
+        [&](int) {
+          const Run r = Report(db, keys, nine, pdf);
+          ours.push_back(r.ms);
+          pages = r.pages;
+        },
+        [&](int) { theirs.push_back(Enscript(db, keys, nine, folder)); });
     const double a = Median(ours), b = Median(theirs);
-    std::printf("%s, %d titles: report %.0f ms (%d pages), enscript | ps2pdf %.0f ms, ratio %.2f\n",
-                nine ? "nine columns landscape" : "four columns portrait", tunes, a, pages, b, a / b);
+    std::printf("%s, %d titles, ms: report %s (%d pages), enscript | ps2pdf %s, ratio of medians %.2f\n",
+                nine ? "nine columns landscape" : "four columns portrait", tunes,
+                tw::bench::Show(tw::bench::SpreadOf(ours), 1, 0).c_str(), pages,
+                tw::bench::Show(tw::bench::SpreadOf(theirs), 1, 0).c_str(), a / b);
   }
   std::printf("peak memory added by the report: %ld kB for %d titles, %ld kB for 1,000, difference %.1f MB\n",
               large, tunes, small, (large - small) / 1024.0);
   db.Close();
   std::filesystem::remove_all(folder);
+  tw::bench::PrintMachine("end");
   return 0;
 }

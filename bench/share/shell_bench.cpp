@@ -4,7 +4,10 @@
 //    (program starts, from the event trace): at most 0.02;
 //  - the first registration in an empty world over the same: at most 0.25;
 //  - IsDefaultMidiPlayer against `gio mime` for both types on the same worlds: the same answers, in
-//    at most 0.01 of gio's time.
+//    at most 0.01 of gio's time. The figures are of different kinds: a call in the running program
+//    against two process starts of gio, which is what a shell script would pay for the answer.
+// The cache tools that a first registration starts (and does not wait for) are counted: their cost
+// is the desktop's, outside the start's time.
 //
 //   shell_bench [--calls N] [--starts N]
 #include <signal.h>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_kit.h"
 #include "desktop_world.h"
 #include "platform/fileio.h"
 #include "program_harness.h"
@@ -32,9 +36,11 @@ double Ms(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+double Median(const std::vector<double>& v) {
+  return tw::bench::SpreadOf(v).median;
+}
+std::string Show(const std::vector<double>& v, int decimals) {
+  return tw::bench::Show(tw::bench::SpreadOf(v), 1, decimals);
 }
 
 void Die(const std::string& what) {
@@ -61,8 +67,8 @@ struct World {
   std::string icon = std::string(15535, 'p');  // the size of the program's icon
 };
 
-// Median milliseconds from the process's start to its first paint, over `starts` starts.
-double StartToFirstPaint(int starts) {
+// Milliseconds from the process's start to its first paint, of `starts` starts but the first.
+std::vector<double> StartToFirstPaint(int starts) {
   tw::testing::ProgramHarness h;
   std::vector<double> ms;
   for (int i = 0; i < starts; ++i) {
@@ -79,12 +85,13 @@ double StartToFirstPaint(int starts) {
     if (begin < 0 || paint < 0) Die("trace incomplete");
     if (i > 0) ms.push_back(static_cast<double>(paint - begin));  // the first start is a first run
   }
-  return Median(ms);
+  return ms;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  tw::bench::PrintMachine("start");
   int calls = 1000;
   int starts = 20;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -94,8 +101,13 @@ int main(int argc, char** argv) {
 
   // First registration, each in an empty world (the cache tools are started, not waited for).
   std::vector<double> first;
+  std::vector<std::string> tools;
   for (int i = 0; i < 20; ++i) {
     World world;
+    world.desktop.runTool = [&tools, start = world.desktop.runTool](const std::vector<std::string>& argv) {
+      tools.push_back(argv.at(0));
+      start(argv);
+    };
     const auto t0 = Clock::now();
     world.Register();
     world.shell.IsDefaultMidiPlayer();
@@ -159,33 +171,50 @@ int main(int argc, char** argv) {
       world.shell.AssociateExtension(".rmi", world.shell.BackupPath(".rmi"));
     }
     bool answer = false;
-    for (int i = 0; i < 200; ++i) {
-      const auto t0 = Clock::now();
-      answer = world.shell.IsDefaultMidiPlayer();
-      ours.push_back(Ms(t0));
-    }
     bool gioAnswer = false;
-    for (int i = 0; i < 5; ++i) {
-      const auto t0 = Clock::now();
-      gioAnswer = world.w.GioDefault("audio/midi") == tw::kMainEntryId &&
-                  world.w.GioDefault("audio/x-rmid") == tw::kMainEntryId;
-      gio.push_back(Ms(t0));
-    }
+    // 40 calls of ours to a gio round, in alternating order.
+    tw::bench::AlternateRounds(
+        5,
+        [&](int) {
+          for (int i = 0; i < 40; ++i) {
+            const auto t0 = Clock::now();
+            answer = world.shell.IsDefaultMidiPlayer();
+            ours.push_back(Ms(t0));
+          }
+        },
+        [&](int) {
+          const auto t0 = Clock::now();
+          gioAnswer = world.w.GioDefault("audio/midi") == tw::kMainEntryId &&
+                      world.w.GioDefault("audio/x-rmid") == tw::kMainEntryId;
+          gio.push_back(Ms(t0));
+        });
     std::printf("world %-17s IsDefaultMidiPlayer %d, gio %d\n", c.name, answer, gioAnswer);
     same = same && answer == gioAnswer;
   }
 
-  const double paint = StartToFirstPaint(starts);
+  const std::vector<double> paints = StartToFirstPaint(starts);
+  const double paint = Median(paints);
   const double steadyRatio = Median(again) / paint;
   const double firstRatio = Median(first) / paint;
   const double gioRatio = Median(ours) / Median(gio);
-  std::printf("start to first paint (median of %d starts): %.1f ms\n", starts - 1, paint);
-  std::printf("steady state, median of %d calls:  %.3f ms  ratio %.4f (budget 0.02)\n", calls, Median(again),
-              steadyRatio);
-  std::printf("first registration, median of 20:  %.3f ms  ratio %.4f (budget 0.25)\n", Median(first),
-              firstRatio);
+  std::printf("ms: median (fastest .. slowest)\n");
+  std::printf("start to first paint, %d starts:  %s\n", starts - 1, Show(paints, 1).c_str());
+  std::printf("steady state, %d calls:         %s  ratio of medians %.4f (budget 0.02)\n", calls,
+              Show(again, 3).c_str(), steadyRatio);
+  std::printf("first registration, 20:           %s  ratio of medians %.4f (budget 0.25)\n",
+              Show(first, 3).c_str(), firstRatio);
+  std::printf("  cache tools it starts, not waited for: %.1f a registration (", tools.size() / 20.0);
+  for (const char* name : {"update-desktop-database", "update-mime-database"}) {
+    std::printf("%s %ld; ", name, static_cast<long>(std::count(tools.begin(), tools.end(), name)));
+  }
+  std::printf("in all %zu)\n", tools.size());
+  tw::bench::PrintPeer("gio mime audio/midi; gio mime audio/x-rmid");
+  std::printf("IsDefaultMidiPlayer, %zu calls:    %s\n", ours.size(), Show(ours, 4).c_str());
+  std::printf("gio mime, both types, %zu rounds:  %s\n", gio.size(), Show(gio, 1).c_str());
   std::printf(
-      "IsDefaultMidiPlayer %.4f ms, gio mime (both types) %.1f ms: ratio %.5f (budget 0.01), answers %s\n",
-      Median(ours), Median(gio), gioRatio, same ? "the same" : "DIFFER");
+      "  ratio of medians %.5f (budget 0.01), answers %s; a call in the program against two process "
+      "starts of gio\n",
+      gioRatio, same ? "the same" : "DIFFER");
+  tw::bench::PrintMachine("end");
   return steadyRatio <= 0.02 && firstRatio <= 0.25 && gioRatio <= 0.01 && same ? 0 : 1;
 }

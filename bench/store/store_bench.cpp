@@ -2,8 +2,11 @@
 // log scale), 30% of the slots deleted, records with field lengths as real libraries have them.
 //   bench_store [folder] [tunes]
 // Figures: Open (with both indexes) and its peak memory against the record file's size; 10,000
-// FindByOrigin calls; Pack against `cp` of "Music.dax" in the same run (each round packs a fresh
-// copy). The folder is removed at the end. The page cache is warm for every measurement.
+// FindByOrigin calls; Pack against what it does by other means, in alternating rounds: copying
+// "Music.dax" with `cp`, flushing the copy with `sync` and removing the old file with `rm` (the pack
+// copies the live blobs, flushes them and renames the new files over the old ones, which releases
+// them). Each round packs a fresh copy. The folder is removed at the end. The page cache is warm
+// for every measurement.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,12 +25,17 @@
 #include <string>
 #include <vector>
 
+#include "bench_kit.h"
 #include "store/records.h"
 #include "store/tmydb.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The pack copies only the live blobs, then does what the peer does (a flush, the old file
+// released) plus the new record file and the renames: no slower than the peer.
+constexpr double kPackTarget = 1.0;
 
 double MsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -181,77 +189,106 @@ OpenFigures MeasureInChild(const std::string& folder, const Generated& g) {
   return f;
 }
 
+// Pack against cp + sync + rm of the data file, in alternating rounds; each round packs a fresh copy.
+double PackRatio(const std::string& folder) {
+  const std::string work = folder + "/round";
+  const std::string peer = "cp old.dax new.dax && sync new.dax && rm old.dax";
+  tw::bench::PrintPeer(peer + "   (old.dax: a copy of Music.dax)");
+  std::vector<double> packMs, peerMs;
+  tw::bench::AlternateRounds(
+      3,
+      [&](int r) {
+        std::filesystem::create_directories(work);
+        std::filesystem::copy_file(folder + "/Music.dex", work + "/Music.dex");
+        std::filesystem::copy_file(folder + "/Music.dax", work + "/Music.dax");
+        ::sync();
+        tw::TMyDB db;
+        db.Open(work + "/Music");
+        int32_t deleted = 0;
+        int32_t kept = 0;
+        std::vector<double> phaseMs;
+        auto start = Clock::now();
+        db.PackProbe = [&](tw::PackPoint) { phaseMs.push_back(MsSince(start)); };
+        start = Clock::now();
+        db.Pack(deleted, kept);
+        packMs.push_back(MsSince(start));
+        // Created, copied, synced, renamed, renamed; the rest is the release of the old files.
+        std::printf("round %d: pack %7.1f ms", r + 1, packMs.back());
+        if (phaseMs.size() == 5) {
+          std::printf(
+              ": copy %.0f ms, final sync %.0f ms, renames %.0f ms, release of old files %.0f ms"
+              " (%d kept, %d dropped)",
+              phaseMs[1] - phaseMs[0], phaseMs[2] - phaseMs[1], phaseMs[4] - phaseMs[2],
+              packMs.back() - phaseMs[4], kept, deleted);
+        }
+        std::printf("\n");
+        db.Close();
+        std::filesystem::remove_all(work);
+        ::sync();
+      },
+      [&](int r) {
+        std::filesystem::create_directories(work);
+        std::filesystem::copy_file(folder + "/Music.dax", work + "/old.dax");
+        ::sync();
+        const tw::bench::Cost c = tw::bench::RunShell("cd '" + work + "' && " + peer);
+        peerMs.push_back(c.wallS * 1000);
+        std::printf("round %d: cp + sync + rm %7.1f ms\n", r + 1, peerMs.back());
+        std::filesystem::remove_all(work);
+        ::sync();
+      });
+  const tw::bench::Spread pack = tw::bench::SpreadOf(packMs);
+  const tw::bench::Spread other = tw::bench::SpreadOf(peerMs);
+  const double packRatio = pack.median / other.median;
+  std::printf("pack:          %s ms\ncp + sync + rm: %s ms\n", tw::bench::Show(pack, 1, 1).c_str(),
+              tw::bench::Show(other, 1, 1).c_str());
+  std::printf("pack ratio of medians %.2f (target <= %.2f)\n", packRatio, kPackTarget);
+
+  return packRatio;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string folder = argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "tw-bench-store").string();
+  // A folder of its own by default: the machine may be shared, and the folder is removed.
+  std::string folder =
+      argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "tw-bench-store-XXXXXX").string();
+  if (argc <= 1 && !::mkdtemp(folder.data())) tw::bench::Die("cannot make a work folder");
   const int32_t tunes = argc > 2 ? std::atoi(argv[2]) : 100000;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
 
+  tw::bench::PrintMachine("start");
   std::printf("generating %d tunes in %s ...\n", tunes, folder.c_str());
   const Generated g = Generate(folder, tunes);
   ::sync();
   std::printf("Music.dex %.1f MB, Music.dax %.1f MB, %zu live, %zu deleted\n", g.dexBytes / 1e6, g.daxBytes / 1e6,
               g.liveKeys.size(), g.deletedKeys.size());
 
-  // The best of five runs; the first warms the cache.
-  OpenFigures best;
-  best.ms = 1e9;
+  // Five runs after one that warms the cache.
+  MeasureInChild(folder, g);
+  std::vector<double> openMs, peakKb, lookupsMs;
+  int found = 0;
   for (int run = 0; run < 5; ++run) {
     const OpenFigures f = MeasureInChild(folder, g);
-    if (f.ms < best.ms) best = f;
+    openMs.push_back(f.ms);
+    peakKb.push_back(f.peakKb);
+    lookupsMs.push_back(f.lookupsMs);
+    found = f.found;
   }
-  const double memoryRatio = best.peakKb * 1024.0 / static_cast<double>(g.dexBytes);
-  std::printf("open:            %8.1f ms  (target < 150 ms)\n", best.ms);
-  std::printf("open memory:     %8.1f MB  = %.2f x record file (target <= 1.5)\n", best.peakKb / 1024.0,
-              memoryRatio);
-  std::printf("10000 lookups:   %8.2f ms  (%d found; target < 20 ms)\n", best.lookupsMs, best.found);
+  const tw::bench::Spread open = tw::bench::SpreadOf(openMs);
+  const tw::bench::Spread lookups = tw::bench::SpreadOf(lookupsMs);
+  const double memoryRatio = tw::bench::SpreadOf(peakKb).median * 1024.0 / static_cast<double>(g.dexBytes);
+  std::printf("open:          %s ms (target < 150 ms)\n", tw::bench::Show(open, 1, 1).c_str());
+  std::printf("open memory:   %s MB = %.2f x record file (target <= 1.5)\n",
+              tw::bench::Show(tw::bench::SpreadOf(peakKb), 1 / 1024.0, 1).c_str(), memoryRatio);
+  std::printf("10000 lookups: %s ms (%d found; target < 20 ms)\n", tw::bench::Show(lookups, 1, 2).c_str(),
+              found);
 
-  // Each round copies the store with cp (the data file's copy is timed) and packs the copy. The
-  // machine is shared, so the median round counts.
-  std::vector<double> ratios;
-  for (int round = 0; round < 3; ++round) {
-    const std::string work = folder + "/round";
-    std::filesystem::create_directories(work);
-    std::filesystem::copy_file(folder + "/Music.dex", work + "/Music.dex");
-    ::sync();
-    auto start = Clock::now();
-    const std::string cp = "cp '" + folder + "/Music.dax' '" + work + "/Music.dax'";
-    if (std::system(cp.c_str()) != 0) return 2;
-    const double cpMs = MsSince(start);
-    start = Clock::now();
-    ::sync();
-    const double syncMs = MsSince(start);
-
-    tw::TMyDB db;
-    db.Open(work + "/Music");
-    int32_t deleted = 0;
-    int32_t kept = 0;
-    std::vector<double> phaseMs;
-    db.PackProbe = [&](tw::PackPoint) { phaseMs.push_back(MsSince(start)); };
-    start = Clock::now();
-    db.Pack(deleted, kept);
-    const double packMs = MsSince(start);
-    ratios.push_back(packMs / cpMs);
-    std::printf("round %d: cp Music.dax %7.1f ms (then sync %7.1f ms), pack %7.1f ms = %.2f x cp, %.2f x cp + sync\n",
-                round + 1, cpMs, syncMs, packMs, packMs / cpMs, packMs / (cpMs + syncMs));
-    // Created, copied, synced, renamed, renamed; the rest is the release of the old files.
-    if (phaseMs.size() == 5) {
-      std::printf("         pack: copy %.0f ms, final sync %.0f ms, renames %.0f ms, release of old files %.0f ms"
-                  " (%d kept, %d dropped)\n",
-                  phaseMs[1] - phaseMs[0], phaseMs[2] - phaseMs[1], phaseMs[4] - phaseMs[2], packMs - phaseMs[4],
-                  kept, deleted);
-    }
-    std::filesystem::remove_all(work);
-    ::sync();
-  }
-  std::sort(ratios.begin(), ratios.end());
-  const double packRatio = ratios[ratios.size() / 2];
-  std::printf("pack:            %8.2f x cp, median of %zu rounds (target <= 2)\n", packRatio, ratios.size());
+  const double packRatio = PackRatio(folder);
 
   std::filesystem::remove_all(folder);
-  const bool ok = best.ms < 150 && memoryRatio <= 1.5 && best.lookupsMs < 20 && packRatio <= 2;
+  const bool ok = open.median < 150 && memoryRatio <= 1.5 && lookups.median < 20 && packRatio <= kPackTarget;
   std::printf("%s\n", ok ? "all targets met" : "TARGET MISSED");
+  tw::bench::PrintMachine("end");
   return ok ? 0 : 1;
 }
