@@ -2,7 +2,8 @@
 // generated library of 100,000 tunes in 60 categories and 300 albums of 40 tracks, against an empty
 // library, in the same run. Budget: at most 0.5 s and 120 MB more than the empty library.
 //
-//   startup_bench [--tunes N] [--rounds N] [--soundfont FILE] [--write FOLDER]
+//   startup_bench [--tunes N] [--rounds N] [--soundfont FILE] [--program FILE] [--write FOLDER]
+// --program times another build of the program (two builds compared in turns on a busy machine);
 // --write only writes the library into FOLDER (for profiling by hand).
 //
 // Both sides load the same SoundFont (the test bank from Debian unless --soundfont names another):
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +43,7 @@ long ResidentKb(pid_t pid) {
   return -1;
 }
 
-// The resident size once it has stopped moving: ten readings a second apart by 100 ms that stay
+// The resident size once it has stopped moving: ten readings 100 ms apart (a second) that stay
 // within 512 KB of each other. A process that never settles within a minute gives its last reading
 // (and says so).
 long SettledResidentKb(pid_t pid) {
@@ -62,6 +64,28 @@ long SettledResidentKb(pid_t pid) {
   return last.empty() ? -1 : last.back();
 }
 
+// Processor time (user and system) of the program's main thread so far. On a busy machine the
+// wall-clock figure measures the scheduler as much as the program; this one much less.
+long MainThreadCpuMs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  // The fields after the command name, which is in parentheses and may hold blanks.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  long user = 0, system = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) user = std::atol(field.c_str());
+    if (i == 15) {
+      system = std::atol(field.c_str());
+      break;
+    }
+  }
+  return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
 std::string LoadAverage() {
   std::ifstream in("/proc/loadavg");
   std::string one, five, fifteen;
@@ -71,6 +95,7 @@ std::string LoadAverage() {
 
 struct Figure {
   long long ms = 0;
+  long mainCpuMs = 0;
   long rssKb = 0;
 };
 
@@ -78,6 +103,7 @@ struct Options {
   int tunes = 100000;
   int rounds = 5;
   std::string soundFont = kTestSoundFont;
+  std::string program = ProgramHarness::ProgramPath();
 };
 
 void WriteSetup(const std::string& folder) {
@@ -95,6 +121,7 @@ Figure StartOnce(int tunes, const Options& options) {
   }
   WriteSetup(h.home + "/");
   h.SetEnv("TUNEWRIGHT_SOUNDFONT", options.soundFont);
+  h.program = options.program;
   Figure f;
   const long long t0 = WallMs();
   const pid_t pid = h.Start({});
@@ -103,6 +130,7 @@ Figure StartOnce(int tunes, const Options& options) {
     std::exit(1);
   }
   f.ms = h.Events("startup-done").at(0).ms - t0;
+  f.mainCpuMs = MainThreadCpuMs(pid);
   f.rssKb = SettledResidentKb(pid);
   h.Signal(pid, SIGKILL);  // the pack at the end is not part of the figure
   h.Wait(pid);
@@ -124,6 +152,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--tunes")) options.tunes = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--rounds")) options.rounds = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--soundfont")) options.soundFont = argv[i + 1];
+    if (!std::strcmp(argv[i], "--program")) options.program = argv[i + 1];
     if (!std::strcmp(argv[i], "--write")) {
       const std::string folder = std::string(argv[i + 1]) + "/";
       tw::ForceDirectories(folder);
@@ -140,11 +169,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf("program: TUNEWRIGHT_SOUNDFONT=%s %s, empty library against %d tunes\n",
-              options.soundFont.c_str(), ProgramHarness::ProgramPath().c_str(), options.tunes);
+              options.soundFont.c_str(), options.program.c_str(), options.tunes);
   std::printf("cores %ld, load average at start %s\n", sysconf(_SC_NPROCESSORS_ONLN), LoadAverage().c_str());
   StartOnce(0, options);  // warms the page cache and the dynamic loader for both sides; not counted
   std::vector<long long> emptyMs, largeMs;
-  std::vector<long> emptyKb, largeKb;
+  std::vector<long> emptyKb, largeKb, emptyCpu, largeCpu;
   for (int r = 0; r < options.rounds; ++r) {
     Figure e, l;
     if (r % 2 == 0) {
@@ -158,14 +187,20 @@ int main(int argc, char** argv) {
     largeMs.push_back(l.ms);
     emptyKb.push_back(e.rssKb);
     largeKb.push_back(l.rssKb);
-    std::printf("round %d (%s first): empty %lld ms %ld MB, large %lld ms %ld MB, +%lld ms\n", r + 1,
-                r % 2 == 0 ? "empty" : "large", e.ms, e.rssKb / 1024, l.ms, l.rssKb / 1024, l.ms - e.ms);
+    emptyCpu.push_back(e.mainCpuMs);
+    largeCpu.push_back(l.mainCpuMs);
+    std::printf("round %d (%s first): empty %lld ms (main thread %ld ms CPU) %ld MB, large %lld ms (%ld ms CPU) %ld MB,"
+                " +%lld ms\n",
+                r + 1, r % 2 == 0 ? "empty" : "large", e.ms, e.mainCpuMs, e.rssKb / 1024, l.ms, l.mainCpuMs,
+                l.rssKb / 1024, l.ms - e.ms);
     std::fflush(stdout);
   }
   const long long e = Median(emptyMs), l = Median(largeMs);
   const long ekb = Median(emptyKb), lkb = Median(largeKb);
   std::printf("start-up to startup-done, median of %d: empty %lld ms, %d tunes %lld ms (+%lld ms, ratio %.2f)\n",
               options.rounds, e, options.tunes, l, l - e, static_cast<double>(l) / std::max<long long>(1, e));
+  std::printf("main thread's processor time by startup-done, median: empty %ld ms, %d tunes %ld ms (+%ld ms)\n",
+              Median(emptyCpu), options.tunes, Median(largeCpu), Median(largeCpu) - Median(emptyCpu));
   std::printf("resident memory once settled, median: empty %ld MB, %d tunes %ld MB (+%ld MB)\n", ekb / 1024,
               options.tunes, lkb / 1024, (lkb - ekb) / 1024);
   std::printf("load average at end %s\n", LoadAverage().c_str());
