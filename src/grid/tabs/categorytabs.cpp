@@ -47,8 +47,9 @@ QLabel* MakeStatisticsPanel(const QString& text, QWidget* parent) {
 // of every row and a sort per category at start-up.
 class TCategoryTabs::LazyGrid : public ICategoryGrid {
  public:
-  LazyGrid(TMyStringGrid& grid, const TMyStringGrid& mainGrid, IProgressBar* bar)
-      : grid_(grid), main_(mainGrid), live_(grid, bar) {}
+  // beforeFill: runs once, as the rows are first copied (the tab makes its grid's window then).
+  LazyGrid(TMyStringGrid& grid, const TMyStringGrid& mainGrid, IProgressBar* bar, std::function<void()> beforeFill)
+      : grid_(grid), main_(mainGrid), live_(grid, bar), beforeFill_(std::move(beforeFill)) {}
 
   void Fill();
 
@@ -144,6 +145,7 @@ class TCategoryTabs::LazyGrid : public ICategoryGrid {
   TMyStringGrid& grid_;
   const TMyStringGrid& main_;
   TuneGridAdapter live_;
+  std::function<void()> beforeFill_;
   std::vector<Pending> pending_;
   int depth_ = 0;
   bool filled_ = false;
@@ -152,6 +154,7 @@ class TCategoryTabs::LazyGrid : public ICategoryGrid {
 void TCategoryTabs::LazyGrid::Fill() {
   if (filled_) return;
   filled_ = true;
+  if (beforeFill_) beforeFill_();
   std::unordered_set<int32_t> keys, fit;
   keys.reserve(pending_.size());
   for (const auto& p : pending_) {
@@ -228,7 +231,9 @@ ICategoryGrid* TCategoryTabs::AddCategoryTab(int32_t key, const std::string& cap
   grid.OnKeyPress = mainGrid_.OnKeyPress;
   grid.OnMouseUp = mainGrid_.OnMouseUp;
   grid.OnStartDrag = mainGrid_.OnStartDrag;
-  tab->adapter = std::make_unique<LazyGrid>(grid, mainGrid_, bar_);
+  // The grid's window is made with its rows, when the tab is first shown or its grid is asked for:
+  // a library of many categories opens without a window per category that nobody looks at yet.
+  tab->adapter = std::make_unique<LazyGrid>(grid, mainGrid_, bar_, [this, t = tab.get()] { MakeGridWidget(*t); });
 
   tab->page = new QWidget();
   auto* layout = new QVBoxLayout(tab->page);
@@ -236,19 +241,24 @@ ICategoryGrid* TCategoryTabs::AddCategoryTab(int32_t key, const std::string& cap
   layout->setSpacing(0);
   tab->panel = MakeStatisticsPanel(QString::fromLatin1(kInitialCategoryPanelText), tab->page);
   layout->addWidget(tab->panel);
-  if (factory_) tab->gridWidget = factory_(grid, tab->page);
-  if (tab->gridWidget) {
-    if (mainGridWidget_) {
-      tab->gridWidget->setToolTip(mainGridWidget_->toolTip());
-      tab->gridWidget->setStatusTip(mainGridWidget_->statusTip());
-    }
-    layout->addWidget(tab->gridWidget, 1);
-  }
   const int index = pages_->addTab(tab->page, Q(caption));
   pages_->setTabToolTip(index, Q(hint));
   ICategoryGrid* adapter = tab->adapter.get();
   tabs_.push_back(std::move(tab));
   return adapter;
+}
+
+void TCategoryTabs::MakeGridWidget(Tab& tab) {
+  if (tab.gridWidget || !factory_ || !tab.page) return;
+  tab.gridWidget = factory_(*tab.grid, tab.page);
+  if (!tab.gridWidget) return;
+  if (mainGridWidget_) {
+    tab.gridWidget->setToolTip(mainGridWidget_->toolTip());
+    tab.gridWidget->setStatusTip(mainGridWidget_->statusTip());
+  }
+  if (auto* layout = qobject_cast<QVBoxLayout*>(tab.page->layout())) layout->addWidget(tab.gridWidget, 1);
+  // A page on screen shows its new window now, not at the next turn of the event loop.
+  if (tab.page->isVisible()) tab.gridWidget->show();
 }
 
 void TCategoryTabs::RemoveCategoryTab(int32_t key) {
@@ -310,6 +320,7 @@ TMyStringGrid& TCategoryTabs::ActiveGrid() {
 
 void TCategoryTabs::FocusActiveGrid() {
   Tab* tab = Find(ActiveCategoryKey());
+  if (tab) tab->adapter->Fill();  // the shown tab has its window; this only makes sure
   QWidget* widget = tab ? tab->gridWidget : mainGridWidget_;
   // A hidden grid cannot take the focus; that is no error.
   if (widget && widget->isVisible()) widget->setFocus();

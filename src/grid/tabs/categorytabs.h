@@ -58,6 +58,7 @@ class TCategoryTabs : public QObject, public ICategoryView {
   class LazyGrid;
   struct Tab;
   Tab* Find(int32_t key) const;
+  void MakeGridWidget(Tab& tab);
 
   QTabWidget* pages_;
   QLabel* mainPanel_;

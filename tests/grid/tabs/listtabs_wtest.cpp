@@ -190,6 +190,47 @@ class ListTabsTest : public QObject {
     QCOMPARE(grid->RowCount(), 5);
   }
 
+  // Many categories open without a window each: a grid's window is made once, with its rows, when
+  // its tab is first shown or its window is asked for, and takes the all-tunes grid's hints.
+  void categoryGridWindowIsMadeWhenFirstNeeded() {
+    TempDir dir;
+    QTabWidget pages;
+    pages.addTab(new QWidget, QStringLiteral("ALL CATEGORIES"));
+    QLabel mainPanel;
+    TMyStringGrid mainGrid;
+    QWidget mainWindow;
+    mainWindow.setToolTip(QStringLiteral("hint"));
+    std::vector<const TMyStringGrid*> made;
+    const auto factory = [&made](TMyStringGrid& grid, QWidget* parent) -> QWidget* {
+      made.push_back(&grid);
+      return new QWidget(parent);
+    };
+    TCategoryTabs tabs(&pages, &mainPanel, mainGrid, &mainWindow, factory, nullptr);
+    TCatList cats(dir.slash());
+    cats.SetView(&tabs);
+    QVERIFY(cats.Load("Categories"));
+    const int32_t jazz = cats.AddCategory("Jazz");
+    const int32_t rock = cats.AddCategory("Rock");
+    cats.BeginUpdateAll();
+    cats.EndUpdateAll();
+    pages.resize(400, 300);
+    pages.show();
+    QVERIFY(made.empty());
+
+    pages.setCurrentIndex(tabs.PageIndexOfKey(jazz));
+    QCOMPARE(made, (std::vector<const TMyStringGrid*>{tabs.GridOfKey(jazz)}));
+    QWidget* shown = tabs.GridWidgetOfKey(jazz);
+    QVERIFY(shown != nullptr);
+    QCOMPARE(shown->parentWidget(), pages.currentWidget());
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->toolTip(), QStringLiteral("hint"));
+
+    QVERIFY(tabs.GridWidgetOfKey(rock) != nullptr);  // asked for while its tab is hidden
+    pages.setCurrentIndex(tabs.PageIndexOfKey(rock));
+    pages.setCurrentIndex(tabs.PageIndexOfKey(jazz));
+    QCOMPARE(made.size(), size_t{2});
+  }
+
   void categoryPanelFollowsTheLocale() {
     TempDir dir;
     CategorySide side(dir.slash());
