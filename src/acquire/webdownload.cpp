@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "acquire/pendingimports.h"
 #include "platform/fileio.h"
 #include "platform/net/httpclient.h"
 #include "platform/text.h"
@@ -111,64 +112,42 @@ WebDownloader::WebDownloader(HttpClient& client, std::string tempTrashDir, std::
     : client_(client), tempTrashDir_(std::move(tempTrashDir)), stop_(std::move(stop)), capBytes_(capBytes) {}
 
 int WebDownloader::RunDownloadQueue(IDownloadHost& host) {
-  // Each import waits for the disk once for all of its tunes; waiting once for each tune was most of
-  // a run's time.
-  using Clock = std::chrono::steady_clock;
   int rows = 0;
   client_.shouldCancel = stop_;
-  std::vector<FetchedTune> batch;
-  Clock::time_point opened;
+  LockedHost locked(host);
+  PendingImports pending(locked, groupFiles, groupTime);
   try {
     QueueRow row;
-    while (!Stopped() && host.TakeNext(row)) {
-      const bool fetchedBefore = std::any_of(batch.begin(), batch.end(),
-                                             [&](const FetchedTune& t) { return t.row.link == row.link; });
-      if (fetchedBefore) {
-        // Dropped again while its first copy waited: that copy's import tells whether it is stored.
-        ImportFetched(host, batch);
-        if (host.ReportIfStored(row)) continue;
+    while (!Stopped() && locked.TakeNext(row)) {
+      if (pending.Fetched(row.link)) {
+        // Dropped again after its first copy was fetched: once that copy's import has returned, the
+        // store tells whether it is a duplicate.
+        pending.Flush();
+        if (locked.ReportIfStored(row)) continue;
       }
       ++rows;
-      if (batch.empty()) opened = Clock::now();
       std::string file;
       std::string failure;
       bool boxed = false;
-      if (!FetchEntry(host, row, batch.size(), file, failure, boxed)) {
+      const size_t index = pending.FreeIndex();
+      if (!FetchEntry(locked, row, index, file, failure, boxed)) {
         // The rows of the entries before it come first. A stop the user or the shut-down asked for
         // needs no box; the row keeps the message.
-        ImportFetched(host, batch);
-        if (boxed && !Stopped()) host.TransferFailed(failure);
-        host.EntryDone(row, failure);
+        pending.Flush();
+        if (boxed && !Stopped()) locked.TransferFailed(failure);
+        locked.EntryDone(row, failure);
         continue;
       }
-      batch.push_back({row, file});
-      if (batch.size() >= groupFiles || Clock::now() - opened >= groupTime) ImportFetched(host, batch);
+      pending.Add({row, file, index});
     }
-    ImportFetched(host, batch);
+    pending.Flush();
   } catch (...) {
     client_.shouldCancel = nullptr;
-    for (const FetchedTune& t : batch) std::remove(t.fileName.c_str());
+    pending.Discard();
     throw;
   }
   client_.shouldCancel = nullptr;
   return rows;
-}
-
-void WebDownloader::ImportFetched(IDownloadHost& host, std::vector<FetchedTune>& batch) {
-  if (batch.empty()) return;
-  std::vector<FetchedTune> tunes;
-  tunes.swap(batch);
-  std::vector<std::string> results;
-  try {
-    results = host.AddDownloadedTunes(tunes);
-  } catch (...) {
-    for (const FetchedTune& t : tunes) std::remove(t.fileName.c_str());
-    throw;
-  }
-  // Removed now, so that the next import's renames do not wait for the file system to flush them.
-  for (const FetchedTune& t : tunes) std::remove(t.fileName.c_str());
-  results.resize(tunes.size());
-  for (size_t i = 0; i < tunes.size(); ++i) host.EntryDone(tunes[i].row, results[i]);
 }
 
 bool WebDownloader::FetchEntry(IDownloadHost& host, const QueueRow& row, size_t index, std::string& fileName,

@@ -69,6 +69,7 @@ bool TakeNextQueued(IQueueRows& rows, const std::function<bool(const std::string
 struct FetchedTune {
   QueueRow row;
   std::string fileName;
+  size_t index = 0;  // of its temporary file (DownloadFileName)
 };
 
 // What the import is asked for a fetched file: the queued link is its origin (also after a redirect),
@@ -108,14 +109,15 @@ class WebDownloader {
                 uint64_t capBytes = kMaxDownloadBytes);
 
   // Works the queue until no complete row is left or a stop; the number of entries fetched or tried
-  // (duplicates not counted). The fetched files are imported together, up to groupFiles of them or
-  // what groupTime of transfers gathers, and before a failed entry's row; an entry's result row
-  // is written once its import has returned, so an "OK" row is a tune on disk. A stop ends the
-  // transfer under way; what was fetched before it is still imported.
+  // (duplicates not counted). The fetched files are imported together: up to groupFiles of them,
+  // those that end within groupTime of the first, while the next transfers go on; and before a
+  // failed entry's row. An entry's result row is written once its import has returned, so an "OK"
+  // row is a tune on disk. A stop ends the transfer under way; what was fetched before it is still
+  // imported.
   int RunDownloadQueue(IDownloadHost& host);
 
-  // The most files of one import, and the longest the transfers of one import may gather them: what
-  // one of the store's groups takes.
+  // The most files of one import, and the longest a fetched file waits for others to join its
+  // import: what one of the store's groups takes.
   size_t groupFiles = kImportGroupSize;
   std::chrono::milliseconds groupTime{kImportGroupMs};
 
@@ -124,9 +126,6 @@ class WebDownloader {
   // and boxed when the failure is one the error box tells.
   bool FetchEntry(IDownloadHost& host, const QueueRow& row, size_t index, std::string& fileName,
                   std::string& failure, bool& boxed);
-  // Imports the fetched files, writes their result rows and removes the files; the batch is empty
-  // afterwards.
-  void ImportFetched(IDownloadHost& host, std::vector<FetchedTune>& batch);
   bool Stopped() const { return stop_ && stop_(); }
 
   HttpClient& client_;

@@ -4,6 +4,8 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 
 #include "platform/net/httpclient.h"
 #include "platform/text.h"
@@ -73,22 +75,91 @@ const char* AttributeOf(const GumboElement& e, const char* name) {
   return a ? a->value : nullptr;
 }
 
-void Walk(const GumboNode* node, std::string& base, std::vector<std::string>& hrefs, bool& baseSet) {
-  if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return;
-  const GumboElement& e = node->v.element;
-  if (e.tag == GUMBO_TAG_BASE && !baseSet) {
-    if (const char* href = AttributeOf(e, "href")) {
-      baseSet = true;
-      base = href;
+// The base and the links of the tree, depth first in document order; a stack of its own, so that no
+// page can use up the thread's stack.
+void Walk(const GumboNode* root, std::string& base, std::vector<std::string>& hrefs, bool& baseSet) {
+  std::vector<const GumboNode*> stack{root};
+  while (!stack.empty()) {
+    const GumboNode* node = stack.back();
+    stack.pop_back();
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
+    const GumboElement& e = node->v.element;
+    if (e.tag == GUMBO_TAG_BASE && !baseSet) {
+      if (const char* href = AttributeOf(e, "href")) {
+        baseSet = true;
+        base = href;
+      }
+    } else if (e.tag == GUMBO_TAG_A || e.tag == GUMBO_TAG_AREA) {
+      if (const char* href = AttributeOf(e, "href")) hrefs.emplace_back(href);
     }
-  } else if (e.tag == GUMBO_TAG_A || e.tag == GUMBO_TAG_AREA) {
-    if (const char* href = AttributeOf(e, "href")) hrefs.emplace_back(href);
+    for (unsigned i = e.children.length; i > 0; --i) stack.push_back(static_cast<const GumboNode*>(e.children.data[i - 1]));
   }
-  for (unsigned i = 0; i < e.children.length; ++i)
-    Walk(static_cast<const GumboNode*>(e.children.data[i]), base, hrefs, baseSet);
 }
 
+// Elements without an end tag, and those the next of their kind or their parent's end closes: neither
+// makes a page deeper.
+bool AddsNoDepth(std::string_view name) {
+  static const std::set<std::string_view> names{
+      "area", "base", "basefont", "bgsound", "br",       "col",    "colgroup", "dd",    "dt",   "embed",
+      "frame", "hr",  "img",      "input",   "keygen",   "li",     "link",     "meta",  "option", "optgroup",
+      "p",    "param", "rb",      "rp",      "rt",       "rtc",    "source",   "tbody", "td",   "tfoot",
+      "th",   "thead", "tr",      "track",   "wbr"};
+  return names.count(name) > 0;
+}
+
+// Elements whose content is text up to their end tag.
+bool HoldsRawText(std::string_view name) {
+  return name == "script" || name == "style" || name == "textarea" || name == "title" || name == "xmp" ||
+         name == "noembed" || name == "noframes";
+}
+
+bool IsTagNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
 }  // namespace
+
+std::string PageShapeProblem(std::string_view html) {
+  const std::string page = AsciiLowerCopy(html);
+  int depth = 0;
+  int foreignAt = -1;  // the depth of an open <svg> or <math>, inside which "/>" ends an element
+  uint64_t work = 0;
+  for (size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at)) {
+    if (page.compare(at, 4, "<!--") == 0) {
+      at = page.find("-->", at + 4);
+      if (at == std::string::npos) break;
+      continue;
+    }
+    size_t from = at + 1;
+    const bool closing = from < page.size() && page[from] == '/';
+    if (closing) ++from;
+    size_t to = from;
+    while (to < page.size() && IsTagNameChar(page[to])) ++to;
+    const size_t end = page.find('>', to);
+    if (to == from || end == std::string::npos) {
+      ++at;  // no tag: "<!doctype", "a < b", or a tag the page never ends
+      continue;
+    }
+    const std::string_view name = std::string_view(page).substr(from, to - from);
+    at = end + 1;
+    if (closing) {
+      if (!AddsNoDepth(name) && depth > 0) --depth;
+      if (depth <= foreignAt) foreignAt = -1;
+      continue;
+    }
+    work += static_cast<uint64_t>(depth) + 1;
+    if (work > kMaxPageWork) return "The page is too large and too deeply nested to be shown.";
+    if (HoldsRawText(name)) {
+      at = page.find("</" + std::string(name), at);
+      if (at == std::string::npos) break;
+      continue;
+    }
+    // "<div/>" opens a div: the slash counts only in SVG and MathML.
+    if ((foreignAt >= 0 && page[end - 1] == '/') || AddsNoDepth(name)) continue;
+    if (foreignAt < 0 && (name == "svg" || name == "math")) foreignAt = depth;
+    if (++depth > kMaxPageDepth)
+      return "The page nests its elements more than " + std::to_string(kMaxPageDepth) + " deep and cannot be shown.";
+  }
+  return {};
+}
 
 std::string CompleteTypedAddress(std::string_view typed) {
   const std::string s = Trim(typed);
@@ -146,6 +217,8 @@ std::string DecodePageText(std::string_view body, std::string_view contentType) 
 }
 
 std::vector<std::string> ExtractPageLinks(std::string_view html, std::string_view pageUrl) {
+  // The parser's work and its own recursion grow with the nesting: such a page is refused first.
+  if (const std::string problem = PageShapeProblem(html); !problem.empty()) throw PageRefused(problem);
   GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
   std::string base;
   std::vector<std::string> hrefs;

@@ -2,7 +2,9 @@
 // What the web window learns from addresses and pages: the address box's completion, which links
 // name MIDI files or ZIP archives, their titles and types, a page's text and its links, and the list
 // of links found so far (each listed once, whatever its letter case).
+#include <cstdint>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +31,24 @@ std::string DecodePageText(std::string_view body, std::string_view contentType);
 // The charset parameter of a Content-Type value, lower-cased; empty when none.
 std::string CharsetOf(std::string_view contentType);
 
+// A page the program does not take apart: nested too deeply, or with too much work for the parser.
+class PageRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// How deep a page's elements may nest, and how much parsing work (each tag weighed by the depth it
+// stands at) it may ask for. Ordinary pages stay far below both.
+inline constexpr int kMaxPageDepth = 1000;
+inline constexpr uint64_t kMaxPageWork = uint64_t{64} * 1024 * 1024;
+// Empty for a page within both limits, else the message that refuses it. A quick scan of the tags:
+// comments and the text of scripts and styles are skipped; void elements and those a sibling
+// closes by itself (p, li, td, ...) do not count.
+std::string PageShapeProblem(std::string_view html);
+
 // The href of every <a> and <area> of the page, in document order, made absolute against the first
 // <base href> (itself resolved against pageUrl) or pageUrl, percent-encoded. Links that are not http
-// or https addresses are left out.
+// or https addresses are left out. Throws PageRefused for a page PageShapeProblem refuses.
 std::vector<std::string> ExtractPageLinks(std::string_view html, std::string_view pageUrl);
 
 // Every link put into the found list during the window's life, less the trashed ones; a link is

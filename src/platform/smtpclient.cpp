@@ -255,6 +255,17 @@ SmtpReplyReader::State SmtpReplyReader::Next(Reply& reply, std::string& error,
       error = "The server sent a reply line over 4 KiB";
       return State::Bad;
     }
+    // A reply that never ends would fill the memory and the log: one reply is held to a size no
+    // real server comes near.
+    if (pendingLines_ == kMaxReplyLines) {
+      error = "The server sent a reply of over " + std::to_string(kMaxReplyLines) + " lines";
+      return State::Bad;
+    }
+    if (pending_.text.size() + line.size() > kMaxReply) {
+      error = "The server sent a reply of over " + std::to_string(kMaxReply / 1024) + " KiB";
+      return State::Bad;
+    }
+    ++pendingLines_;
     if (onLine) onLine(line);
     const bool digits = line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
                         std::isdigit(static_cast<unsigned char>(line[1])) &&
@@ -269,6 +280,7 @@ SmtpReplyReader::State SmtpReplyReader::Next(Reply& reply, std::string& error,
     if (line.size() == 3 || line[3] == ' ') {
       reply = std::move(pending_);
       pending_ = Reply{};
+      pendingLines_ = 0;
       return State::Ready;
     }
   }
@@ -379,6 +391,8 @@ void SmtpClient::Send(const std::string& sender, const std::vector<std::string>&
     // Be polite to a server that is still talking; no reply is awaited.
     if (fd_ >= 0) [[maybe_unused]] const ssize_t n = ::send(fd_, "QUIT\r\n", 6, MSG_NOSIGNAL | MSG_DONTWAIT);
   }
+  // A cancel while the connection was being made closes it as well.
+  const bool opened = connected || fd_ >= 0;
   CloseSocket();
   if (logFd_ >= 0) ::close(logFd_);
   logFd_ = -1;
@@ -391,6 +405,8 @@ void SmtpClient::Send(const std::string& sender, const std::vector<std::string>&
   }
   if (cancelled) {
     Fire(events.cancel);
+    // A cancel closes the connection like any other end of it; the window tells that too.
+    if (opened) Fire(events.closed);
     throw SmtpError("Operation has been canceled", true);
   }
   if (!failure.empty()) {

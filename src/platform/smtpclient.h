@@ -43,7 +43,8 @@ std::string Printable(std::string_view text);
 std::string DotStuff(std::string_view data);
 
 // Turns the bytes a server sends into replies: lines of three digits, then "-" (more lines follow)
-// or a blank or nothing (the last line); CR LF or a bare LF ends a line. No line may pass 4 KiB.
+// or a blank or nothing (the last line); CR LF or a bare LF ends a line. No line may pass 4 KiB, no
+// reply 100 lines or 64 KiB.
 class SmtpReplyReader {
  public:
   struct Reply {
@@ -59,13 +60,18 @@ class SmtpReplyReader {
   void Clear() {
     buffer_.clear();
     pending_ = Reply{};
+    pendingLines_ = 0;
   }
 
   static constexpr size_t kMaxLine = 4096;
+  // One reply, all of its lines.
+  static constexpr size_t kMaxReplyLines = 100;
+  static constexpr size_t kMaxReply = 64 * 1024;
 
  private:
   std::string buffer_;
   Reply pending_;  // the lines of a multi-line reply read so far
+  size_t pendingLines_ = 0;
 };
 
 class SmtpClient {
@@ -78,7 +84,7 @@ class SmtpClient {
     std::function<void(int percent, int64_t transferred)> progress;
     std::function<void()> mailSent;  // the server accepted the message
     std::function<void()> closing;
-    std::function<void()> closed;    // the connection was closed after it was open (not after Cancel)
+    std::function<void()> closed;    // the connection was closed after it was open (also after Cancel)
     std::function<void()> cancel;
     std::function<void(const std::string& text)> error;
   };

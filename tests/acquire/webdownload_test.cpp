@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -182,6 +183,7 @@ class FakeHost : public IDownloadHost {
   std::vector<std::pair<std::string, std::string>> results;  // link, result
   std::vector<std::string> boxes;
   std::function<void(const QueueRow&)> onBegin;
+  std::function<void(const std::string& link)> onDone;
 
   bool TakeNext(QueueRow& row) override {
     return TakeNextQueued(
@@ -211,6 +213,7 @@ class FakeHost : public IDownloadHost {
   void TransferFailed(const std::string& message) override { boxes.push_back(message); }
   void EntryDone(const QueueRow& row, const std::string& result) override {
     results.emplace_back(row.link, result);
+    if (onDone) onDone(row.link);
   }
 };
 
@@ -298,6 +301,30 @@ TEST_F(WebServerTest, CancelEndsTheTransferWithoutABoxAndKeepsTheRestQueued) {
   EXPECT_EQ(host.results[0].second, kHttpCanceled);
   EXPECT_TRUE(host.boxes.empty());
   EXPECT_EQ(host.queue.rows.size(), 2u);
+}
+
+TEST_F(WebServerTest, FetchedFileIsImportedWhileTheNextTransferStaysOpen) {
+  FakeHost host;
+  host.queue.rows = {Complete(server.url("/ok.mid")), Complete(server.url("/held.mid"))};
+  std::promise<void> okDone;
+  host.onDone = [&](const std::string& link) {
+    if (link == server.url("/ok.mid")) okDone.set_value();
+  };
+  HttpClient client;
+  WebDownloader run(client, dir.path(), [] { return false; });
+  std::thread worker([&] { run.RunDownloadQueue(host); });
+  const bool rowWhileHeld = okDone.get_future().wait_for(std::chrono::seconds(45)) == std::future_status::ready;
+  HttpClient releaser;
+  releaser.SetURL(server.url("/release"));
+  std::string body;
+  releaser.GetToMemory(body, 1024);
+  worker.join();
+  EXPECT_TRUE(rowWhileHeld) << "the fetched file waited for the next transfer to end";
+  ASSERT_EQ(host.results.size(), 2u);
+  EXPECT_EQ(host.results[1], std::make_pair(server.url("/held.mid"), std::string("OK")));
+  EXPECT_EQ(host.imported.size(), 2u);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("WebTemp")) << entry.path();
 }
 
 // A box that notes whether a store group was open while it was shown: a box runs events, and
@@ -406,7 +433,9 @@ TEST_F(WebServerTest, FetchedFilesReachTheStoreTogetherAndADropAgainIsADuplicate
       EXPECT_EQ(host.results[i].second, expected[i]) << paths[i];
     }
   }
-  EXPECT_NE(host.results[4].second.find("is not MIDI file"), std::string::npos) << host.results[4].second;
+  // The row names the file by its link, not by the temporary file it was read from.
+  EXPECT_EQ(host.results[4].second.rfind(server.url("/html.mid") + " is not MIDI file, has ", 0), 0u)
+      << host.results[4].second;
   EXPECT_EQ(recordsAtCommit, (std::vector<int32_t>{2, 3}));
   EXPECT_EQ(box.texts(), std::vector<std::string>{server.url("/html.mid") +
                                                   " is not a valid MIDI file.\r\nIt will not be added to the database"});

@@ -87,6 +87,42 @@ TEST(WebLinks, ExtractionMakesLinksAbsoluteAgainstBaseAndDropsOtherSchemes) {
   EXPECT_TRUE(ExtractPageLinks(R"(<a href="x.mid">)", "file:///home/u/TWHome.htm").empty());
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(WebLinks, PagesNestedTooDeeplyAreRefusedBeforeTheyAreParsed) {
+  const std::string link = "<a href='x.mid'>x</a>";
+  struct Case {
+    std::string page;
+    bool refused;
+  };
+  const Case cases[] = {
+      {Repeat("<div>", 100000) + link + Repeat("</div>", 100000), true},
+      {Repeat("<table><tr><td>", 20000) + link + Repeat("</td></tr></table>", 20000), true},
+      {Repeat("<div/>", 100000) + link, true},  // no self-closing divs in HTML
+      {Repeat("<font>", 5000) + link, true},
+      {Repeat("<div>", 900) + link + Repeat("</div>", 900), false},
+      {Repeat("<p>x<li>y<br><td>z<img src=a.gif>", 20000) + link, false},
+      {"<svg>" + Repeat("<path d='M0 0'/>", 5000) + "</svg>" + link, false},
+      {"<script>" + Repeat("<div>", 5000) + "</SCRIPT><!--" + Repeat("<div>", 5000) + "-->" + link, false},
+      {Repeat("</div>", 5000) + Repeat("<div>", 900) + link, false},
+      // Within the depth, but every one of many tags deep down.
+      {Repeat("<div>", 900) + Repeat("<br>", 100000) + link, true},
+  };
+  for (const Case& c : cases) {
+    const std::string head = c.page.substr(0, 40);
+    EXPECT_EQ(!PageShapeProblem(c.page).empty(), c.refused) << head;
+    if (c.refused) {
+      EXPECT_THROW(ExtractPageLinks(c.page, "http://h/"), PageRefused) << head;
+    } else {
+      EXPECT_EQ(ExtractPageLinks(c.page, "http://h/"), std::vector<std::string>{"http://h/x.mid"}) << head;
+    }
+  }
+}
+
 TEST(WebLinks, FoundListTakesEachMidiLinkOnceUntilTrashed) {
   FoundLinks found;
   const std::vector<std::string> page = {"http://h/a.mid", "http://h/A.MID", "http://h/p.html",

@@ -8,10 +8,23 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <thread>
+
+#include "platform/fileio.h"
+#include "temp_dir.h"
 
 namespace tw {
 namespace {
+
+using testing::TempDir;
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 TEST(SmtpServerAddress, Forms) {
   const struct {
@@ -134,6 +147,35 @@ TEST(SmtpClient, MisbehavingServersEndWithTheirReason) {
   for (const auto& c : cases) {
     ScriptedServer server(c.script);
     EXPECT_EQ(SendError(server.address()), c.error);
+  }
+}
+
+TEST(SmtpClient, AReplyWithoutEndFailsAtItsCapAndTheLogHoldsNoMore) {
+  TempDir dir;
+  const struct {
+    std::string lines;
+    const char* error;
+  } cases[] = {
+      {Repeat("250-more\r\n", 5000), "The server sent a reply of over 100 lines"},
+      {Repeat("250-" + std::string(4000, 'x') + "\r\n", 20), "The server sent a reply of over 64 KiB"},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer server("220 hi\r\n" + c.lines);
+    SmtpClient client;
+    client.server = server.address();
+    client.timeoutMs = 5000;
+    client.logFile = dir.file("smtp.log");
+    std::remove(client.logFile.c_str());
+    try {
+      client.Send("me@x.test", {"a@x.test"}, "x");
+      ADD_FAILURE() << "sent";
+    } catch (const SmtpError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+    std::string log;
+    ASSERT_TRUE(ReadFileCapped(client.logFile, 1 << 20, log));
+    EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 110) << c.error;
+    EXPECT_LE(log.size(), 70u * 1024) << c.error;
   }
 }
 

@@ -145,12 +145,16 @@ TEST_F(SendTest, RefusalsEndWithoutMailSentAndNameTheReason) {
   }
 }
 
-TEST_F(SendTest, CancelDuringDataShowsNoBoxAndSavesNothing) {
+TEST_F(SendTest, CancelDuringDataShowsNoBoxSavesNothingAndTellsTheClose) {
   SmtpTestServer server;
   const MailOutcome outcome = Send(server, 20000, [](MailTransfer& t, int) { t.Cancel(); });
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_TRUE(outcome.error.empty());
-  EXPECT_EQ(statuses.back(), "Operation has been canceled");
+  // The cancel closes the connection before the mail was taken: that close is told, with a beep.
+  ASSERT_GE(statuses.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(statuses.end() - 2, statuses.end()),
+            (std::vector<std::string>{"Operation has been canceled", "Connection closed"}));
+  EXPECT_EQ(beeps, 1);
   server.Stop();
   EXPECT_NE(server.Commands().find("DATA"), std::string::npos);
   EXPECT_FALSE(server.HasMessage(1));

@@ -3,13 +3,15 @@
 download meets (redirects, errors, huge, endless and slow bodies). Binds 127.0.0.1 on a free port and
 prints the port on its first line; every request path is logged to the file given with --log.
 Routes /gen/<bytes>/<name>.mid serve generated tunes of about that size, /files/<name> the files of
-the folder given with --root and /blob/<bytes> a body of that size (benchmarks).
+the folder given with --root, /blob/<bytes> a body of that size (benchmarks), /held.mid an answer that
+waits for /release, and /nested-*.html pages nested deeper than any page should be.
 Stopped by SIGTERM."""
 import argparse
 import io
 import os
 import struct
 import sys
+import threading
 import time
 import zipfile
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -56,6 +58,19 @@ FIXED = {
     "/html.mid": ("text/html", b"<html><body>Not found, but said with 200</body></html>"),
 }
 
+# /held.mid answers only once /release was asked for (or after a minute): a transfer that stays open.
+RELEASE = threading.Event()
+
+
+def nested(open_tag, close_tag, depth):
+    return b"<html><body><a href='/ok.mid'>ok</a>" + open_tag * depth + b"x" + close_tag * depth + b"</body></html>"
+
+
+GENERATED = {
+    "/nested-divs.html": lambda: nested(b"<div>", b"</div>", 100000),
+    "/nested-tables.html": lambda: nested(b"<table><tr><td>", b"</td></tr></table>", 20000),
+}
+
 REDIRECTS = {"/r1.mid": "/ok.mid", "/r2.mid": "/r1.mid", "/rel.mid": "ok.mid",
              "/file.mid": "file:///etc/hostname"}
 
@@ -94,6 +109,14 @@ class Handler(BaseHTTPRequestHandler):
         if path in FIXED:
             ctype, body = FIXED[path]
             self.send(200, ctype, body)
+        elif path in GENERATED:
+            self.send(200, "text/html", GENERATED[path]())
+        elif path == "/release":
+            RELEASE.set()
+            self.send(200, "text/plain", b"released")
+        elif path == "/held.mid":
+            RELEASE.wait(60)
+            self.send(200, "audio/midi", midi(61))
         elif path in REDIRECTS:
             self.send(302, "text/html", b"moved", [("Location", REDIRECTS[path])])
         elif path == "/big.mid":

@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -59,8 +58,12 @@ TFDInfo::TFDInfo(QWidget* owner, TCatList* categories, TPerfList* artists)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(bevel);
   layout->addLayout(buttons);
-  Artists->lineEdit()->installEventFilter(this);
-  Categories->lineEdit()->installEventFilter(this);
+  // An editable combo box is its line edit's focus proxy: the keys reach the box, never the line
+  // edit, and an Enter the box does not take goes on to the default button.
+  Artists->installEventFilter(this);
+  Categories->installEventFilter(this);
+  // The layout would shrink the dialog to its hint, cutting the caption in the title bar.
+  setMinimumSize(349, 124);
   Artists->setEditText(QStringLiteral("Various"));
   Categories->setEditText(QStringLiteral("Unknown"));
 }
@@ -109,11 +112,11 @@ bool TFDInfo::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      if (watched == Artists->lineEdit()) {
+      if (watched == Artists) {
         Categories->setFocus();
         return true;
       }
-      if (watched == Categories->lineEdit()) {
+      if (watched == Categories) {
         accept();
         return true;
       }

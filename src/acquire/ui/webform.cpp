@@ -1,21 +1,21 @@
-// The web window's controls, its layout, browsing and closing. The lists live in webform_lists.cpp,
-// the download run in webform_download.cpp.
+// The web window's controls, its layout and closing. Browsing lives in webform_browse.cpp, the lists
+// in webform_lists.cpp, the download run in webform_download.cpp.
 #include "acquire/ui/webform.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "acquire/ui/handover.h"
@@ -127,6 +127,13 @@ LinkList* MakeList(QWidget* parent, const char* name, const QStringList& columns
   return list;
 }
 
+// A hint of two parts: the short one is the tool tip, the long one goes to the status bar.
+void SetHint(QWidget* w, const char* hint) {
+  const QString text = QString::fromLatin1(hint);
+  w->setToolTip(text.section(QLatin1Char('|'), 0, 0));
+  w->setStatusTip(text.section(QLatin1Char('|'), 1));
+}
+
 QLabel* BlueLabel(const char* name, const char* text, QWidget* parent) {
   auto* l = new QLabel(QString::fromLatin1(text), parent);
   l->setObjectName(QString::fromLatin1(name));
@@ -182,6 +189,10 @@ TWebForm::TWebForm(WebFormWiring wiring, QWidget* parent)
   setProperty("helpContext", kHelpWindow);
   setMinimumSize(450, 350);
   resize(542, 373);
+  if (const QScreen* s = screen()) {
+    const QRect area = s->availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  }
   if (!wiring_.box) ownBox_ = std::make_unique<QtMessageBox>(this, nullptr);
   agHTTP1 = std::make_unique<HttpClient>();
   handOver_ = std::make_unique<HandOver>(this);
@@ -213,13 +224,13 @@ void TWebForm::BuildBrowserTab() {
   Location->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   Edit1 = new QLineEdit(wiring_.startAddress, TabSheet1);
   Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setToolTip(QStringLiteral("URL|Type in address of Web location"));
+  SetHint(Edit1, "URL|Type in address of Web location");
   Edit1->setProperty("helpContext", kHelpAddress);
   Edit1->installEventFilter(this);
   GoGet = new QToolButton(TabSheet1);
   GoGet->setObjectName(QStringLiteral("GoGet"));
   GoGet->setText(QStringLiteral("Go"));
-  GoGet->setToolTip(QStringLiteral("Go|Go to URL"));
+  SetHint(GoGet, "Go|Go to URL");
   row->addWidget(Location);
   row->addSpacing(5);
   row->addWidget(Edit1, 1);
@@ -231,7 +242,10 @@ void TWebForm::BuildBrowserTab() {
   EP1->addTab(TabSheet1, QStringLiteral("   SEARCH THE WEB   "));
   connect(GoGet, &QToolButton::clicked, this, &TWebForm::GoGetClick);
   connect(Edit1, &QLineEdit::returnPressed, this, &TWebForm::GoGetClick);
-  connect(WebViewer1, &TWebViewer::PageStatusChange, this, [this] { WebViewer1PageStatusChange(); });
+  connect(WebViewer1, &TWebViewer::PageStatusChange, this, [this](const QString& url, int status) {
+    if (status == TWebViewer::LoadEnded && wiring_.trace) wiring_.trace("web-page", url.toStdString());
+    WebViewer1PageStatusChange();
+  });
   connect(WebViewer1, &TWebViewer::DoClickURL, this, &TWebForm::WebViewer1DoClickURL, Qt::DirectConnection);
   connect(EP1, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == 0) Edit1->setFocus();
@@ -424,48 +438,23 @@ void TWebForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
 }
 
+bool TWebForm::event(QEvent* event) {
+  // A window with a status bar shows the status tips there, as a main window does.
+  if (event->type() == QEvent::StatusTip) {
+    const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+    if (tip.isEmpty()) {
+      StatusBar1->clearMessage();
+    } else {
+      StatusBar1->showMessage(tip);
+    }
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 bool TWebForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Edit1 && event->type() == QEvent::MouseButtonPress && HelpShown(Edit1)) return true;
   return QWidget::eventFilter(watched, event);
-}
-
-void TWebForm::GoGetClick() {
-  const std::string address = CompleteTypedAddress(Edit1->text().toStdString());
-  try {
-    WebViewer1->SetPageURL(Q(address));
-  } catch (const std::exception& e) {
-    ShowMessageDlg(e.what(), MsgDlgType::Error, kButtonsCancel, 0);
-  }
-  Edit1->setFocus();
-}
-
-void TWebForm::WebViewer1PageStatusChange() {
-  if (wiring_.shuttingDown && wiring_.shuttingDown()) return;
-  // The built-in start page has no address a user could type; the box keeps its text then.
-  if (!WebViewer1->PageURL().startsWith(QLatin1Char(':'))) Edit1->setText(WebViewer1->PageURL());
-  Edit1->setFocus();
-  if (!HarvestEnabled) return;
-  HarvestEnabled = false;
-  try {
-    HarvestLinks();
-  } catch (const std::exception& e) {
-    HarvestEnabled = true;
-    ShowMessageDlg(e.what(), MsgDlgType::Error, kButtonsCancel, 0);
-  }
-  HarvestEnabled = true;
-}
-
-void TWebForm::WebViewer1DoClickURL(QString& url, bool& cancel) {
-  // Only a link whose scheme is mailto or ftp goes to the desktop; a link that merely holds such a
-  // text elsewhere ("file:///x.sh#mailto:") is no mail address.
-  const QString scheme = QUrl(url).scheme().toLower();
-  if (scheme != QStringLiteral("mailto") && scheme != QStringLiteral("ftp")) return;
-  cancel = true;
-  const bool opened = wiring_.openExternal ? wiring_.openExternal(url) : QDesktopServices::openUrl(QUrl(url));
-  if (!opened) {
-    ShowMessageDlg("Your system has no default application for url: " + url.toStdString(), MsgDlgType::Error,
-                   kButtonsCancel, 0);
-  }
 }
 
 void TWebForm::closeEvent(QCloseEvent* event) {

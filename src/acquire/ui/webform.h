@@ -50,7 +50,8 @@ struct WebFormWiring {
   // The window was closed by the user: arms the release timer.
   std::function<void()> closed;
   std::function<void(const std::string& event, const std::string& detail)> trace;
-  // Opens a mailto: or ftp: link with the desktop; false when nothing can.
+  // Opens a mailto: or ftp: link; false when nothing can. Empty: the desktop's opener (xdg-open),
+  // whose failure shows the box once it has ended.
   std::function<bool(const QString& url)> openExternal;
   // Shows the download-information dialog; empty: TFDInfo::Run.
   std::function<int(TFDInfo& dialog)> runInfoDialog;
@@ -105,6 +106,7 @@ class TWebForm : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -118,6 +120,8 @@ class TWebForm : public QWidget {
   QWidget* BuildResultPanel();
   void WebViewer1PageStatusChange();
   void WebViewer1DoClickURL(QString& url, bool& cancel);
+  void OpenWithDesktop(const QString& url);
+  void NoDefaultApplication(const QString& url);
   bool HelpShown(QObject* sender);
   void SetPanel(int index, const QString& text);
   QTreeWidgetItem* AddQueueRow(const QueueRow& row);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QUrl>
+#include <thread>
 
 #include "acquire/webdownload.h"
 #include "acquire/weblinks.h"
@@ -32,14 +33,19 @@ bool IsRedirect(int status) {
 
 }  // namespace
 
-TWebViewer::TWebViewer(QWidget* parent) : QTextBrowser(parent) {
+TWebViewer::TWebViewer(QWidget* parent) : QTextBrowser(parent), receiver_(std::make_shared<Receiver>()) {
+  receiver_->viewer = this;
   setOpenLinks(false);
   setOpenExternalLinks(false);
   setToolTip(QStringLiteral("Browser"));
   connect(this, &QTextBrowser::anchorClicked, this, &TWebViewer::LinkClicked);
 }
 
-TWebViewer::~TWebViewer() { StopLoad(); }
+TWebViewer::~TWebViewer() {
+  StopLoad();
+  std::lock_guard<std::mutex> lock(receiver_->mutex);
+  receiver_->viewer = nullptr;
+}
 
 QVariant TWebViewer::loadResource(int, const QUrl&) { return {}; }
 
@@ -74,8 +80,9 @@ void TWebViewer::SetPageURL(const QString& address) {
 }
 
 void TWebViewer::StopLoad() {
+  // The loader is not joined: a page still being parsed would hold the window for as long as that
+  // takes. It ends by itself, and the newer generation makes its page stale.
   if (client_) client_->Cancel();
-  if (loader_.joinable()) loader_.join();
   client_.reset();
 }
 
@@ -87,7 +94,7 @@ void TWebViewer::StartLoad(const QString& address) {
   client_ = std::make_shared<HttpClient>();
   auto client = client_;
   const std::string url = address.toStdString();
-  loader_ = std::thread([this, client, url, generation] {
+  std::thread([receiver = receiver_, client, url, generation] {
     Loaded page;
     QString error;
     try {
@@ -95,18 +102,21 @@ void TWebViewer::StartLoad(const QString& address) {
     } catch (const std::exception& e) {
       error = QString::fromUtf8(e.what());
     }
-    // Runs only while the viewer lives; a later load makes this one stale.
+    // Posted only while the viewer lives; a viewer that goes later drops what was posted to it.
+    std::lock_guard<std::mutex> lock(receiver->mutex);
+    TWebViewer* viewer = receiver->viewer;
+    if (!viewer) return;
     QMetaObject::invokeMethod(
-        this,
-        [this, page, error, url, generation] {
+        viewer,
+        [viewer, page, error, url, generation] {
           if (error.isEmpty()) {
-            ShowLoaded(page, generation);
+            viewer->ShowLoaded(page, generation);
           } else {
-            ShowError(Q(url), error, generation);
+            viewer->ShowError(Q(url), error, generation);
           }
         },
         Qt::QueuedConnection);
-  });
+  }).detach();
 }
 
 TWebViewer::Loaded TWebViewer::Fetch(HttpClient& client, const std::string& address) {

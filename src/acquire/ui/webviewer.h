@@ -1,13 +1,14 @@
 #pragma once
 // The HTML viewer of the web window: a text browser fed by our HTTP client. Pages load on a worker
 // thread; only text/html and text/plain are shown, with no images or style sheets, and the links of
-// the page shown are kept for the link harvest. Only the start page is ever read from the disk.
+// the page shown are kept for the link harvest. Only the start page is ever read from the disk. A load
+// that is stopped is never waited for: its transfer is cancelled and what it still parses is dropped.
 #include <QString>
 #include <QStringList>
 #include <QTextBrowser>
 #include <atomic>
 #include <memory>
-#include <thread>
+#include <mutex>
 
 namespace tw {
 
@@ -66,7 +67,13 @@ class TWebViewer : public QTextBrowser {
   QStringList links_;
   bool loading_ = false;
   unsigned generation_ = 0;
-  std::thread loader_;
+  // Where a loader hands its page; emptied when the viewer goes, so a loader that ends later hands
+  // it to nobody.
+  struct Receiver {
+    std::mutex mutex;
+    TWebViewer* viewer = nullptr;
+  };
+  std::shared_ptr<Receiver> receiver_;
   std::shared_ptr<HttpClient> client_;
 };
 

@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <limits>
+
 #include "platform/qt/qtmessagebox.h"
 #include "platform/trace.h"
 #include "share/ui/setupdlg.h"
@@ -99,6 +101,8 @@ void TMailForm::BuildControls() {
   auto* info = new QGridLayout(SendInfoPanel);
   info->setContentsMargins(4, 2, 2, 2);
   ToEdit = Named(new QLineEdit(SendInfoPanel), "ToEdit", 301);
+  // A list of recipients has no length of its own: the box's default limit would cut it silently.
+  ToEdit->setMaxLength(std::numeric_limits<int>::max());
   SubjectEdit = Named(new QLineEdit(SendInfoPanel), "SubjectEdit", 302);
   SubjectEdit->setMaxLength(static_cast<int>(kMailTextMaxChars));
   auto* toLabel = new QLabel(QStringLiteral("To:"), SendInfoPanel);

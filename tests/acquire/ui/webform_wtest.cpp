@@ -5,9 +5,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "../../support/fake_messagebox.h"
 #include "../../support/temp_dir.h"
@@ -70,6 +74,7 @@ class WebFormTest : public QObject {
   QString category = QStringLiteral("Jazz");
   int answer = QDialog::Accepted;
   int dialogs = 0;
+  QSize dialogSize;
 
   std::unique_ptr<TWebForm> MakeForm() {
     tw::WebFormWiring w;
@@ -77,6 +82,7 @@ class WebFormTest : public QObject {
     w.box = &box;
     w.runInfoDialog = [this](tw::TFDInfo& d) {
       ++dialogs;
+      dialogSize = d.size();
       d.artistBox()->setEditText(artist);
       d.categoryBox()->setEditText(category);
       return answer;
@@ -131,6 +137,7 @@ class WebFormTest : public QObject {
     SelectRows(form->foundList(), L({"/ok.mid", "/sub/e.mid"}), 3);
     QVERIFY(DropOnQueue(*form));
     QCOMPARE(dialogs, 1);
+    QVERIFY2(dialogSize.width() >= 349 && dialogSize.height() >= 124, "smaller than its design");
     QCOMPARE(Column(form->queueList(), 2), L({"John Smith", "John Smith"}));
     QCOMPARE(Column(form->queueList(), 1), L({"Jazz", "Jazz"}));
     QVERIFY(form->downloadButton()->isEnabled());
@@ -195,6 +202,72 @@ class WebFormTest : public QObject {
     QVERIFY(box.texts() ==
             (std::vector<std::string>{"Your system has no default application for url: mailto:someone@example.com",
                                       "Your system has no default application for url: FTP://files.example/a.mid"}));
+  }
+
+  void aMailLinkNoProgramTakesShowsTheBox() {
+    // The desktop's opener starts, says "no method available" and fails.
+    TempDir bin;
+    const std::string opened = bin.file("opened");
+    tw::testing::WriteBytes(bin.file("xdg-open"), "#!/bin/sh\necho \"$1\" >> '" + opened +
+                                                    "'\necho 'xdg-open: no method available' >&2\nexit 3\n");
+    ::chmod(bin.file("xdg-open").c_str(), 0755);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.path()) + ":" + path);
+    tw::WebFormWiring w;
+    w.box = &box;
+    TWebForm form(std::move(w));
+    QString url = QStringLiteral("mailto:someone@example.com");
+    bool cancel = false;
+    emit form.viewer()->DoClickURL(url, cancel);
+    QVERIFY(cancel);
+    QTRY_VERIFY_WITH_TIMEOUT(!box.texts().empty(), 30000);
+    qputenv("PATH", path);
+    QVERIFY(box.texts() ==
+            std::vector<std::string>{"Your system has no default application for url: mailto:someone@example.com"});
+    QCOMPARE(tw::testing::ReadBytes(opened), std::string("mailto:someone@example.com\n"));
+  }
+
+  void windowOpensCentredWithItsHintsSplit() {
+    tw::WebFormWiring w;
+    w.box = &box;
+    TWebForm form(std::move(w));
+    const QRect area = form.screen()->availableGeometry();
+    QVERIFY2((form.geometry().center() - area.center()).manhattanLength() <= 2, "not centred on the screen");
+    auto* go = form.findChild<QWidget*>(QStringLiteral("GoGet"));
+    QVERIFY(go);
+    QCOMPARE(form.addressBox()->toolTip(), QStringLiteral("URL"));
+    QCOMPARE(go->toolTip(), QStringLiteral("Go"));
+    // The long part shows in the window's status bar while the pointer is over the control.
+    QStatusTipEvent tip(go->statusTip());
+    QApplication::sendEvent(go, &tip);
+    QCOMPARE(form.statusBar()->currentMessage(), QStringLiteral("Go to URL"));
+    QStatusTipEvent gone{QString()};
+    QApplication::sendEvent(go, &gone);
+    QVERIFY(form.statusBar()->currentMessage().isEmpty());
+    QStatusTipEvent address(form.addressBox()->statusTip());
+    QApplication::sendEvent(form.addressBox(), &address);
+    QCOMPARE(form.statusBar()->currentMessage(), QStringLiteral("Type in address of Web location"));
+  }
+
+  void enterInTheArtistBoxMovesToCategoriesAndEnterThereAccepts() {
+    tw::TFDInfo dialog(nullptr, nullptr, nullptr);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.artistBox()->setFocus();
+    QTRY_VERIFY(dialog.artistBox()->hasFocus());
+    // The keys go where a keyboard sends them: to the widget with the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Smith, John"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY2(dialog.isVisible() && dialog.result() == 0, "Enter in Artists closed the dialog");
+    QVERIFY(dialog.categoryBox()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Jazz"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.artistBox()->currentText(), QStringLiteral("Smith, John"));
+    QCOMPARE(dialog.categoryBox()->currentText(), QStringLiteral("Jazz"));
   }
 
   void viewerShowsAnErrorPageForWhatIsNoPageAndNeverReadsLocalFiles() {

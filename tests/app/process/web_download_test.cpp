@@ -1,5 +1,6 @@
 // The web window in the running program: a page's MIDI links are dragged into the queue with the
-// mouse, downloaded into the store, and a shut-down during a slow transfer still ends cleanly.
+// mouse, downloaded into the store, and a shut-down during a slow transfer or a nested page still
+// ends cleanly.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -41,6 +42,12 @@ class WebProcess : public ::testing::Test {
   // File > Search the Web, the window placed at the screen's corner (there is no window manager),
   // the address typed into the address box.
   void OpenPage(const std::string& url) {
+    OpenWindow();
+    TypeAddress(url);
+    ASSERT_TRUE(h.WaitForEvent("web-found")) << h.Stderr(pid);
+  }
+
+  void OpenWindow() {
     std::string window;
     for (int attempt = 0; attempt < 5 && window.empty(); ++attempt) {
       display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowfocus --sync");
@@ -57,10 +64,13 @@ class WebProcess : public ::testing::Test {
     display.Tool(web + "windowmove --sync 0 0");
     display.Tool(web + "windowsize --sync 800 600");
     display.Tool(web + "windowfocus --sync");
+  }
+
+  // Into the address box, which has the focus after each Go.
+  void TypeAddress(const std::string& url) {
     display.Tool("key ctrl+a");
     display.Tool("type '" + url + "'");
     display.Tool("key Return");
-    ASSERT_TRUE(h.WaitForEvent("web-found")) << h.Stderr(pid);
   }
 
   // Every found file, dragged with the mouse onto the queue; the dialog is answered OK.
@@ -149,6 +159,20 @@ TEST_F(WebProcess, EndOfSessionDuringASlowTransferEndsCleanly) {
   std::vector<TTuneRec> stored;
   ASSERT_TRUE(ReadRecordFile(home + "Music.dex", stored));
   EXPECT_FALSE(stored.empty());
+}
+
+// Pages nested many thousand levels deep: the one that loads holds neither the next address nor the
+// end of the program.
+TEST_F(WebProcess, ANestedPageNeitherHoldsTheNextAddressNorTheEnd) {
+  OpenWindow();
+  TypeAddress(server.url("/nested-tables.html"));
+  ASSERT_TRUE(h.WaitForEvent("web-page", 1, 30000)) << h.Stderr(pid);
+  TypeAddress(server.url("/nested-divs.html"));
+  ASSERT_TRUE(h.WaitForEvent("web-page", 2, 30000)) << h.Stderr(pid);
+  TypeAddress(server.url("/p2.html"));
+  ASSERT_TRUE(h.WaitForEvent("web-found", 1, 30000)) << h.Stderr(pid);
+  h.Signal(pid, SIGTERM);
+  EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
 }
 
 }  // namespace

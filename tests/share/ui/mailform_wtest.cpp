@@ -1,11 +1,13 @@
 // What the mail window shows and refuses; boxes and dialogs go to the unattended log.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@ class MailFormTest : public QObject {
   testing::FakeTuneSource store_;
 
   bool shuttingDown_ = false;
+  int beeps_ = 0;
   bool helpMode_ = false;
   std::vector<int> helpShown_;
 
@@ -55,6 +58,7 @@ class MailFormTest : public QObject {
     w.tempMailDir = dir_.path();
     w.store = [this]() -> IMailTuneSource* { return &store_; };
     w.timeoutMs = 20000;
+    w.beep = [this] { ++beeps_; };
     return std::make_unique<TMailForm>(std::move(w));
   }
   std::string Dialogs() { return testing::ReadBytes(dialogs_); }
@@ -67,6 +71,7 @@ class MailFormTest : public QObject {
   }
   void init() {
     shuttingDown_ = helpMode_ = false;
+    beeps_ = 0;
     helpShown_.clear();
     ::unlink(dialogs_.c_str());
     ::unlink(ini_.c_str());
@@ -99,12 +104,27 @@ class MailFormTest : public QObject {
     QVERIFY(!form->close());
     QVERIFY(form->isVisible());
     QCOMPARE(Dialogs(), std::string("1|4|0|Transfer in Progress.  Click Cancel button first.\n"));
+    pollfd pending{listener, POLLIN, 0};
+    QCOMPARE(::poll(&pending, 1, 30000), 1);  // connected: the server has the connection waiting
     form->CancelButtonClick();
     QTRY_VERIFY(!form->Transferring());
-    QCOMPARE(form->StatusText(), std::string("Operation has been canceled"));
+    // The cancel closes the connection before any mail went: that is told last, with a beep.
+    QCOMPARE(QString::fromStdString(form->StatusText()), QStringLiteral("Connection closed"));
+    QCOMPARE(beeps_, 1);
     QVERIFY(form->SendButton->isEnabled());
     QCOMPARE(Dialogs(), std::string("1|4|0|Transfer in Progress.  Click Cancel button first.\n"));  // no box
     ::close(listener);
+  }
+
+  void theToBoxTakesEveryPastedRecipient() {
+    auto form = Make();
+    form->ShowWindow();
+    std::string to;
+    for (int i = 0; i < 10000; ++i) to += "user" + std::to_string(100000 + i) + "@example.test;";
+    QApplication::clipboard()->setText(QString::fromStdString(to));
+    form->ToEdit->setFocus();
+    QTest::keyClick(form->ToEdit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(form->ToEdit->text().toStdString(), to);
   }
 
   void missingSettingsOpenSetupBeforeTheBox() {
