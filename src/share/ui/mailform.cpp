@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "app/trace.h"
+#include "platform/qt/dialoghelp.h"
 #include "platform/qt/qtmessagebox.h"
 #include "share/ui/setupdlg.h"
 #include "share/ui/smtpthread.h"
@@ -333,6 +334,7 @@ void TMailForm::CloseForShutdown(int timeoutMs) {
 
 void TMailForm::SetupButtonClick() {
   TSetupDlg dialog(this);
+  if (wiring_.showHelp) new DialogHelp(&dialog, wiring_.showHelp);
   dialog.Fill(setup_);
   dialog.move(geometry().center() - dialog.rect().center());  // CenterOver
   if (ExecDialog(dialog, 1718) == QDialog::Accepted) setup_ = dialog.Result(setup_);
