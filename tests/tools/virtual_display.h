@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -23,9 +26,19 @@ inline bool OnPath(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The argv or envp form of strings, which must outlive it.
+inline std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
 class VirtualDisplay {
  public:
-  explicit VirtualDisplay(const std::string& screen = "1024x768x24") {
+  // withWindowManager: openbox runs on the display, so that windows are framed, placed, stacked and
+  // given the focus as on a desktop (placement, transient windows, the keyboard's way).
+  explicit VirtualDisplay(const std::string& screen = "1024x768x24", bool withWindowManager = false) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -34,9 +47,7 @@ class VirtualDisplay {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string fd = std::to_string(fds[1]);
     std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = NullTerminated(args);
     if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
@@ -45,8 +56,13 @@ class VirtualDisplay {
     while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
+    if (withWindowManager && !display_.empty()) StartWindowManager();
   }
   ~VirtualDisplay() {
+    if (wmPid_ > 0) {
+      ::kill(wmPid_, SIGTERM);
+      ::waitpid(wmPid_, nullptr, 0);
+    }
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
@@ -56,6 +72,55 @@ class VirtualDisplay {
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
   const std::string& name() const { return display_; }
+  // True when a window manager was asked for and has taken the display.
+  bool hasWindowManager() const { return wmReady_; }
+
+  // Runs a command with DISPLAY set to this display and returns its standard output.
+  std::string Output(const std::string& command) const {
+    std::string out;
+    if (FILE* p = ::popen(("DISPLAY=" + display_ + " " + command + " 2>/dev/null").c_str(), "r")) {
+      char buf[4096];
+      size_t n = 0;
+      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      ::pclose(p);
+    }
+    return out;
+  }
+
+  // The outer rectangle (frame included) of the first visible window whose title matches the regular
+  // expression, waiting for it up to timeoutMs; x < 0 when none came.
+  struct Frame {
+    int x = -1, y = -1, width = 0, height = 0;
+    std::string id;
+  };
+  Frame WaitForWindow(const std::string& titleRegex, int timeoutMs = 30000) const {
+    Frame f;
+    const long long end = WallMs() + timeoutMs;
+    while (f.id.empty() && WallMs() < end) {
+      const std::string ids = Output("xdotool search --onlyvisible --name '" + titleRegex + "'");
+      f.id = ids.substr(0, ids.find('\n'));
+      if (f.id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (f.id.empty()) return f;
+    // The frame's extents around the client, as the window manager reports them.
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const std::string extents = Output("xprop -id " + f.id + " _NET_FRAME_EXTENTS");
+    std::sscanf(extents.c_str() + std::min(extents.size(), extents.find('=') + 1), " %d, %d, %d, %d", &left,
+                &right, &top, &bottom);
+    // The client's place on the screen (xdotool's geometry counts the frame's offset twice).
+    const std::string info = Output("xwininfo -id " + f.id);
+    const auto field = [&info](const char* name) {
+      const size_t at = info.find(name);
+      return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + std::strlen(name));
+    };
+    const int x = field("Absolute upper-left X:"), y = field("Absolute upper-left Y:");
+    const int w = field("Width:"), h = field("Height:");
+    f.x = x - left;
+    f.y = y - top;
+    f.width = w + left + right;
+    f.height = h + top + bottom;
+    return f;
+  }
 
   // Runs xdotool against this display; true when it succeeded.
   bool Tool(const std::string& args) const {
@@ -74,7 +139,31 @@ class VirtualDisplay {
   }
 
  private:
+  void StartWindowManager() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+    }
+    env.push_back("DISPLAY=" + display_);
+    std::vector<std::string> args{"openbox", "--sm-disable"};
+    std::vector<char*> envp = NullTerminated(env), argv = NullTerminated(args);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&wmPid_, "openbox", &actions, nullptr, argv.data(), envp.data()) != 0) wmPid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    // The window manager has taken the display once it names itself on the root window.
+    const long long end = WallMs() + 30000;
+    while (wmPid_ > 0 && !wmReady_ && WallMs() < end) {
+      wmReady_ = Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+      if (!wmReady_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
   pid_t pid_ = -1;
+  pid_t wmPid_ = -1;
+  bool wmReady_ = false;
   std::string display_;
 };
 

@@ -20,6 +20,7 @@
 #include "acquire/ui/busyscope.h"
 #include "acquire/ui/drivebox.h"
 #include "platform/fileio.h"
+#include "platform/qt/dialoghelp.h"
 #include "platform/qt/qtmessagebox.h"
 #include "store/catlist.h"
 #include "store/perflist.h"
@@ -70,6 +71,7 @@ TGetLocalF::TGetLocalF(QWidget* owner, LocalDialogLists lists) : QDialog(owner),
   setProperty("helpContext", kHelpDialog);
   resize(414, 439);
   BuildControls();
+  if (lists_.showHelp) new DialogHelp(this, lists_.showHelp);
   ShowFolder(DirectoryExists(LastFolder()) ? LastFolder() : std::string("/"));
 }
 

@@ -2,6 +2,7 @@
 // The local file dialog: the user picks a volume, a folder and a file type, collects files into the
 // target list, names one artist and one category for all of them and decides about duplicates.
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct LocalDialogLists {
   IImportLists* importLists = nullptr;  // finds or creates what was typed
   IMessageBox* box = nullptr;
   std::string appDir;
+  std::function<void(int helpContext)> showHelp = nullptr;  // the "?" and F1; none: no help
 };
 
 class TGetLocalF : public QDialog {

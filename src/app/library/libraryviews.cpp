@@ -171,6 +171,14 @@ void LibraryViews::AlbumsChange() {
   ApplyAlbumStates();
 }
 
+void LibraryViews::ActiveSideChange() {
+  if (AlbumsSideActive) {
+    AlbumsChange();
+  } else {
+    CategoriesChange();
+  }
+}
+
 void LibraryViews::RefreshActiveSide() {
   if (Stopped()) return;
   if (AlbumsSideActive) {

@@ -122,6 +122,8 @@ class LibraryViews {
 
   void CategoriesChange();
   void AlbumsChange();
+  // The change handler of the side that is active: its grid takes the focus (after a resize).
+  void ActiveSideChange();
   int UpdateCategorySelection();
   int UpdateAlbumSelection();
   void UpdateTitlesMenu();

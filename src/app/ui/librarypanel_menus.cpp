@@ -11,6 +11,7 @@
 #include "app/ui/masterfrm.h"
 #include "app/ui/renamedlg.h"
 #include "app/ui/tuneinfodlg.h"
+#include "platform/qt/dialoghelp.h"
 
 namespace tw {
 
@@ -351,6 +352,7 @@ CommandHooks TLibraryPanel::Hooks() {
   };
   h.tuneDialog = [this](TuneAdderModel& model, TuneChoice& choice) {
     TTuneAdder dialog(model, &frm_);
+    new DialogHelp(&dialog, [this](int context) { frm_.ShowHelpTopic(context); });
     frm_.CenterForm(&dialog);
     return dialog.Run(choice);
   };

@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
 
   TwApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tunewright"));
-  QApplication::setQuitOnLastWindowClosed(true);
+  // The main window's close ends the run (TMasterFrm::closeEvent), not the last window's.
+  QApplication::setQuitOnLastWindowClosed(false);
   TMasterFrm frm(appDir, cmd.requests);
   frm.SetMailWindowFactory(MakeMailWindowFactory(frm));
   app.onException = [&frm](const std::exception& e) { frm.HandleException(e); };

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <cstdlib>
 
+#include "app/library/libraryviews.h"
 #include "app/ui/helpwindow.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm_acquire.h"
@@ -22,8 +23,10 @@
 #include "app/ui/masterfrm_share.h"
 #include "app/ui/masterfrm_shell.h"
 #include "app/ui/masterfrm_web.h"
+#include "app/ui/programicon.h"
 #include "app/ui/splash.h"
 #include "app/ui/supportconfig.h"
+#include "platform/qt/placement.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/trace.h"
 
@@ -51,6 +54,8 @@ int StartupDelayMs() {
 TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> commandLineRequests)
     : commandLine_(std::move(commandLineRequests)) {
   setObjectName(QStringLiteral("TMasterFrm"));
+  // Every window of the run shows the program's icon unless it brings its own (the sound control).
+  QApplication::setWindowIcon(ProgramIcon());
   box_ = std::make_unique<QtMessageBox>(this, [this](int ctx) { ShowHelpTopic(ctx); });
   core_ = std::make_unique<MasterCore>(appDir, *box_);
   setMinimumSize(kMinWindowWidth, kMinWindowHeight);
@@ -212,8 +217,9 @@ void TMasterFrm::Contextsensitive1Click() {
 }
 
 void TMasterFrm::ShowHelpTopic(int helpContext) {
-  if (!help_) help_ = std::make_unique<HelpWindow>(this);
-  help_->ShowTopic(helpContext);
+  if (!help_) help_ = new HelpWindow(this);
+  Trace("help", std::to_string(helpContext));
+  help_->ShowTopic(helpContext, QApplication::activeModalWidget());
 }
 
 void TMasterFrm::Viewhelpfile1Click() {
@@ -240,8 +246,7 @@ void TMasterFrm::DebugMsg(const std::string& text) {
 }
 
 void TMasterFrm::CenterForm(QWidget* form) const {
-  // Integer division rounds toward zero, so a form larger than the window sits left of and above it.
-  form->move(x() + (width() - form->width()) / 2, y() + (height() - form->height()) / 2);
+  CenterOver(form, this);
 }
 
 void TMasterFrm::OfferTechSupport(const std::string& text, bool beep) {
@@ -339,7 +344,15 @@ bool TMasterFrm::event(QEvent* e) {
     firstPaint_ = false;
     Trace("first-paint");
   }
-  return QMainWindow::event(e);
+  const bool handled = QMainWindow::event(e);
+  if (e->type() == QEvent::Resize && library_) {
+    // After a resize the active side is refreshed and its grid has the keyboard again.
+    try {
+      library_->Views().ActiveSideChange();
+    } catch (...) {
+    }
+  }
+  return handled;
 }
 
 bool TMasterFrm::eventFilter(QObject* watched, QEvent* e) {

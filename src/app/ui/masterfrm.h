@@ -84,6 +84,21 @@ class TMasterFrm : public QMainWindow {
   // once, in full, after the job has unwound and called RunHeldEnd.
   std::function<bool()> holdEnd;
   void RunHeldEnd();
+  // A run that uses the store and the lists while it lets events through (a scan, an import, an
+  // archive) holds the close and the end of the session in the same way: a held end sets
+  // ShuttingDown, so the run stops at its next test, and the end follows once the last run is over.
+  void BeginRun() { ++runs_; }
+  void EndRun();
+  class RunScope {
+   public:
+    explicit RunScope(TMasterFrm& frm) : frm_(frm) { frm_.BeginRun(); }
+    ~RunScope() { frm_.EndRun(); }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+   private:
+    TMasterFrm& frm_;
+  };
 
   // Menu handlers.
   void Exit1Click() { close(); }
@@ -135,10 +150,12 @@ class TMasterFrm : public QMainWindow {
   void BringToFront();
   void CollectSettings(Settings& s, bool& maximised) const;
   void SetHelpMode(bool on);
+  // True when the close or the end of the session must wait for a run or a job (see holdEnd).
+  bool HoldEnd();
 
   std::unique_ptr<QtMessageBox> box_;
   std::unique_ptr<MasterCore> core_;
-  std::unique_ptr<HelpWindow> help_;
+  QPointer<HelpWindow> help_;  // a child of this window, or of the box it was asked from
   std::unique_ptr<TMasterPlayer> player_;
   std::unique_ptr<TMasterEffects> effects_;  // goes before the player whose synthesizer it drives
   std::unique_ptr<TLibraryPanel> library_;   // goes before the core its hooks call
@@ -168,6 +185,7 @@ class TMasterFrm : public QMainWindow {
   bool closing_ = false;
   bool closeHeld_ = false;
   bool sessionEndHeld_ = false;
+  int runs_ = 0;
   // Arranges the areas on resizes; goes first, so no event of the window's teardown reaches it.
   std::unique_ptr<QObject> areaWatcher_;
 };

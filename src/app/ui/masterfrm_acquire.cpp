@@ -144,15 +144,19 @@ void TMasterAcquire::Play(const std::vector<int32_t>& keys, bool fromPlugin) {
 }
 
 void TMasterAcquire::ProcessCommand(const std::string& request, int index) {
+  const TMasterFrm::RunScope run(frm_);
   requests_->ProcessCommand(request, index);
   if (requests_->RequestHandled()) frm_.core().requestHandled = true;
 }
 
 void TMasterAcquire::SetBusy(bool busy) {
+  // Set and cleared in pairs around one import of dropped or chosen files.
   if (busy) {
+    frm_.BeginRun();
     frm_.BeginBusy();
   } else {
     frm_.EndBusy();
+    frm_.EndRun();
   }
 }
 
@@ -163,6 +167,7 @@ void TMasterAcquire::GetLocal2Click() {
   lists.importLists = &lists_;
   lists.box = box_.get();
   lists.appDir = frm_.core().paths().appDir;
+  lists.showHelp = [this](int context) { frm_.ShowHelpTopic(context); };
   tw::GetLocal2Click(&frm_, lists, *importer_, Progress(), [this](bool busy) { SetBusy(busy); });
 }
 

@@ -12,6 +12,7 @@
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "platform/msgbus.h"
+#include "platform/qt/placement.h"
 #include "platform/trace.h"
 #include "player/ui/cdpanel.h"
 #include "player/ui/playpopup.h"
@@ -272,6 +273,7 @@ void TMasterPlayer::Viewtitles1Click() {
     const int screenHeight = frm_.screen() ? frm_.screen()->geometry().height() : 0;
     if (screenHeight > 0 && top + height > screenHeight) height = screenHeight - top - 35;
     w.setGeometry(w.x(), top, w.width(), std::max(height, w.minimumHeight()));
+    KeepOnScreen(&w);
   }
   QApplication::restoreOverrideCursor();
   if (w.isMinimized()) w.showNormal();

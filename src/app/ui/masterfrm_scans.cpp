@@ -88,6 +88,8 @@ void TMasterScans::ScanadriveforMIDIfiles1Click(QObject* sender) {
 }
 
 void TMasterScans::ImportSystemScan(TScanStatus& form, bool checkDuplicates) {
+  const TMasterFrm::RunScope run(frm_);
+  Trace("scan-start", "system");
   const ScanOutcome out = tw::ImportSystemScan(Services(form.Stops()), form, checkDuplicates);
   if (out.fullScanDone) frm_.core().settings.fullScanDone = true;
   Trace("scan", "system " + std::to_string(out.found) + " " + std::to_string(out.imported));
@@ -95,6 +97,8 @@ void TMasterScans::ImportSystemScan(TScanStatus& form, bool checkDuplicates) {
 
 void TMasterScans::ImportDriveScan(TDriveScanFrm& form, const std::string& directory, bool checkDuplicates,
                                    const ScanEntries& entries) {
+  const TMasterFrm::RunScope run(frm_);
+  Trace("scan-start", "drive");
   const ScanOutcome out = tw::ImportDriveScan(Services(form.Stops()), form, directory, checkDuplicates,
                                               entries.categoryName, entries.firstName, entries.lastName);
   Trace("scan", "drive " + std::to_string(out.found) + " " + std::to_string(out.imported));

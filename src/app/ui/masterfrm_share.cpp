@@ -137,6 +137,7 @@ void TMasterShare::ArchiveTitles(const std::vector<std::string>& keys) {
   ArchiveResult result;
   {
     // The library stays as it is while its titles are read.
+    const TMasterFrm::RunScope run(frm_);
     frm_.BeginBusy();
     lib_.Categories->setEnabled(false);
     lib_.Albums->setEnabled(false);

@@ -1,24 +1,15 @@
 #include "app/ui/masterfrm_shell.h"
 
 #include <QAction>
-#include <QFile>
 #include <QMenu>
 
 #include "app/ui/masterfrm.h"
+#include "app/ui/programicon.h"
 #include "platform/trace.h"
 
 namespace tw {
 
 namespace {
-
-// The product picture as the desktop's icon, kept in the program's resources so that comparing it
-// with the installed copy costs no drawing.
-std::string IconPng() {
-  QFile f(QStringLiteral(":/icons/tunewright.png"));
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = f.readAll();
-  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
 
 DesktopFiles MakeDesktopFiles() {
   DesktopFiles files(XdgPaths::FromEnvironment());
@@ -39,7 +30,7 @@ TMasterShell::TMasterShell(TMasterFrm& frm)
   StartupSeams& up = frm_.core().startup;
   up.registerDocumentClass = [this](const std::string& exePath, std::string* error) {
     exePath_ = exePath;
-    return shell_.RegisterDocumentClass(exePath, IconPng(), error);
+    return shell_.RegisterDocumentClass(exePath, ProgramIconPng(), error);
   };
   // The question of the first run follows the File menu's item, as the show handler set it.
   up.isDefaultMidiPlayer = [this] {

@@ -145,8 +145,24 @@ int64_t TMasterFrm::OnBusMessage(const BusMessage& msg) {
   return 0;
 }
 
+bool TMasterFrm::HoldEnd() {
+  if (runs_ > 0) {
+    core_->shuttingDown = true;
+    // A box or dialog the run waits on is closed (its Cancel), so the run reaches its next test.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      QMetaObject::invokeMethod(modal, &QWidget::close, Qt::QueuedConnection);
+    }
+    return true;
+  }
+  return holdEnd && holdEnd();
+}
+
+void TMasterFrm::EndRun() {
+  if (runs_ > 0 && --runs_ == 0) RunHeldEnd();
+}
+
 void TMasterFrm::closeEvent(QCloseEvent* e) {
-  if (!closing_ && holdEnd && holdEnd()) {
+  if (!closing_ && HoldEnd()) {
     closeHeld_ = true;
     e->ignore();
     return;
@@ -159,11 +175,17 @@ void TMasterFrm::closeEvent(QCloseEvent* e) {
     core_->CloseMain();
   }
   e->accept();
+  // The run ends with the main window, whatever other window is still open (the sound control, help,
+  // the play list): nothing of them may keep the process, its instance lock and its bus name alive.
+  QCoreApplication::quit();
 }
 
 void TMasterFrm::EndSession() {
-  if (closing_) return;
-  if (holdEnd && holdEnd()) {
+  if (closing_) {
+    QCoreApplication::quit();  // the clean-up ran; only the end is left
+    return;
+  }
+  if (HoldEnd()) {
     sessionEndHeld_ = true;
     return;
   }

@@ -79,6 +79,7 @@ void TMasterWeb::CreateWebForm() {
     return lib->Store().MyDB.FindByOrigin(origin, key);
   };
   w.importFiles = [this](const std::vector<ImportRequest>& requests) {
+    const TMasterFrm::RunScope run(frm_);
     std::vector<std::string> texts;
     for (const ImportResult& r : acquire_.Importer().ImportFiles(requests)) texts.push_back(r.text);
     return texts;

@@ -22,6 +22,7 @@
 
 #include <limits>
 
+#include "platform/qt/dialoghelp.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/trace.h"
 #include "share/ui/setupdlg.h"
@@ -337,6 +338,7 @@ void TMailForm::CloseForShutdown(int timeoutMs) {
 
 void TMailForm::SetupButtonClick() {
   TSetupDlg dialog(this);
+  if (wiring_.showHelp) new DialogHelp(&dialog, wiring_.showHelp);
   dialog.Fill(setup_);
   dialog.move(geometry().center() - dialog.rect().center());  // CenterOver
   if (ExecDialog(dialog, 1718) == QDialog::Accepted) setup_ = dialog.Result(setup_);

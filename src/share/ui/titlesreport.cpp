@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/qt/dialoghelp.h"
 #include "platform/unattended.h"
 #include "share/ui/printparamfrm.h"
 #include "share/ui/reportprinter.h"
@@ -65,6 +66,7 @@ bool TitlesReport::AskParameters(QPrinter& printer, std::string& title, ReportCo
   const bool toFixedFile = !PrintFile().isEmpty();
   dialog.skipPrintDialog = toFixedFile;
   dialog.showHelp = w_.showHelp;
+  if (w_.showHelp) new DialogHelp(&dialog, w_.showHelp);  // F1 as well as the caption's "?"
   if (w_.centerForm) w_.centerForm(&dialog);
   dialog.Edit1->setText(QString::fromStdString(title));
   if (w_.aboutToShow) w_.aboutToShow(dialog);

@@ -73,6 +73,30 @@ class GetLocalTest : public QObject {
     lib.artists->NamesOfKey(dialog.ArtistKey(), first, last);
     QCOMPARE(last, std::string("Lee"));
   }
+
+  void f1AndTheCaptionHelpShowTheTopicOfTheControl() {
+    Library lib;
+    std::vector<int> shown;
+    tw::LocalDialogLists lists{&lib.cats, lib.artists, lib.lists.get(), &lib.box, lib.dir.slash()};
+    lists.showHelp = [&](int context) { shown.push_back(context); };
+    tw::TGetLocalF dialog(nullptr, lists);
+    QVERIFY(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.fileList()->setFocus();
+    QTest::keyClick(dialog.fileList(), Qt::Key_F1);
+    QCOMPARE(shown, std::vector<int>{1606});
+
+    // The "?" and a click: the control's topic, else its nearest parent's, else the dialog's.
+    const std::pair<QWidget*, int> clicks[] = {
+        {dialog.artistBox(), 1002}, {dialog.fileList()->viewport(), 1606}, {dialog.okButton(), 1600}};
+    for (const auto& [w, context] : clicks) {
+      shown.clear();
+      QHelpEvent e(QEvent::WhatsThis, QPoint(1, 1), w->mapToGlobal(QPoint(1, 1)));
+      QApplication::sendEvent(w, &e);
+      QCOMPARE(shown, std::vector<int>{context});
+    }
+  }
 };
 
 QTEST_MAIN(GetLocalTest)

@@ -41,13 +41,28 @@ std::string UsShortDate() {
          std::to_string(year);
 }
 
+// A first run whose one fixed volume is a folder of the test, holding the library; the scan offer is
+// answered Yes, the scan dialog OK and the default-player question No.
+struct ScanWorld {
+  explicit ScanWorld(ProgramHarness& h) : volume(h.rootPath() + "/volume"), home(volume + "/tunewright") {
+    std::filesystem::create_directories(home);
+    testing::WriteFixtureLibrary(home + "/", {}, h.rootPath());
+    const std::string mountInfo = h.rootPath() + "/mountinfo";
+    WriteBytes(mountInfo, "30 1 0:77 / " + volume + " rw,relatime - ext4 /dev/fixture rw\n");
+    h.SetEnv("TUNEWRIGHT_HOME", home);
+    h.SetEnv("TUNEWRIGHT_MOUNTINFO", mountInfo);
+    h.SetEnv("HOME", h.rootPath());
+    h.SetEnv("TUNEWRIGHT_ANSWERS", "6,1,7");
+  }
+  const std::string volume, home;
+};
+
 TEST(ScanProcess, FirstRunScansTheFixedVolumeOnce) {
   namespace fs = std::filesystem;
   ProgramHarness h;
-  const std::string volume = h.rootPath() + "/volume";
-  const std::string home = volume + "/tunewright";
-  fs::create_directories(home);
-  testing::WriteFixtureLibrary(home + "/", {}, h.rootPath());
+  const ScanWorld world(h);
+  const std::string& volume = world.volume;
+  const std::string& home = world.home;
   WriteBytes(home + "/AInternal.MID", kTune);  // the played copy of an earlier run: no tune
   const std::vector<std::string> expected = {volume + "/music/a.mid", volume + "/music/sub/B.MID"};
   for (const std::string& path : expected) {
@@ -57,13 +72,7 @@ TEST(ScanProcess, FirstRunScansTheFixedVolumeOnce) {
   fs::create_directories(volume + "/.cache");
   WriteBytes(volume + "/.cache/hidden.mid", kTune);
   WriteBytes(volume + "/music/notes.txt", "words");
-  const std::string mountInfo = h.rootPath() + "/mountinfo";
-  WriteBytes(mountInfo, "30 1 0:77 / " + volume + " rw,relatime - ext4 /dev/fixture rw\n");
-  h.SetEnv("TUNEWRIGHT_HOME", home);
-  h.SetEnv("TUNEWRIGHT_MOUNTINFO", mountInfo);
-  h.SetEnv("HOME", h.rootPath());
   h.SetEnv("LC_ALL", "en_US.UTF-8");
-  h.SetEnv("TUNEWRIGHT_ANSWERS", "6,1,7");  // scan: Yes; the scan dialog: OK; default player: No
 
   const pid_t first = h.Start({});
   ASSERT_GT(first, 0);
@@ -94,6 +103,30 @@ TEST(ScanProcess, FirstRunScansTheFixedVolumeOnce) {
   ASSERT_EQ(h.Wait(second), 0) << h.Stderr(second);
   EXPECT_EQ(h.DialogLines(), boxes);
   EXPECT_EQ(LiveTunes(home + "/Music.dex").size(), expected.size());
+}
+
+TEST(ScanProcess, EndOfSessionDuringAScanWaitsForItAndSavesTheStore) {
+  namespace fs = std::filesystem;
+  ProgramHarness h;
+  const ScanWorld world(h);
+  // Enough files that the scan is still searching or importing when the signal comes.
+  for (int folder = 0; folder < 30; ++folder) {
+    const std::string dir = world.volume + "/music/" + std::to_string(folder);
+    fs::create_directories(dir);
+    for (int i = 0; i < 20; ++i) WriteBytes(dir + "/t" + std::to_string(i) + ".mid", kTune);
+  }
+
+  const pid_t pid = h.Start({});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(h.WaitForEvent("scan-start", 1, 60000)) << h.Stderr(pid);
+  h.Signal(pid, SIGTERM);
+  // The scan stops at its next test and the short clean-up follows it, once.
+  ASSERT_EQ(h.Wait(pid, 60000), 0) << h.Stderr(pid);
+  EXPECT_EQ(h.Events("session-end").size(), 1u);
+  EXPECT_EQ(h.Events("finished").size(), 1u);
+  const std::vector<TTuneRec> live = LiveTunes(world.home + "/Music.dex");
+  EXPECT_LE(live.size(), 600u);
+  for (const TTuneRec& r : live) EXPECT_EQ(r.Origin.rfind(world.volume + "/music/", 0), 0u) << r.Origin;
 }
 
 }  // namespace

@@ -252,6 +252,23 @@ class LibraryTest : public QObject {
              std::string("3|12|0|Permanently delete \"Bourree\" from the database and all albums?"));
   }
 
+  void aResizeGivesTheActiveSidesGridTheFocus() {
+    Started s;
+    QVERIFY(s.started);
+    QWidget* slider = s.frm->findChild<QWidget*>(QStringLiteral("MMSlider1"));
+    QVERIFY(slider);
+    slider->setFocus();
+    s.frm->resize(s.frm->width() + 40, s.frm->height() + 20);
+    QCOMPARE(s.frm->focusWidget(), static_cast<QWidget*>(s.mainView()));
+
+    s.panel().Views().AlbumsChange();  // the album side becomes the active side
+    QWidget* albumSide = s.frm->focusWidget();
+    QVERIFY(albumSide && albumSide != s.mainView());
+    slider->setFocus();
+    s.frm->resize(s.frm->width() - 40, s.frm->height() - 20);
+    QCOMPARE(s.frm->focusWidget(), albumSide);
+  }
+
   void dropsOnEditTrashAndAnAlbum() {
     Started s;
     QVERIFY(s.started);

@@ -126,6 +126,29 @@ class MasterFrmTest : public QObject {
     QCOMPARE(HelpTopicUrl(201), QStringLiteral("qrc:/help/201.html"));
   }
 
+  void eachControlWithAHelpContextShowsItsTopicInHelpMode() {
+    testing::TempDir dir;
+    const std::string lib = dir.file("lib") + "/";
+    QVERIFY(EnsureLibraryFolder(lib));
+    TMasterFrm frm(lib, {});
+    frm.show();
+    // (The Mail button, context 27, is shown only with a mail window.)
+    const std::pair<const char*, int> controls[] = {{"Play", 4},        {"PlayReplace", 3}, {"EditCat", 6},
+                                                    {"ExportTitle", 8}, {"TrashCat", 9},    {"PrintCat", 31},
+                                                    {"Archive", 21}};
+    for (const auto& [name, context] : controls) {
+      auto* w = frm.findChild<QWidget*>(QString::fromLatin1(name));
+      QVERIFY2(w && w->isVisible(), name);
+      frm.Contextsensitive1Click();
+      QTest::mouseClick(w, Qt::LeftButton);
+      QVERIFY2(!frm.contextHelpMode(), name);
+      auto* help = frm.findChild<HelpWindow*>();
+      QVERIFY2(help && help->isVisible(), name);
+      QCOMPARE(help->currentSource(), HelpTopicUrl(context));
+      help->close();
+    }
+  }
+
   void windowSizeAndPlacement() {
     testing::TempDir dir;
     const std::string lib = dir.file("lib") + "/";
@@ -161,8 +184,10 @@ class MasterFrmTest : public QObject {
     QWidget big;
     big.resize(frm.width() + 300, frm.height() + 250);
     frm.CenterForm(&big);
-    QVERIFY(big.x() < frm.x());
-    QVERIFY(big.y() < frm.y());
+    // Larger than the window: left of and above it, as far as the screen's available area allows.
+    const QRect available = frm.screen()->availableGeometry();
+    QVERIFY(big.x() <= frm.x() && big.y() <= frm.y());
+    QVERIFY(big.x() >= available.x() && big.y() >= available.y());
   }
 
   void escapingExceptionsAreReportedAndTheProgramGoesOn() {

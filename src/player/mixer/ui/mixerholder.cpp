@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "platform/qt/placement.h"
+
 namespace tw {
 
 TMixerHolder::TMixerHolder(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
@@ -33,11 +35,14 @@ bool TMixerHolder::ShowMixerWindow() {
       };
       window_ = new TMixerFrmF(*backend_, deps_.synth, std::move(hooks));
       window_->SetInitialDevice(deps_.currentDevice ? deps_.currentDevice() : -1);
+      // Its size is known once the device's columns are built.
+      CenterOnScreen(window_);
     }
     // A window that closes and is asked for again within the second is shown again, not freed.
     timer_.stop();
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
+    KeepOnScreen(window_);  // the show built the device's columns: the width may have grown
     window_->raise();
     window_->activateWindow();
     return true;

@@ -1,0 +1,178 @@
+// The program's windows on a desktop with a window manager: where they open, what stays above what,
+// and that the run ends with the main window whatever else is open.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "library_fixture.h"
+#include "platform/msgbus.h"
+#include "program_harness.h"
+#include "virtual_display.h"
+
+namespace tw {
+namespace {
+
+using testing::OnPath;
+using testing::ProgramHarness;
+using testing::VirtualDisplay;
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+bool DesktopToolsPresent() {
+  return OnPath("Xvfb") && OnPath("openbox") && OnPath("xdotool") && OnPath("xprop");
+}
+
+// A library of two titles and a settings file that puts the main window where the test wants it.
+void WriteLibrary(ProgramHarness& h, int left, int top) {
+  ::mkdir(h.home.c_str(), 0700);
+  testing::WriteFixtureLibrary(h.home + "/", {"Air", "Bourree"}, h.rootPath());
+  testing::WriteBytes(h.home + "/Tunewright.ini", "[Format]\r\nTop=" + std::to_string(top) + "\r\nLeft=" +
+                                                      std::to_string(left) + "\r\nWidth=800\r\nHeight=560\r\n");
+}
+
+void ExpectInsideScreen(const VirtualDisplay::Frame& f, const std::string& what) {
+  EXPECT_GE(f.x, 0) << what;
+  EXPECT_GE(f.y, 0) << what;
+  EXPECT_LE(f.x + f.width, kScreenWidth) << what;
+  EXPECT_LE(f.y + f.height, kScreenHeight) << what;
+}
+
+// Index of a window in the window manager's stacking order, bottom first; -1 when absent.
+long StackIndex(const VirtualDisplay& display, const std::string& id) {
+  const std::string list = display.Output("xprop -root _NET_CLIENT_LIST_STACKING");
+  const long wanted = std::stol(id);
+  long index = 0;
+  for (size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 2), ++index) {
+    if (std::stol(list.substr(at), nullptr, 16) == wanted) return index;
+  }
+  return -1;
+}
+
+bool AskMixerWindow(const ProgramHarness& h) {
+  BusMessage msg;
+  msg.name = kMsgShowMixerWindow;
+  return BusPost(h.runtime + "/tunewright", "TMasterFrm", msg).status == SendStatus::Ok;
+}
+
+// File > Exit by the keyboard, once the main window has the focus.
+bool ExitByMenu(const VirtualDisplay& display, const ProgramHarness& h) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowactivate --sync");
+    display.Tool("key --clearmodifiers alt+f");
+    display.Tool("key x");
+    if (h.WaitForEvent("close", 1, 3000)) return true;
+    display.Tool("key Escape");
+  }
+  return false;
+}
+
+TEST(DesktopWindows, ExitWithTheSoundControlOpenEndsTheRunAndFreesTheInstance) {
+  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (scripts/lib.sh)";
+  VirtualDisplay display("1024x768x24", true);
+  ASSERT_TRUE(display.hasWindowManager());
+  ProgramHarness h;
+  WriteLibrary(h, 40, 40);
+  display.Use(h);
+  const pid_t first = h.Start({});
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(h.WaitForEvent("startup-done", 1, 60000)) << h.Stderr(first);
+
+  ASSERT_TRUE(AskMixerWindow(h));
+  const VirtualDisplay::Frame mixer = display.WaitForWindow("Tunewright sound control");
+  ASSERT_FALSE(mixer.id.empty()) << h.Stderr(first);
+  // The sound control is centred on the screen (to a pixel of rounding), not where the desktop puts it.
+  ExpectInsideScreen(mixer, "sound control");
+  EXPECT_NEAR(mixer.x + mixer.width / 2, kScreenWidth / 2, 2);
+  EXPECT_NEAR(mixer.y + mixer.height / 2, kScreenHeight / 2, 2);
+
+  // The main window shows the program's icon, and the desktop entries' icon file exists.
+  const VirtualDisplay::Frame main = display.WaitForWindow("^Tunewright$");
+  const std::string iconProperty = display.Output("xprop -id " + main.id + " -f _NET_WM_ICON 32c _NET_WM_ICON");
+  EXPECT_NE(iconProperty.find("= 256, 256, "), std::string::npos) << iconProperty.substr(0, 80);
+  const std::string icon = h.rootPath() + "/data/icons/hicolor/256x256/apps/tunewright.png";
+  EXPECT_EQ(testing::ReadBytes(icon).substr(0, 4), "\x89PNG");
+
+  ASSERT_TRUE(ExitByMenu(display, h)) << h.Stderr(first);
+  EXPECT_EQ(h.Wait(first, 30000), 0) << h.Stderr(first);
+
+  // The instance lock and the bus name are free: the next start is an instance of its own.
+  const pid_t second = h.Start({});
+  ASSERT_GT(second, 0);
+  ASSERT_TRUE(h.WaitForEvent("startup-done", 2, 60000)) << h.Stderr(second);
+  h.Signal(second, SIGTERM);
+  EXPECT_EQ(h.Wait(second, 30000), 0) << h.Stderr(second);
+}
+
+TEST(DesktopWindows, HelpFromAModalBoxComesAboveItAndClosesWhileItWaits) {
+  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (scripts/lib.sh)";
+  VirtualDisplay display("1024x768x24", true);
+  ASSERT_TRUE(display.hasWindowManager());
+  ProgramHarness h;
+  ::mkdir(h.home.c_str(), 0700);
+  testing::WriteFixtureLibrary(h.home + "/", {"Air"}, h.rootPath());  // no settings file: a first run
+  display.Use(h);
+  h.SetEnv("TUNEWRIGHT_DIALOGS", "");  // the boxes are shown
+  h.SetEnv("TUNEWRIGHT_MOUNTINFO", h.rootPath() + "/no-volumes");
+  const pid_t pid = h.Start({});
+  ASSERT_GT(pid, 0);
+
+  // The scan question of the first run; its Help button.
+  const VirtualDisplay::Frame box = display.WaitForWindow("^Confirmation$", 60000);
+  ASSERT_FALSE(box.id.empty()) << h.Stderr(pid);
+  display.Tool("windowactivate --sync " + box.id);
+  display.Tool("key --clearmodifiers alt+h");
+  const VirtualDisplay::Frame help = display.WaitForWindow("^Tunewright Help$");
+  ASSERT_FALSE(help.id.empty()) << h.Stderr(pid);
+  ASSERT_TRUE(h.WaitForEvent("help")) << h.Stderr(pid);
+  EXPECT_EQ(h.Events("help").front().detail, "201");
+  ExpectInsideScreen(help, "help");
+  EXPECT_GT(StackIndex(display, help.id), StackIndex(display, box.id));
+
+  // The help window takes the keyboard while the box waits: Escape closes it, the box stays.
+  display.Tool("windowactivate --sync " + help.id);
+  display.Tool("key Escape");
+  const long long end = testing::WallMs() + 30000;
+  while (!display.Output("xdotool search --onlyvisible --name '^Tunewright Help$'").empty() &&
+         testing::WallMs() < end) {
+    ::usleep(50000);
+  }
+  EXPECT_TRUE(display.Output("xdotool search --onlyvisible --name '^Tunewright Help$'").empty());
+  EXPECT_FALSE(display.Output("xdotool search --onlyvisible --name '^Confirmation$'").empty());
+  h.Signal(pid, SIGTERM);
+  EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
+}
+
+TEST(DesktopWindows, WindowsOpenInsideTheScreen) {
+  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (scripts/lib.sh)";
+  VirtualDisplay display("1024x768x24", true);
+  ASSERT_TRUE(display.hasWindowManager());
+  ProgramHarness h;
+  WriteLibrary(h, 600, 500);  // the main window's saved place runs past the bottom right corner
+  display.Use(h);
+  const pid_t pid = h.Start({});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(h.WaitForEvent("startup-done", 1, 60000)) << h.Stderr(pid);
+
+  // Help > View help file.
+  VirtualDisplay::Frame help;
+  for (int attempt = 0; attempt < 5 && help.id.empty(); ++attempt) {
+    display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowactivate --sync");
+    display.Tool("key --clearmodifiers alt+h");
+    display.Tool("key v");
+    help = display.WaitForWindow("^Tunewright Help$", 3000);
+  }
+  ASSERT_FALSE(help.id.empty()) << h.Stderr(pid);
+  ExpectInsideScreen(help, "help");
+
+  ASSERT_TRUE(AskMixerWindow(h));
+  const VirtualDisplay::Frame mixer = display.WaitForWindow("Tunewright sound control");
+  ASSERT_FALSE(mixer.id.empty());
+  ExpectInsideScreen(mixer, "sound control");
+  h.Signal(pid, SIGTERM);
+  EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
+}
+
+}  // namespace
+}  // namespace tw
