@@ -90,14 +90,16 @@ void TMasterScans::ScanadriveforMIDIfiles1Click(QObject* sender) {
 void TMasterScans::ImportSystemScan(TScanStatus& form, bool checkDuplicates) {
   const ScanOutcome out = tw::ImportSystemScan(Services(form.Stops()), form, checkDuplicates);
   if (out.fullScanDone) frm_.core().settings.fullScanDone = true;
-  Trace("scan", "system " + std::to_string(out.found) + " " + std::to_string(out.imported));
+  Trace("scan", "system " + std::to_string(out.found) + " " + std::to_string(out.imported) + " " +
+                    std::to_string(out.notAdded));
 }
 
 void TMasterScans::ImportDriveScan(TDriveScanFrm& form, const std::string& directory, bool checkDuplicates,
                                    const ScanEntries& entries) {
   const ScanOutcome out = tw::ImportDriveScan(Services(form.Stops()), form, directory, checkDuplicates,
                                               entries.categoryName, entries.firstName, entries.lastName);
-  Trace("scan", "drive " + std::to_string(out.found) + " " + std::to_string(out.imported));
+  Trace("scan", "drive " + std::to_string(out.found) + " " + std::to_string(out.imported) + " " +
+                    std::to_string(out.notAdded));
 }
 
 }  // namespace tw
