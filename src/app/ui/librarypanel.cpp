@@ -365,6 +365,10 @@ void TLibraryPanel::BuildAlbumSide() {
   AllAlbLV->headerItem()->setTextAlignment(1, Qt::AlignCenter);
   AllAlbLV->headerItem()->setTextAlignment(2, Qt::AlignCenter);
   AllAlbLV->setRootIsDecorated(false);
+  // The names take the room the two short columns leave them.
+  AllAlbLV->header()->setStretchLastSection(false);
+  AllAlbLV->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (const int c : {1, 2}) AllAlbLV->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
   AllAlbLV->setSelectionMode(QAbstractItemView::ExtendedSelection);
   AllAlbLV->setEditTriggers(QAbstractItemView::NoEditTriggers);
   AllAlbLV->setProperty(kSourceProperty, static_cast<int>(DropSource::AlbumList));
