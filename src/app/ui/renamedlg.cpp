@@ -67,12 +67,12 @@ std::string TRenamer::Execute(const std::string& caption, const std::string& tex
 }
 
 int TRenamer::WidthForCaption(const QString& caption) {
-  // Title bars draw their text bold, mostly in the desktop's own font; a margin of a few line heights
-  // leaves room for the bar's icon and edges.
+  // Title bars draw their text bold, mostly in the desktop's own font, beside an icon and up to three
+  // buttons: eight line heights leave room for those and the edges.
   QFont bold = QApplication::font();
   bold.setBold(true);
   const QFontMetrics metrics(bold);
-  return std::max(kClientWidth, metrics.horizontalAdvance(caption) + 4 * metrics.height());
+  return std::max(kClientWidth, metrics.horizontalAdvance(caption) + 8 * metrics.height());
 }
 
 void TRenamer::SetCaption(const std::string& caption) {

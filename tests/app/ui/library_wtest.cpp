@@ -313,8 +313,8 @@ class LibraryTest : public QObject {
     QCOMPARE(p.Views().DragKeys.size(), size_t{3});
   }
 
-  // The window manager draws the caption in the title bar, bold as a rule: the dialog is wide enough
-  // for it and a few line heights of icon and edges, and its buttons stay centred.
+  // The window manager draws the caption in the title bar, bold as a rule, beside its icon and
+  // buttons: the dialog is wide enough for both, and its buttons stay centred.
   // An album's name takes the room the short Titles and Duration columns leave it: on an album side
   // widened for it, the whole name.
   void albumNamesShowWhole() {
@@ -343,7 +343,7 @@ class LibraryTest : public QObject {
     const QFontMetrics metrics(bold);
     for (const char* caption : {"Enter new category name", "Enter new album name", "A"}) {
       dialog.SetCaption(caption);
-      QVERIFY(dialog.width() >= metrics.horizontalAdvance(QString::fromLatin1(caption)) + 3 * metrics.height());
+      QVERIFY(dialog.width() >= metrics.horizontalAdvance(QString::fromLatin1(caption)) + 6 * metrics.height());
       QVERIFY(dialog.width() >= 236);
       const int left = dialog.BitBtn1->x();
       const int right = dialog.width() - (dialog.BitBtn2->x() + dialog.BitBtn2->width());
