@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "grid/ui/tunegridview.h"
 #include "player/programview.h"
@@ -113,8 +114,8 @@ TViewProgFrm::TViewProgFrm(PlayController& player, std::function<bool(int32_t, T
 
 TViewProgFrm::~TViewProgFrm() {
   // The view reads the grid to its end; the grid is a member and goes before the child widgets.
-  delete view_;
-  view_ = nullptr;
+  // Cleared first: the view's viewport still sends events to the filter while the view goes.
+  delete std::exchange(view_, nullptr);
 }
 
 void TViewProgFrm::ShowProgram(const std::vector<std::string>& list, int current) {
