@@ -88,9 +88,50 @@ std::vector<ImportResult> ImportLocalFiles(TuneImporter& importer, IImportLists&
   }
   if (!Stopping(progress) && (multi || ChooseImportRoad(files.front()) == ImportRoad::Zip))
     RefreshLists(lists);
-  if (progress.status) progress.status("Done");
+  // Several files are imported without a word each: what was left out is told once, here.
+  if (progress.status) progress.status(multi ? ImportBatchSummary(files, results) : std::string("Done"));
   if (progress.end) progress.end();
   return results;
+}
+
+namespace {
+
+// Why a quiet import left a file out, in a few words for the status line.
+std::string NotAddedReason(const std::string& file, const ImportResult& r) {
+  if (r.text == kImportDuplicate) return "already in the library";
+  if (r.text == kImportCorrupted || r.text == kImportCorruptZip || r.text == kImportErrorDecompressing)
+    return "damaged";
+  if (r.text == kImportInvalidSize) return "unreadable or too short";
+  if (r.text.rfind(kImportStoreFailedPrefix, 0) == 0) return "not stored";
+  if (r.text.empty() && ChooseImportRoad(file) != ImportRoad::None) return "not imported";
+  if (r.text.empty() || r.text.find(" is not MIDI file, has ") != std::string::npos) return "not MIDI";
+  return r.text;  // an archive's own account, as "No MIDI files in archive"
+}
+
+}  // namespace
+
+std::string ImportBatchSummary(const std::vector<std::string>& files,
+                               const std::vector<ImportResult>& results) {
+  std::vector<std::pair<std::string, size_t>> reasons;  // in the order first met
+  size_t notAdded = 0;
+  for (size_t i = 0; i < results.size() && i < files.size(); ++i) {
+    if (results[i].ok()) continue;
+    ++notAdded;
+    const std::string why = NotAddedReason(files[i], results[i]);
+    const auto it =
+        std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == why; });
+    if (it == reasons.end())
+      reasons.emplace_back(why, 1);
+    else
+      ++it->second;
+  }
+  if (notAdded == 0) return "Done";
+  std::string text = "Done: " + std::to_string(notAdded) + " of " + std::to_string(files.size()) +
+                     (files.size() == 1 ? " file" : " files") + " not added (";
+  for (size_t i = 0; i < reasons.size(); ++i) {
+    text += (i ? ", " : "") + std::to_string(reasons[i].second) + " " + reasons[i].first;
+  }
+  return text + ")";
 }
 
 bool TargetList::Add(const std::string& path) {

@@ -39,6 +39,12 @@ std::vector<ImportResult> ImportLocalFiles(TuneImporter& importer, IImportLists&
                                            int32_t artistKey, bool checkDuplicates,
                                            const ImportProgress& progress);
 
+// The status line at the end of a batch: "Done", or how many files were not added and why, as
+// "Done: 2 of 5 files not added (1 damaged, 1 not MIDI)". Files that were not reached (the program
+// was closing) are not counted.
+std::string ImportBatchSummary(const std::vector<std::string>& files,
+                               const std::vector<ImportResult>& results);
+
 // The dialog's target list: sorted, each path once. Paths are compared exactly, so two names that
 // differ only in letter case are two files.
 class TargetList {

@@ -98,7 +98,7 @@ bool IsStoreFailure(const ImportResult& r) {
 
 // Imports the sorted finds; true when every one was offered to the store.
 bool ImportFinds(const ScanServices& s, IScanView& view, const std::vector<std::string>& finds,
-                 int32_t categoryKey, int32_t artistKey, bool checkDuplicates, size_t& imported) {
+                 int32_t categoryKey, int32_t artistKey, bool checkDuplicates, ScanOutcome& out) {
   std::vector<ImportRequest> requests;
   requests.reserve(finds.size());
   for (const std::string& path : finds) {
@@ -115,7 +115,7 @@ bool ImportFinds(const ScanServices& s, IScanView& view, const std::vector<std::
   bool ended = false;
   const auto after = [&](size_t i, const ImportResult& result) {
     view.SetImportPosition(static_cast<int>(i + 1));
-    if (result.ok()) ++imported;
+    ++(result.ok() ? out.imported : out.notAdded);
     if (IsStoreFailure(result)) {
       // The store cannot take tunes: one box, not one for each file still to come.
       view.ShowMessageDlg(result.text + " at i = " + std::to_string(i) + " file " + finds[i],
@@ -174,7 +174,7 @@ ScanOutcome ImportSystemScan(const ScanServices& s, IScanView& view, bool checkD
   const int32_t categoryKey = s.lists ? s.lists->AddCategory(kFullScanCategoryPrefix + date) : 0;
   const int32_t artistKey = s.lists ? s.lists->AddArtist("", kFullScanArtist) : 0;
   if (s.repaint) s.repaint();
-  out.importComplete = ImportFinds(s, view, finds, categoryKey, artistKey, checkDuplicates, out.imported);
+  out.importComplete = ImportFinds(s, view, finds, categoryKey, artistKey, checkDuplicates, out);
   out.fullScanDone = out.searchComplete && out.importComplete;
   return out;
 }
@@ -200,7 +200,7 @@ ScanOutcome ImportDriveScan(const ScanServices& s, IScanView& view, const std::s
   const int32_t categoryKey = s.lists ? s.lists->AddCategory(categoryName) : 0;
   const int32_t artistKey = s.lists ? s.lists->AddArtist(Trim(firstName), Trim(lastName)) : 0;
   if (s.repaint) s.repaint();
-  out.importComplete = ImportFinds(s, view, finds, categoryKey, artistKey, checkDuplicates, out.imported);
+  out.importComplete = ImportFinds(s, view, finds, categoryKey, artistKey, checkDuplicates, out);
   return out;
 }
 

@@ -76,6 +76,7 @@ struct ScanServices {
 struct ScanOutcome {
   size_t found = 0;
   size_t imported = 0;  // stored ("OK")
+  size_t notAdded = 0;  // offered to the store and refused: duplicates, files that cannot be read or stored
   bool searchComplete = false;
   bool importComplete = false;
   // The system scan ran to its end: every volume searched, and all that was found offered to the store.

@@ -287,11 +287,9 @@ void TMyStringGrid::SetColumnTitles(const std::vector<std::string>& titles) {
   } else {
     for (int i = 0; i < ColCount(); ++i) titles_[static_cast<size_t>(i)] = "Column " + std::to_string(i);
   }
-  if (width_ != 0) {
-    std::fill(colWidths_.begin(), colWidths_.end(), width_ / ColCount());
-  } else {
-    FitRowWidths(0);
-  }
+  // Columns share a set width evenly, each still as wide as its title at least.
+  if (width_ != 0) std::fill(colWidths_.begin(), colWidths_.end(), width_ / ColCount());
+  FitRowWidths(0);
   if (view_) view_->GridColumnsChanged();
 }
 

@@ -89,6 +89,7 @@ void TMyDB::Open(const std::string& pathAndBaseName) {
   Close();
   hasDeleted_ = false;
   unusedTail_ = false;
+  openNotice_.clear();
   folder_ = ExtractFilePath(pathAndBaseName);
   if (folder_.empty()) folder_ = CurrentFolder();
   else if (folder_.front() != '/') folder_ = CurrentFolder() + folder_;
@@ -100,6 +101,7 @@ void TMyDB::Open(const std::string& pathAndBaseName) {
   try {
     OpenFiles();
     LoadSlots();
+    NoteMissingData();
   } catch (...) {
     Close();
     throw;
@@ -181,6 +183,7 @@ void TMyDB::LoadSlots() {
   // A run killed while appending leaves a blob whose record never reached the record file: bytes
   // that no record holds, which the pack at the end of the run gives back.
   unusedTail_ = daxSize_ > usedEnd;
+  if (size % kTuneRecSize != 0 && !BackUpDir.empty()) RepairCutRecord(size % kTuneRecSize, usedEnd);
   // Keys are given in rising order, so the index is usually sorted already.
   if (!std::is_sorted(keyIndex_.begin(), keyIndex_.end(), IndexLess)) {
     std::sort(keyIndex_.begin(), keyIndex_.end(), IndexLess);

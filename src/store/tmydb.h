@@ -130,6 +130,12 @@ class TMyDB {
   IMessageBox* MessageBox = nullptr;
   // The work folder through which exports pass.
   std::string TempTrashDir;
+  // Set before Open: the folder where a record cut at the end of the record file (an import cut by
+  // a crash) is kept, with the data-file bytes that no whole record holds, before Open removes the
+  // cut record. Empty: the cut record is left in the file and ignored.
+  std::string BackUpDir;
+  // What Open repaired or found missing, for the user to be told once; empty when all was whole.
+  const std::string& OpenNotice() const { return openNotice_; }
 
   // Seams for tests: the free space of the store's file system, and a call at each pack step.
   std::function<uint64_t(const std::string& folder)> FreeSpaceProbe;
@@ -158,6 +164,11 @@ class TMyDB {
 
   void OpenFiles();
   void LoadSlots();
+  // Keeps a cut last record and the data it pointed to in BackUpDir, then removes it from the record
+  // file. Throws StoreError when the copy cannot be made (then nothing is removed).
+  void RepairCutRecord(uint64_t cutBytes, uint64_t usedEnd);
+  // The notice about live tunes whose data lies past the end of the data file.
+  void NoteMissingData();
   // ReadRec for each slot (ascending), on several threads for a large batch; recs sized as slots.
   void DecodeSlots(const std::vector<int32_t>& slots, std::vector<TTuneRec>& recs) const;
   void IndexAdd(int32_t slot, const uint8_t* bytes);
@@ -205,6 +216,7 @@ class TMyDB {
   bool isOpen_ = false;
   bool hasDeleted_ = false;
   bool unusedTail_ = false;  // the data file ends in bytes no record holds
+  std::string openNotice_;
 };
 
 }  // namespace tw

@@ -81,6 +81,31 @@ TEST(LocalFiles, ImportsUnderTheChosenKeysAndQuietOnlyForSeveral) {
   EXPECT_EQ(lib.lists->resorts, 1);  // once, after several files
 }
 
+// A batch imports quietly, so its last status line says what it left out and why.
+TEST(LocalFiles, BatchEndsWithWhatWasNotAdded) {
+  Library lib;
+  const std::string a = lib.Put("a.mid", Smf(1, 60));
+  const std::string b = lib.Put("b.mid", Smf(1, 61));
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+    const char* status;
+  } cases[] = {
+      {"all added", {a, b}, "Done"},
+      {"skipped files",
+       {lib.Put("bad.mid", "not midi"), lib.Put("cut.mid", std::string("MThd\0\0\0\6\0\1", 10)),
+        lib.Put("notes.txt", "words"), a, lib.Put("c.mid", Smf(1, 62))},
+       "Done: 4 of 5 files not added (2 not MIDI, 1 damaged, 1 already in the library)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> said;
+    ImportProgress p;
+    p.status = [&](const std::string& t) { said.push_back(t); };
+    ImportLocalFiles(*lib.importer, *lib.lists, c.files, 0, 0, true, p);
+    EXPECT_EQ(said, (std::vector<std::string>{"Importing files...", c.status})) << c.name;
+  }
+}
+
 TEST(LocalFiles, TargetListIsSortedAndKeepsEachPathOnce) {
   TargetList list;
   EXPECT_TRUE(list.Add("/m/b.mid"));

@@ -1,8 +1,12 @@
 #include "acquire/scans.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include "acquire_fixtures.h"
 #include "platform/text.h"
@@ -258,6 +262,55 @@ TEST(DriveScan, BadNamesAndVanishedFilesAreQuiet) {
   EXPECT_EQ(w.lib.store->MyDB.LiveCount(), 1);
   int32_t key = 0;
   EXPECT_TRUE(w.lib.store->MyDB.FindByOrigin(latin1, key));
+}
+
+// A MIDI file below folder so deep that its path is longer than PATH_MAX: made and removed through
+// descriptors, as no single path reaches it.
+class FileBeyondPathMax {
+ public:
+  FileBeyondPathMax(const std::string& folder, const std::string& bytes) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < PATH_MAX / 200 + 2 && fd >= 0; ++i) {
+      ::mkdirat(fd, name_.c_str(), 0700);
+      fds_.push_back(fd);
+      fd = ::openat(fd, name_.c_str(), O_RDONLY | O_DIRECTORY);
+    }
+    fds_.push_back(fd);
+    const int file = fd < 0 ? -1 : ::openat(fd, "deep.mid", O_WRONLY | O_CREAT, 0600);
+    ok_ = file >= 0 && ::write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (file >= 0) ::close(file);
+  }
+  ~FileBeyondPathMax() {
+    if (fds_.back() >= 0) ::unlinkat(fds_.back(), "deep.mid", 0);
+    for (;;) {
+      if (fds_.back() >= 0) ::close(fds_.back());
+      fds_.pop_back();
+      if (fds_.empty()) break;
+      ::unlinkat(fds_.back(), name_.c_str(), AT_REMOVEDIR);
+    }
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  const std::string name_ = std::string(200, 'n');
+  std::vector<int> fds_;
+  bool ok_ = false;
+};
+
+TEST(DriveScan, FindsTheStoreRefusesAreCountedAsNotAdded) {
+  ScanWorld w;
+  const FileBeyondPathMax deep(w.volumes[1], Smf(1, 81));
+  ASSERT_TRUE(deep.ok());
+  FakeScanView first;
+  const ScanOutcome once = ImportDriveScan(w.Services(), first, w.volumes[1], true, "Jazz", "", "X");
+  EXPECT_EQ(once.found, 2u);
+  EXPECT_EQ(once.imported, 1u);
+  EXPECT_EQ(once.notAdded, 1u);  // the path no file call takes
+  EXPECT_TRUE(once.importComplete);
+  FakeScanView again;  // duplicates are refused as well
+  const ScanOutcome twice = ImportDriveScan(w.Services(), again, w.volumes[1], true, "Jazz", "", "X");
+  EXPECT_EQ(twice.imported, 0u);
+  EXPECT_EQ(twice.notAdded, 2u);
 }
 
 TEST(DriveScan, ValidateEntries) {

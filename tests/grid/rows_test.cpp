@@ -197,6 +197,13 @@ TEST(GridColumns, TitlesAndWidths) {
   EXPECT_EQ(grid.Cell(0, 0), "Artist");
   EXPECT_EQ(grid.ColWidth(3), 75);
 
+  grid.SetWidth(200);  // too narrow for "Date obtained" when shared evenly
+  grid.SetColumnTitles({"Artist", "Title", "Duration", "Date obtained"});
+  EXPECT_EQ(grid.ColWidth(0), 50);
+  EXPECT_EQ(grid.ColWidth(2), 8 * 7 + 6);
+  EXPECT_EQ(grid.ColWidth(3), 13 * 7 + 6);
+  grid.SetColumnTitles({" Artist ", "Title", "Duration", "Extra"});
+
   grid.AppendRow(Tune(TuneFields{.key = 1, .title = "A much longer title"}));
   grid.FitColumn(1);
   EXPECT_EQ(grid.ColWidth(1), 19 * 7 + 6);

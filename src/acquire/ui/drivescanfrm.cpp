@@ -101,8 +101,14 @@ void TDriveScanFrm::BuildControls() {
   layout->addWidget(group1);
   layout->addWidget(group2);
 
-  connect(DirectoryListBox1, &QTreeView::clicked, this,
-          [this](const QModelIndex& index) { ShowFolder(folders_->filePath(index).toStdString()); });
+  // The tree's current folder is the one scanned, however it was reached: a click, the arrows,
+  // type-ahead.
+  connect(DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& index) {
+            if (!index.isValid()) return;
+            folder_ = folders_->filePath(index).toStdString();
+            ShowDirectory();
+          });
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
 }
 

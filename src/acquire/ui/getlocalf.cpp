@@ -9,7 +9,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -112,10 +114,17 @@ void TGetLocalF::BuildControls() {
   Artists->lineEdit()->installEventFilter(this);
   Categories->lineEdit()->installEventFilter(this);
   DupCheck = new QCheckBox(QStringLiteral("Do not allow duplicates (recommended)"), g4);
-  auto* l4 = new QVBoxLayout(g4);
-  l4->addWidget(Artists);
-  l4->addWidget(Categories);
-  l4->addWidget(DupCheck);
+  auto* l4 = new QGridLayout(g4);
+  const auto labelled = [&](const char* caption, QComboBox* box, int row) {
+    auto* label = new QLabel(QString::fromUtf8(caption), g4);
+    label->setBuddy(box);
+    l4->addWidget(label, row, 0);
+    l4->addWidget(box, row, 1);
+  };
+  labelled("Artist", Artists, 0);
+  labelled("Category", Categories, 1);
+  l4->addWidget(DupCheck, 2, 0, 1, 2);
+  l4->setColumnStretch(1, 1);
   // Each group and control has its own help topic.
   for (const auto& [w, context] : std::initializer_list<std::pair<QWidget*, int>>{
            {g1, 1607}, {g2, 1605}, {g3, 1603}, {g4, 1611}, {DriveComboBox1, 1608}, {DirectoryListBox1, 1609},
@@ -139,8 +148,13 @@ void TGetLocalF::BuildControls() {
   grid->addWidget(g4, 1, 1);
   grid->addLayout(buttons, 2, 0, 1, 2);
 
-  connect(DirectoryListBox1, &QTreeView::clicked, this,
-          [this](const QModelIndex& index) { ShowFolder(folders_->filePath(index).toStdString()); });
+  // The tree's current folder is the folder, however it was reached: a click, the arrows, type-ahead.
+  connect(DirectoryListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& index) {
+            if (!index.isValid()) return;
+            folder_ = folders_->filePath(index).toStdString();
+            FillFileList();
+          });
   connect(FilterComboBox1, &QComboBox::currentIndexChanged, this, [this] { FillFileList(); });
   connect(FileListBox1, &QListWidget::itemDoubleClicked, this, [this] { AddSelectedFiles(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] {

@@ -365,6 +365,10 @@ void TLibraryPanel::BuildAlbumSide() {
   AllAlbLV->headerItem()->setTextAlignment(1, Qt::AlignCenter);
   AllAlbLV->headerItem()->setTextAlignment(2, Qt::AlignCenter);
   AllAlbLV->setRootIsDecorated(false);
+  // The names take the room the two short columns leave them.
+  AllAlbLV->header()->setStretchLastSection(false);
+  AllAlbLV->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (const int c : {1, 2}) AllAlbLV->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
   AllAlbLV->setSelectionMode(QAbstractItemView::ExtendedSelection);
   AllAlbLV->setEditTriggers(QAbstractItemView::NoEditTriggers);
   AllAlbLV->setProperty(kSourceProperty, static_cast<int>(DropSource::AlbumList));
@@ -460,12 +464,15 @@ bool TLibraryPanel::OpenStore() {
   db.CatList = catList_.get();
   db.MainWindow = this;
   db.TempTrashDir = frm_.core().paths().tempTrashDir;
+  db.BackUpDir = frm_.core().paths().backUpDir;
   db.Open(frm_.core().paths().appDir + "Music");
   {
     // The rows, their sort and their texts' widths: about a kilobyte of small allocations a tune.
     const HeapRoom room(static_cast<size_t>(db.LiveCount()) * 1024);
     db.LoadViews();
   }
+  // A repaired or short store is told once, at the start that found it.
+  if (!db.OpenNotice().empty()) frm_.core().ShowMessageDlg(db.OpenNotice(), MsgDlgType::Warning, kButtonsOK, 0);
   listStore_ = std::make_unique<StoreOfLists>(db);
   catList_->SetStore(listStore_.get());
   perfList_->SetStore(listStore_.get());

@@ -92,7 +92,8 @@ void TMasterScans::ImportSystemScan(TScanStatus& form, bool checkDuplicates) {
   Trace("scan-start", "system");
   const ScanOutcome out = tw::ImportSystemScan(Services(form.Stops()), form, checkDuplicates);
   if (out.fullScanDone) frm_.core().settings.fullScanDone = true;
-  Trace("scan", "system " + std::to_string(out.found) + " " + std::to_string(out.imported));
+  Trace("scan", "system " + std::to_string(out.found) + " " + std::to_string(out.imported) + " " +
+                    std::to_string(out.notAdded));
 }
 
 void TMasterScans::ImportDriveScan(TDriveScanFrm& form, const std::string& directory, bool checkDuplicates,
@@ -101,7 +102,8 @@ void TMasterScans::ImportDriveScan(TDriveScanFrm& form, const std::string& direc
   Trace("scan-start", "drive");
   const ScanOutcome out = tw::ImportDriveScan(Services(form.Stops()), form, directory, checkDuplicates,
                                               entries.categoryName, entries.firstName, entries.lastName);
-  Trace("scan", "drive " + std::to_string(out.found) + " " + std::to_string(out.imported));
+  Trace("scan", "drive " + std::to_string(out.found) + " " + std::to_string(out.imported) + " " +
+                    std::to_string(out.notAdded));
 }
 
 }  // namespace tw

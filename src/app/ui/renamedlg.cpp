@@ -1,9 +1,11 @@
 #include "app/ui/renamedlg.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/library/renamer.h"
 #include "platform/qt/qtmessagebox.h"
@@ -14,6 +16,8 @@ namespace {
 
 constexpr int kClientWidth = 236;
 constexpr int kClientHeight = 74;
+constexpr int kOkLeft = 49;
+constexpr int kCancelLeft = 120;
 
 }  // namespace
 
@@ -33,14 +37,14 @@ TRenamer::TRenamer(QWidget* parent) : QDialog(parent) {
 
   BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setGeometry(49, 40, 65, 25);
+  BitBtn1->setGeometry(kOkLeft, 40, 65, 25);
   BitBtn1->setProperty("helpContext", 1302);
   BitBtn1->setAutoDefault(false);
   connect(BitBtn1, &QPushButton::clicked, this, &TRenamer::BitBtn1Click);
 
   BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-  BitBtn2->setGeometry(120, 40, 65, 25);
+  BitBtn2->setGeometry(kCancelLeft, 40, 65, 25);
   BitBtn2->setProperty("helpContext", 1303);
   BitBtn2->setAutoDefault(false);
   connect(BitBtn2, &QPushButton::clicked, this, [this] {
@@ -53,13 +57,33 @@ TRenamer::TRenamer(QWidget* parent) : QDialog(parent) {
 }
 
 std::string TRenamer::Execute(const std::string& caption, const std::string& text, const std::string& hint) {
-  setWindowTitle(QString::fromStdString(caption));
+  SetCaption(caption);
   Edit1->setText(QString::fromStdString(text));
   Edit1->setToolTip(QString::fromStdString(hint));
   Edit1->setStatusTip(QString::fromStdString(hint));
   newName_.clear();
   if (ExecDialog(*this, 1300) != QDialog::Accepted) newName_.clear();
   return newName_;
+}
+
+int TRenamer::WidthForCaption(const QString& caption) {
+  // Title bars draw their text bold, mostly in the desktop's own font, beside an icon and up to three
+  // buttons: eight line heights leave room for those and the edges.
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  return std::max(kClientWidth, metrics.horizontalAdvance(caption) + 8 * metrics.height());
+}
+
+void TRenamer::SetCaption(const std::string& caption) {
+  const QString text = QString::fromStdString(caption);
+  setWindowTitle(text);
+  // Wide enough that the window manager need not cut the caption; the buttons stay centred.
+  const int width = WidthForCaption(text);
+  const int shift = (width - kClientWidth) / 2;
+  setFixedSize(width, kClientHeight);
+  BitBtn1->move(kOkLeft + shift, BitBtn1->y());
+  BitBtn2->move(kCancelLeft + shift, BitBtn2->y());
 }
 
 void TRenamer::showEvent(QShowEvent* e) {

@@ -18,6 +18,10 @@ class TRenamer : public QDialog {
   // Shows the dialog modally with this caption, first text and hint; the accepted, trimmed name, or
   // empty after Cancel.
   std::string Execute(const std::string& caption, const std::string& text, const std::string& hint);
+  // The caption, with the dialog made wide enough to show it whole.
+  void SetCaption(const std::string& caption);
+  // The width that shows caption whole in a title bar; never below the usual 236.
+  static int WidthForCaption(const QString& caption);
   // The name OK accepted; empty until then.
   const std::string& NewName() const { return newName_; }
 

@@ -3,9 +3,11 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 #include "player/mymidi.h"
 #include "player/panelstate.h"
@@ -18,30 +20,47 @@ TMIDIOPortFrm::TMIDIOPortFrm(TMyMidi& player, bool doRestartOnPortChange, bool r
   setWindowTitle(QStringLiteral(" MIDI output port"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(280, 197);
   portBox_ = new QGroupBox(QStringLiteral(" Select a MIDI output port "), this);
-  portBox_->setGeometry(6, 8, 267, 57);
   QFont bold = portBox_->font();
   bold.setBold(true);
   portBox_->setFont(bold);
-  combo_ = new QComboBox(this);
-  combo_->setGeometry(18, 30, 247, 21);
+  combo_ = new QComboBox(portBox_);
+  QFont normal = font();
+  normal.setBold(false);  // with its weight set, so that the group's bold does not reach it
+  combo_->setFont(normal);
+  (new QVBoxLayout(portBox_))->addWidget(combo_);
   group_ = new QGroupBox(QStringLiteral(" When to use new port? "), this);
-  group_->setGeometry(6, 72, 267, 87);
-  restart_ = new QRadioButton(QStringLiteral("&Restart play now at beginning of title"), this);
-  restart_->setGeometry(20, 92, 240, 17);
-  position_ = new QRadioButton(QStringLiteral("Restart play at current &position in title"), this);
-  position_->setGeometry(20, 113, 243, 17);
+  restart_ = new QRadioButton(QStringLiteral("&Restart play now at beginning of title"), group_);
+  position_ = new QRadioButton(QStringLiteral("Restart play at current &position in title"), group_);
   position_->setChecked(true);
-  afterEnds_ = new QRadioButton(QStringLiteral("Activate port after current title &ends play"), this);
-  afterEnds_->setGeometry(20, 134, 240, 17);
+  afterEnds_ = new QRadioButton(QStringLiteral("Activate port after current title &ends play"), group_);
   buttons_ = new QButtonGroup(this);
-  for (QRadioButton* b : {restart_, position_, afterEnds_}) buttons_->addButton(b);
+  auto* switches = new QVBoxLayout(group_);
+  for (QRadioButton* b : {restart_, position_, afterEnds_}) {
+    buttons_->addButton(b);
+    switches->addWidget(b);
+  }
   ok_ = new QPushButton(QStringLiteral("&OK"), this);
-  ok_->setGeometry(60, 168, 75, 24);
   ok_->setDefault(true);
   cancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
-  cancel_->setGeometry(144, 168, 75, 24);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  for (QPushButton* b : {ok_, cancel_}) {
+    b->setMinimumWidth(75);
+    row->addWidget(b);
+  }
+  row->addStretch();
+  // Laid out rather than placed: the captions keep their room in any font, the dialog no smaller
+  // than its usual 280 x 197.
+  auto* all = new QVBoxLayout(this);
+  all->addWidget(portBox_);
+  all->addWidget(group_);
+  all->addLayout(row);
+  // Sized for the longer caption the group takes while a title plays.
+  group_->setTitle(QStringLiteral(" When to use new MIDI output port? "));
+  all->activate();
+  setFixedSize(all->totalSizeHint().expandedTo(QSize(280, 197)));
+  group_->setTitle(QStringLiteral(" When to use new port? "));
   connect(combo_, &QComboBox::currentIndexChanged, this, &TMIDIOPortFrm::ComboChanged);
   connect(ok_, &QPushButton::clicked, this, &TMIDIOPortFrm::OkClicked);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);

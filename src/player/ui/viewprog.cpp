@@ -8,6 +8,8 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "grid/ui/tunegridview.h"
 #include "player/programview.h"
@@ -23,6 +25,7 @@ QString Q(const std::string& s) {
 constexpr int kMinWidth = 330;
 constexpr int kMinHeight = 280;
 constexpr int kPanel1Height = 120;
+constexpr int kMinTitleWidth = 40;
 
 QPushButton* Button(const char* caption, QWidget* parent) {
   auto* b = new QPushButton(QString::fromUtf8(caption), parent);
@@ -65,6 +68,7 @@ TViewProgFrm::TViewProgFrm(PlayController& player, std::function<bool(int32_t, T
   grid_.SetColumnCentered(3, true);
   view_ = new TuneGridView(grid_, panel2);
   view_->setObjectName(QStringLiteral("SG1"));
+  view_->viewport()->installEventFilter(this);
   shuffle_ = Button("&Shuffle", panel2);
   clear_ = Button("&Clear", panel2);
   close_ = Button("C&lose", panel2);
@@ -110,8 +114,8 @@ TViewProgFrm::TViewProgFrm(PlayController& player, std::function<bool(int32_t, T
 
 TViewProgFrm::~TViewProgFrm() {
   // The view reads the grid to its end; the grid is a member and goes before the child widgets.
-  delete view_;
-  view_ = nullptr;
+  // Cleared first: the view's viewport still sends events to the filter while the view goes.
+  delete std::exchange(view_, nullptr);
 }
 
 void TViewProgFrm::ShowProgram(const std::vector<std::string>& list, int current) {
@@ -132,6 +136,7 @@ void TViewProgFrm::ShowProgram(const std::vector<std::string>& list, int current
   grid_.EndRowsUpdate();
   label_->setText(Q(m.summary));
   grid_.FitAllColumns();
+  FitTitleColumn(false);
   grid_.UnselectAllRows();
   // A current index past the end (after deletions) selects nothing.
   if (!list.empty() && m.currentRow >= 1 && m.currentRow < grid_.RowCount()) {
@@ -199,6 +204,22 @@ void TViewProgFrm::ClearClick() {
 void TViewProgFrm::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   UpdateVisualEffects();
+}
+
+bool TViewProgFrm::eventFilter(QObject* watched, QEvent* e) {
+  if (view_ && watched == view_->viewport() && e->type() == QEvent::Resize) FitTitleColumn(true);
+  return QWidget::eventFilter(watched, e);
+}
+
+void TViewProgFrm::FitTitleColumn(bool refit) {
+  // Column widths change the scroll bars, and with them the room: one pass at a time.
+  if (fittingTitle_ || !view_) return;
+  fittingTitle_ = true;
+  if (refit) grid_.FitColumn(1);
+  const int others = grid_.ColWidth(0) + grid_.ColWidth(2) + grid_.ColWidth(3);
+  const int room = view_->viewport()->width();
+  if (others + grid_.ColWidth(1) > room) grid_.SetColWidth(1, std::max(kMinTitleWidth, room - others));
+  fittingTitle_ = false;
 }
 
 void TViewProgFrm::changeEvent(QEvent* e) {

@@ -54,8 +54,12 @@ class TViewProgFrm : public QWidget {
  protected:
   void showEvent(QShowEvent* e) override;
   void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // A title wider than the room left by the other columns is cut, so that Artist and Duration stay
+  // in view; refit: measure the titles again first (the room grew).
+  void FitTitleColumn(bool refit);
   void KeyUp(uint16_t& key);
   void DeleteRow();
   void ShuffleClick();
@@ -73,6 +77,7 @@ class TViewProgFrm : public QWidget {
   QPushButton* close_ = nullptr;
   int lastMouseRow_ = 0;
   int savedTopRow_ = 1;
+  bool fittingTitle_ = false;
 };
 
 }  // namespace tw

@@ -140,13 +140,18 @@ void TMailForm::BuildControls() {
   bottomColumn->addWidget(panel2);
   ListView1 = Named(new QTreeWidget(bottom), "ListView1", 304);
   ListView1->setRootIsDecorated(false);
-  ListView1->setStyleSheet(QStringLiteral("QTreeView::item { border: 1px solid palette(midlight); }"));  // grid lines
+  // Grid lines. A style sheet that draws the items draws their selection too: without its own colours
+  // a selected row went white on white once the list lost the focus.
+  ListView1->setStyleSheet(QStringLiteral(
+      "QTreeView::item { border: 1px solid palette(midlight); }"
+      "QTreeView::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setHeaderLabels({QStringLiteral("Category"), QStringLiteral("Artist"), QStringLiteral("Title"),
                               QStringLiteral("Duration"), QStringLiteral("Size (bytes)")});
   ListView1->headerItem()->setTextAlignment(3, Qt::AlignCenter);
   ListView1->headerItem()->setTextAlignment(4, Qt::AlignCenter);
   ListView1->setMinimumHeight(111);
+  FitColumns();
   bottomColumn->addWidget(ListView1);
   splitter->addWidget(BodyMemo);
   splitter->addWidget(bottom);
@@ -291,8 +296,13 @@ void TMailForm::AttachTunes(const std::vector<std::string>& keys) {
   } reset{ProgressBar1};
   rows_ = tw::AttachTunes(keys, *store, options);
   for (const MailRow& row : rows_) AddRow(row);
-  for (int c = 0; c < 3; ++c) ListView1->resizeColumnToContents(c);
+  FitColumns();
   Trace("mail-attached", std::to_string(rows_.size()));
+}
+
+void TMailForm::FitColumns() {
+  // Every column as wide as its heading or its widest text, whichever is wider.
+  for (int c = 0; c < ListView1->columnCount(); ++c) ListView1->resizeColumnToContents(c);
 }
 
 void TMailForm::AddRow(const MailRow& row) {

@@ -104,6 +104,7 @@ class TMailForm : public QMainWindow, public IMailWindow {
   void SetSendCommands(bool idle);
   void ClearAttachments();
   void AddRow(const MailRow& row);
+  void FitColumns();
   MailDraft ReadDraft() const;
   void WaitForThread(int timeoutMs);
   void DetachRelay();

@@ -2,13 +2,16 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace tw {
 
@@ -37,26 +40,25 @@ TPrintParamFrm::TPrintParamFrm(QPrinter& printer, QWidget* parent) : QDialog(par
   setWindowTitle(QStringLiteral("Set printing parameters"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                  Qt::WindowContextHelpButtonHint);
-  setFixedSize(kClientWidth, kClientHeight);
 
-  GroupBox1 = new QGroupBox(QStringLiteral(" Report ttle "), this);
+  GroupBox1 = new QGroupBox(QStringLiteral(" Report title "), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 4, 287, 50);
   Edit1 = new QLineEdit(GroupBox1);
   Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit1->setGeometry(8, 20, 271, 22);
   Edit1->setToolTip(QStringLiteral("Report title"));
   Edit1->setProperty("helpContext", kHelpReportTitle);
+  (new QVBoxLayout(GroupBox1))->addWidget(Edit1);
 
   GroupBox2 = new QGroupBox(QStringLiteral(" Information to print "), this);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(8, 58, 287, 108);
+  auto* columns = new QGridLayout(GroupBox2);
+  columns->setVerticalSpacing(0);
   for (int i = 0; i < kReportColumnCount; ++i) {
     const ReportColumnInfo& info = kReportColumns[i];
     QCheckBox* box = new QCheckBox(Q(info.boxCaption), GroupBox2);
     box->setObjectName(Q(info.boxName));
     box->setChecked(info.tickedAtStart);
-    box->setGeometry(i < 5 ? 10 : 150, 20 + (i % 5) * 17, 130, 17);
+    columns->addWidget(box, i % 5, i < 5 ? 0 : 1);
     if (info.helpContext > 0) box->setProperty("helpContext", kHelpReportColumns);
     Boxes[i] = box;
   }
@@ -64,14 +66,14 @@ TPrintParamFrm::TPrintParamFrm(QPrinter& printer, QWidget* parent) : QDialog(par
 
   GroupBox3 = new QGroupBox(QStringLiteral(" Page orientation "), this);
   GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-  GroupBox3->setGeometry(8, 170, 287, 46);
   RadioButton1 = new QRadioButton(QStringLiteral("&Portrait"), GroupBox3);
   RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-  RadioButton1->setGeometry(10, 20, 90, 18);
   RadioButton1->setChecked(true);
   RadioButton2 = new QRadioButton(QStringLiteral("&Landscape"), GroupBox3);
   RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-  RadioButton2->setGeometry(110, 20, 170, 18);
+  auto* orientation = new QHBoxLayout(GroupBox3);
+  orientation->addWidget(RadioButton1);
+  orientation->addWidget(RadioButton2, 1);
   for (QRadioButton* r : {RadioButton1, RadioButton2})
     connect(r, &QRadioButton::clicked, this, &TPrintParamFrm::RadioButton2Click);
 
@@ -90,7 +92,21 @@ TPrintParamFrm::TPrintParamFrm(QPrinter& printer, QWidget* parent) : QDialog(par
   BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
   BitBtn3->setAutoDefault(false);
   connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);  // Esc too, as QDialog does
-  for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3}) b->setGeometry(0, 224, kButtonWidth, 28);
+  // A centred row, 3 pixels apart.
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(3);
+  buttons->addStretch();
+  for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3}) {
+    b->setMinimumWidth(kButtonWidth);
+    buttons->addWidget(b);
+  }
+  buttons->addStretch();
+
+  auto* all = new QVBoxLayout(this);
+  all->setContentsMargins(8, 4, 8, 8);
+  for (QGroupBox* g : {GroupBox1, GroupBox2, GroupBox3}) all->addWidget(g);
+  all->addStretch();
+  all->addLayout(buttons);
 
   printDialog = [this](QPrinter& p) {
     QPrintDialog dialog(&p, this);
@@ -115,14 +131,19 @@ void TPrintParamFrm::FormShow() {
   QFont groupFont = GroupBox2->font();
   groupFont.setBold(true);
   for (QGroupBox* g : {GroupBox1, GroupBox2, GroupBox3}) g->setFont(groupFont);
-  // The boxes inside keep the dialog's own font.
+  // The boxes inside keep a normal weight: a font set without its weight would inherit the groups'.
+  QFont normal = font();
+  normal.setBold(false);
   for (QWidget* w : findChildren<QWidget*>()) {
-    if (!qobject_cast<QGroupBox*>(w) && w->parentWidget() != this) w->setFont(font());
+    if (!qobject_cast<QGroupBox*>(w) && w->parentWidget() != this) w->setFont(normal);
   }
-  const int sum = BitBtn1->width() + BitBtn2->width() + BitBtn3->width();
-  BitBtn1->move((width() - (sum + 9)) / 2, BitBtn1->y());
-  BitBtn2->move(BitBtn1->x() + BitBtn1->width() + 3, BitBtn2->y());
-  BitBtn3->move(BitBtn2->x() + BitBtn2->width() + 3, BitBtn3->y());
+  // Room for the longer caption that ticking Origin gives the landscape button.
+  const QString caption = RadioButton2->text();
+  RadioButton2->setText(QStringLiteral("Landscape (recommended)"));
+  RadioButton2->setMinimumWidth(RadioButton2->sizeHint().width());
+  RadioButton2->setText(caption);
+  layout()->activate();
+  setFixedSize(layout()->sizeHint().expandedTo(QSize(kClientWidth, kClientHeight)));
   Edit1->setFocus();
   RadioButton2Click();
 }

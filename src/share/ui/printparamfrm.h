@@ -33,7 +33,7 @@ class TPrintParamFrm : public QDialog {
   // "0" for each ticked box, "-1" for the others, in column order.
   ReportColumns Columns() const;
 
-  QGroupBox* GroupBox1 = nullptr;  // " Report ttle "
+  QGroupBox* GroupBox1 = nullptr;  // " Report title "
   QGroupBox* GroupBox2 = nullptr;  // " Information to print "
   QGroupBox* GroupBox3 = nullptr;  // " Page orientation "
   QLineEdit* Edit1 = nullptr;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/fileio.h"
 
@@ -36,11 +37,42 @@ std::string MakeTemporary(const std::string& target) {
   return name;
 }
 
-void SyncFile(const std::string& path, const std::string& target) {
+// Only a regular file (or a new name) is replaced by the report: renaming over a FIFO or a device
+// node would remove it.
+void RefuseSpecialTarget(const std::string& target) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    throw std::runtime_error(target + ": not a regular file");
+  }
+}
+
+// Qt's PDF writer drops its write errors and still reports success, so the file itself is checked:
+// a complete PDF ends in its end-of-file marker. Then it is synced and closed, each step checked.
+void CheckAndSyncFile(const std::string& path, const std::string& target) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  const bool ok = fd >= 0 && ::fsync(fd) == 0;
-  const int err = errno;
-  if (fd >= 0) ::close(fd);
+  if (fd < 0) throw std::runtime_error(target + ": " + ErrnoText(errno));
+  struct stat st {};
+  char tail[64] = {};
+  ssize_t got = -1;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+    const off_t from =
+        st.st_size > static_cast<off_t>(sizeof tail) ? st.st_size - static_cast<off_t>(sizeof tail) : 0;
+    got = ::pread(fd, tail, sizeof tail, from);
+  }
+  const bool complete =
+      got > 0 && std::string_view(tail, static_cast<size_t>(got)).find("%%EOF") != std::string_view::npos;
+  if (!complete) {
+    ::close(fd);
+    throw std::runtime_error(
+        target + (st.st_size == 0 ? ": nothing could be written" : ": the file could not be written whole") +
+        " (is the disk full?)");
+  }
+  bool ok = ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
   if (!ok) throw std::runtime_error(target + ": " + ErrnoText(err));
 }
 
@@ -91,6 +123,7 @@ void RunReportJob(QPrinter& printer, const std::string& jobTitle,
   const bool toFile = !target.empty();
   std::string temporary;
   if (toFile) {
+    RefuseSpecialTarget(target);
     temporary = MakeTemporary(target);
     printer.setOutputFileName(QString::fromStdString(temporary));
   }
@@ -124,7 +157,9 @@ void RunReportJob(QPrinter& printer, const std::string& jobTitle,
   }
   if (!toFile) return;
   try {
-    SyncFile(temporary, target);
+    CheckAndSyncFile(temporary, target);
+    // The target may have been replaced by a special file while the report ran.
+    RefuseSpecialTarget(target);
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
       throw std::runtime_error(target + ": " + ErrnoText(errno));
     }

@@ -1,10 +1,14 @@
 // The local file dialog: what its file list offers, what its target list keeps, and the keys it
 // resolves from what was chosen or typed.
 #include <QComboBox>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTreeView>
 #include <QtTest>
 #include <filesystem>
+#include <map>
 
 #include "../acquire_fixtures.h"
 #include "acquire/ui/getlocalf.h"
@@ -46,6 +50,39 @@ class GetLocalTest : public QObject {
     QCOMPARE(dialog.Files().front(), lib.dir.file("pick/A.MID"));
     QVERIFY(dialog.okButton()->isEnabled());
     QVERIFY(dialog.CheckDuplicates());
+  }
+
+  // The folder is the tree's current item, however it was reached: here by the keyboard alone.
+  void folderReachedByKeyboardListsItsFiles() {
+    Library lib;
+    lib.Put("top/one/a.mid", "x");
+    lib.Put("top/two/b.mid", "x");
+    tw::TGetLocalF dialog(nullptr, {&lib.cats, lib.artists, lib.lists.get(), &lib.box, lib.dir.slash()});
+    dialog.show();
+    dialog.ShowFolder(lib.dir.file("top"));
+    auto* tree = dialog.findChild<QTreeView*>();
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Right);  // opens the folder
+    QTRY_COMPARE(model->rowCount(tree->currentIndex()), 2);
+    for (int step = 0; step < 2; ++step) {
+      QTest::keyClick(tree, Qt::Key_Down);
+      const std::string folder = model->filePath(tree->currentIndex()).toStdString();
+      QVERIFY(folder == lib.dir.file("top/one") || folder == lib.dir.file("top/two"));
+      QCOMPARE(dialog.Folder(), folder);
+      QCOMPARE(Items(dialog.fileList()),
+               (std::vector<std::string>{folder.ends_with("one") ? "a.mid" : "b.mid"}));
+    }
+  }
+
+  // The two boxes that name the artist and the category say which is which.
+  void artistAndCategoryAreLabelled() {
+    Library lib;
+    tw::TGetLocalF dialog(nullptr, {&lib.cats, lib.artists, lib.lists.get(), &lib.box, lib.dir.slash()});
+    std::map<QString, QWidget*> buddies;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) buddies[label->text()] = label->buddy();
+    QCOMPARE(buddies[QStringLiteral("Artist")], static_cast<QWidget*>(dialog.artistBox()));
+    QCOMPARE(buddies[QStringLiteral("Category")], static_cast<QWidget*>(dialog.categoryBox()));
   }
 
   void keysFromChosenAndTypedNames() {

@@ -1,11 +1,13 @@
 // The scan dialogs: what each phase enables, what the rows and counts show, the drive scan of a
 // folder through to the store on disk, and the drive box's answer to a volume that is not ready.
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 #include <cstdlib>
@@ -153,6 +155,32 @@ class ScanDialogsTest : public QObject {
     }
     const std::string log = tw::testing::ReadBytes(dialogs_.path() + "/dialogs.log");
     QVERIFY(log.find("|4|0|Please enter a valid artist and category for scanned MIDIs") != std::string::npos);
+  }
+
+  // The folder scanned is the tree's current item, however it was reached: here by the keyboard.
+  void folderReachedByKeyboardIsTheOneScanned() {
+    Volumes w;
+    w.lib.Put("vol1/other/x.mid", Smf(1, 71));
+    std::string scanned;
+    tw::TDriveScanFrm form(nullptr, &w.lib.cats, w.lib.artists,
+                           [&](tw::TDriveScanFrm&, const std::string& directory, bool, const tw::ScanEntries&) {
+                             scanned = directory;
+                           });
+    form.show();
+    form.ShowFolder(w.points[0]);
+    auto* tree = form.findChild<QTreeView*>();
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Right);
+    QTRY_COMPARE(model->rowCount(tree->currentIndex()), 2);
+    QTest::keyClick(tree, Qt::Key_Down);
+    const std::string folder = model->filePath(tree->currentIndex()).toStdString();
+    QVERIFY(folder == w.points[0] + "/sub" || folder == w.points[0] + "/other");
+    QCOMPARE(form.folderEdit()->text().toStdString(), folder);
+    form.artistBox()->setEditText(QStringLiteral("Smith, John"));
+    form.categoryBox()->setEditText(QStringLiteral("Found"));
+    form.OKBtnClick();
+    QCOMPARE(scanned, folder);
   }
 
   void scanDateInTheLocalesShortForm() {

@@ -1,5 +1,8 @@
 // The library panel in the main window: keyboard moves reach the commands, the drop targets act on
 // what was dragged, and the name dialog refuses ampersands.
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -8,6 +11,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
+#include <cstdlib>
+#include <functional>
 
 #include "../process/large_library.h"
 #include "../process/library_fixture.h"
@@ -43,12 +48,14 @@ using testing::DropOn;
 
 // The main window over a library of Air, Bourree and Chaconne (category Jazz, album Best), started.
 struct Started {
-  Started() {
+  // before: changes the library's files before the start.
+  explicit Started(const std::function<void(const std::string& lib)>& before = {}) {
     lib = dir.file("lib") + "/";
     EnsureLibraryFolder(lib);
     testing::WriteFixtureLibrary(lib, {"Air", "Bourree", "Chaconne"}, dir.path());
     testing::WriteBytes(lib + "Tunewright.ini",
                         "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
+    if (before) before(lib);
     frm = std::make_unique<TMasterFrm>(lib, std::vector<std::string>{});
     frm->FormCreate("/bin/tw");
     frm->show();
@@ -321,6 +328,44 @@ class LibraryTest : public QObject {
     StartDrag(tabs, tabs->tabRect(1).center());
     QTRY_COMPARE(LastBox(), std::string("3|12|0|Permanently delete all \"Jazz\" titles from the database?"));
     QCOMPARE(p.Views().DragKeys.size(), size_t{3});
+  }
+
+  // The window manager draws the caption in the title bar, bold as a rule, beside its icon and
+  // buttons: the dialog is wide enough for both, and its buttons stay centred.
+  // An album's name takes the room the short Titles and Duration columns leave it: on an album side
+  // widened for it, the whole name.
+  void albumNamesShowWhole() {
+    const QString name = QStringLiteral("Winter Fantasies for Strings");
+    Started s([&](const std::string& lib) {
+      testing::WriteBytes(lib + "Tunewright.ini", "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n"
+                                                  "AlbPanelWidth=400\r\n");
+      TAlbRec album;
+      album.Key = 1;
+      album.Name = name.toStdString();
+      WriteRecordFile(lib + "Albums_A.dex", std::vector<TAlbRec>{album});
+    });
+    QVERIFY(s.started);
+    QTreeWidget* list = s.panel().AllAlbLV;
+    s.panel().Albums->setCurrentIndex(0);
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->topLevelItem(0)->text(0), name);
+    QVERIFY(list->columnWidth(0) > list->fontMetrics().horizontalAdvance(name));
+    for (const int c : {1, 2}) QVERIFY(list->columnWidth(c) <= list->header()->sectionSizeHint(c) + 2);
+  }
+
+  void renameDialogShowsItsCaptionWhole() {
+    TRenamer dialog;
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (const char* caption : {"Enter new category name", "Enter new album name", "A"}) {
+      dialog.SetCaption(caption);
+      QVERIFY(dialog.width() >= metrics.horizontalAdvance(QString::fromLatin1(caption)) + 6 * metrics.height());
+      QVERIFY(dialog.width() >= 236);
+      const int left = dialog.BitBtn1->x();
+      const int right = dialog.width() - (dialog.BitBtn2->x() + dialog.BitBtn2->width());
+      QVERIFY2(std::abs(left - right) <= 3, caption);
+    }
   }
 
   void renameDialogRefusesAmpersands() {

@@ -54,6 +54,23 @@ class PortDialogTest : public QObject {
     QCOMPARE(dialog.windowTitle(), QStringLiteral(" MIDI output port"));
   }
 
+  // Every caption shows whole, the group's longer one while a title plays too.
+  void captionsShowWhole() {
+    SetUpPlayer({"Port A"}, -1, true);
+    TMIDIOPortFrm dialog(*midi_, true, false);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    for (const int entry : {0, 1}) {
+      dialog.ComboBox1()->setCurrentIndex(entry);
+      QCOMPARE(dialog.RadioGroup1()->title().isEmpty(), entry == 0);
+      for (QWidget* w : dialog.findChildren<QWidget*>()) {
+        const QSize need = qobject_cast<QGroupBox*>(w) ? w->minimumSizeHint() : w->sizeHint();
+        if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w))
+          QVERIFY2(w->width() >= need.width(), qPrintable(w->objectName() + dialog.RadioGroup1()->title()));
+      }
+    }
+  }
+
   void anotherPortWhileATitlePlaysAsksWhenToUseIt() {
     SetUpPlayer({"Port A", "Port B", "Port C"}, 1, true);
     TMIDIOPortFrm dialog(*midi_, true, false);

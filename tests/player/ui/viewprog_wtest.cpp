@@ -72,6 +72,25 @@ class PlayListWindowTest : public QObject {
     QVERIFY(w.window.width() >= 330 && w.window.height() >= 280);
   }
 
+  // A long title is cut rather than pushing Artist and Duration out of view; given room, it grows back.
+  void longTitleLeavesArtistAndDurationInView() {
+    World w(2);
+    w.store.Add(2, testing::SongOfMs(60000), std::string(200, 'W'), 95);
+    w.window.Refresh();
+    TuneGridView* view = w.window.GridView();
+    const auto durationInView = [&] {
+      return view->columnViewportPosition(3) + view->columnWidth(3) <= view->viewport()->width();
+    };
+    QTRY_VERIFY(durationInView());
+    const int cut = w.window.SG1().ColWidth(1);
+    w.window.resize(420, 450);
+    QTRY_VERIFY(w.window.SG1().ColWidth(1) > cut);
+    QTRY_VERIFY(durationInView());
+    w.window.resize(4000, 450);
+    QTRY_VERIFY(view->viewport()->width() > 3000);
+    QTRY_VERIFY(w.window.SG1().ColWidth(1) > view->fontMetrics().horizontalAdvance(QString(200, QLatin1Char('W'))));
+  }
+
   void doubleClickPlaysTheRowAndKeepsTheScroll() {
     World w(5);
     TuneGridView* view = w.window.GridView();

@@ -1,6 +1,7 @@
 // Reports printed by the running program to the PDF file of TUNEWRIGHT_PRINT_FILE: one started from
 // the menu with the keyboard, and one cut short by the end of the session.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "library_fixture.h"
@@ -52,7 +54,8 @@ struct Program {
   std::string home, pdf;
   pid_t pid = -1;
 
-  explicit Program(int titles, bool emptyCategory = false) {
+  // before: runs after the library is written and before the program starts.
+  explicit Program(int titles, bool emptyCategory = false, const std::function<void(Program&)>& before = {}) {
     ::mkdir(h.home.c_str(), 0700);
     home = h.home + "/";
     std::vector<std::string> names;
@@ -74,7 +77,8 @@ struct Program {
     display.Use(h);
     h.SetEnv("TUNEWRIGHT_PRINT_FILE", pdf);
     h.SetEnv("TUNEWRIGHT_ANSWERS", "1");  // OK to the parameters
-    pid = h.Start({});
+    if (before) before(*this);
+    pid = pid < 0 ? h.Start({}) : pid;
   }
 
   // Categories > Print > All categories. The menu opens on "&Play", so "p", the key "&Print" shares
@@ -140,6 +144,60 @@ TEST(ReportProcess, SessionEndCancelsTheReportThenSavesEverything) {
   std::vector<TTuneRec> stored;
   ASSERT_TRUE(ReadRecordFile(p.home + "Music.dex", stored));
   EXPECT_EQ(stored.size(), 20000u);
+}
+
+// A report that cannot be written whole, or whose target is not a regular file, says so and leaves
+// no file behind; a FIFO or a device named as the target is never replaced.
+TEST(ReportProcess, UnwritableTargetsFailWithTheirReason) {
+  if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/lib.sh)";
+  struct Case {
+    const char* name;
+    const char* reason;
+    std::function<void(Program&)> before;
+  } cases[] = {
+      {"a FIFO", ": not a regular file", [](Program& p) { ASSERT_EQ(::mkfifo(p.pdf.c_str(), 0600), 0); }},
+      {"a full disk", "(is the disk full?)",
+       [](Program& p) {
+         // Files of the program may grow to 8 KiB: room for its settings, trace and lists, not for
+         // a PDF with its fonts. Beyond that a write fails as on a full disk.
+         struct sigaction ignore {
+         }, old{};
+         ignore.sa_handler = SIG_IGN;
+         ::sigaction(SIGXFSZ, &ignore, &old);
+         rlimit was{};
+         ::getrlimit(RLIMIT_FSIZE, &was);
+         rlimit small = was;
+         small.rlim_cur = 8192;
+         ::setrlimit(RLIMIT_FSIZE, &small);
+         p.pid = p.h.Start({});
+         ::setrlimit(RLIMIT_FSIZE, &was);
+         ::sigaction(SIGXFSZ, &old, nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program p(3, false, c.before);
+    ASSERT_GT(p.pid, 0);
+    ASSERT_TRUE(p.h.WaitForEvent("startup-done", 1, 30000)) << p.h.Stderr(p.pid);
+    ASSERT_TRUE(p.PrintAllCategories()) << p.h.Stderr(p.pid);
+    ASSERT_TRUE(p.h.WaitForEvent("report-failed", 1, 30000)) << p.h.Stderr(p.pid);
+    ASSERT_TRUE(WaitForDialogLine(p.h, "Printing failed: ", 30000));
+    const std::string said = p.h.DialogLines().back();
+    EXPECT_EQ(said.rfind("1|4|0|Printing failed: " + p.pdf, 0), 0u) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+    EXPECT_TRUE(p.h.Events("report-end").empty());
+    p.h.Signal(p.pid, SIGTERM);
+    EXPECT_EQ(p.h.Wait(p.pid, 30000), 0) << p.h.Stderr(p.pid);
+    struct stat st {};
+    if (std::string(c.name) == "a FIFO") {
+      ASSERT_EQ(::lstat(p.pdf.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    } else {
+      EXPECT_NE(::lstat(p.pdf.c_str(), &st), 0);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(p.h.rootPath()))
+      EXPECT_EQ(entry.path().string().find("report.pdf."), std::string::npos) << entry.path();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // What the mail window shows and refuses; boxes and dialogs go to the unattended log.
 #include <QCheckBox>
 #include <QClipboard>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -10,6 +12,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <map>
 
 #include "../mail_fixture.h"
 #include "platform/inifile.h"
@@ -89,6 +94,30 @@ class MailFormTest : public QObject {
       for (int c = 0; c < 4; ++c) QCOMPARE(form->ListView1->topLevelItem(r)->text(c), QString::fromUtf8(want[r][c]));
     }
     QCOMPARE(form->ListView1->topLevelItem(1)->text(4).trimmed(), QStringLiteral("6"));
+  }
+
+  // Every heading shows whole, and a selected row stays readable once the list has lost the focus.
+  void headingsAndSelectedRowStayReadable() {
+    auto form = Make();
+    form->show();
+    form->AttachTunes({"1", "2"});
+    QHeaderView* header = form->ListView1->header();
+    for (int c = 0; c < header->count(); ++c)
+      QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(QString::number(c)));
+    QTreeWidgetItem* item = form->ListView1->topLevelItem(0);
+    form->ListView1->setCurrentItem(item);
+    form->findChild<QLineEdit*>()->setFocus();
+    QVERIFY(!form->ListView1->hasFocus());
+    const QImage row = form->ListView1->viewport()->grab(form->ListView1->visualItemRect(item)).toImage();
+    // The text stands out from the row's background (its commonest shade).
+    std::map<int, int> shades;
+    for (int y = 0; y < row.height(); ++y)
+      for (int x = 0; x < row.width(); ++x) ++shades[qGray(row.pixel(x, y))];
+    const int background =
+        std::max_element(shades.begin(), shades.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const bool textSeen = std::any_of(shades.begin(), shades.end(),
+                                      [&](auto& s) { return std::abs(s.first - background) > 100; });
+    QVERIFY2(textSeen, qPrintable(QString::number(background)));
   }
 
   void closeIsRefusedWhileATransferRuns() {

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
+#include <cstdlib>
 
 #include "share/ui/printparamfrm.h"
 
@@ -38,8 +39,8 @@ class PrintParamFrmTest : public QObject {
     TPrintParamFrm f(printer);
     f.show();
     QCOMPARE(f.windowTitle(), QStringLiteral("Set printing parameters"));
-    QCOMPARE(f.size(), QSize(303, 262));
-    QCOMPARE(f.GroupBox1->title(), QStringLiteral(" Report ttle "));
+    QVERIFY(f.width() >= 303 && f.height() >= 262);
+    QCOMPARE(f.GroupBox1->title(), QStringLiteral(" Report title "));
     QCOMPARE(f.GroupBox2->title(), QStringLiteral(" Information to print "));
     QCOMPARE(f.GroupBox3->title(), QStringLiteral(" Page orientation "));
     QVERIFY(f.GroupBox2->font().bold() && f.GroupBox1->font().bold() && f.GroupBox3->font().bold());
@@ -76,7 +77,7 @@ class PrintParamFrmTest : public QObject {
     QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
     // A centred row of three buttons, 3 pixels apart.
     const int sum = f.BitBtn1->width() + f.BitBtn2->width() + f.BitBtn3->width();
-    QCOMPARE(f.BitBtn1->x(), (303 - (sum + 9)) / 2);
+    QVERIFY(std::abs(f.BitBtn1->x() - (f.width() - (sum + 6)) / 2) <= 1);
     QCOMPARE(f.BitBtn2->x(), f.BitBtn1->x() + f.BitBtn1->width() + 3);
     QCOMPARE(f.BitBtn3->x(), f.BitBtn2->x() + f.BitBtn2->width() + 3);
     QCOMPARE(f.BitBtn1->text(), QStringLiteral("&Print!"));
@@ -100,6 +101,24 @@ class PrintParamFrmTest : public QObject {
                ticked ? QStringLiteral("Landscape (recommended)") : QStringLiteral("Landscape"));
       QCOMPARE(f.RadioButton2->palette().color(QPalette::WindowText),
                ticked ? QColor(Qt::red) : QColor(Qt::black));
+    }
+  }
+
+  // Every caption shows whole, also the longer one ticking Origin gives, and only the group
+  // captions are bold.
+  void captionsShowWholeAndBoxesStayNormal() {
+    QPrinter printer(QPrinter::HighResolution);
+    TPrintParamFrm f(printer);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    for (bool origin : {false, true}) {
+      f.findChild<QCheckBox*>(QStringLiteral("Orig"))->setChecked(origin);
+      for (QAbstractButton* b : f.findChildren<QAbstractButton*>()) {
+        QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
+        QVERIFY2(f.rect().contains(b->geometry().translated(b->parentWidget()->mapTo(&f, QPoint()))),
+                 qPrintable(b->text()));
+        QCOMPARE(b->font().bold(), b == f.BitBtn1);
+      }
     }
   }
 
