@@ -115,7 +115,8 @@ class ManageNPIFrmTest : public QObject {
       XMapWindow(x, shown);
       XSync(x, False);
       QVERIFY(QTest::qWaitFor([&] { return testing::ParentOf(x, shown) != DefaultRootWindow(x); }, 30000));
-      QCOMPARE(CountNetscapeWindows(), 2);
+      // The manager lists a window it framed a moment later.
+      QTRY_COMPARE_WITH_TIMEOUT(CountNetscapeWindows(), 2, 30000);
     }
     XCloseDisplay(x);
     qputenv("DISPLAY", old);
