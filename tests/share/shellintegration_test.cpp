@@ -196,6 +196,21 @@ TEST(DefaultPlayer, AnEarlierFileNamingAnotherDefaultIsNamed) {
   EXPECT_EQ(other->file, earlier);
 }
 
+TEST(DefaultPlayer, ARepeatedDefaultsGroupIsChangedWhereTheDesktopReadsIt) {
+  Shell s;
+  s.w.InstallOther("a.desktop");
+  s.w.InstallOther("b.desktop");
+  s.Register();
+  s.w.Put(s.desktop.MimeAppsPath(), "[Default Applications]\naudio/midi=a.desktop\n"
+                                    "[Default Applications]\naudio/midi=b.desktop\n");
+  EXPECT_FALSE(s.shell.IsDefaultMidiPlayer());
+  s.MakeDefault();
+  EXPECT_EQ(s.Backup(kOldMidKeyFile), "b.desktop\r\n");  // the player the desktop used
+  EXPECT_TRUE(s.shell.IsDefaultMidiPlayer());
+  EXPECT_TRUE(s.GioSaysDefault());
+  EXPECT_EQ(s.MimeApps().find("a.desktop"), std::string::npos) << s.MimeApps();
+}
+
 TEST(DefaultPlayer, AMimeAppsListItCannotRewriteChangesNothing) {
   struct Bad {
     const char* name;
