@@ -40,6 +40,12 @@ void AddFolder(std::vector<std::string>& list, std::vector<std::pair<dev_t, ino_
 
 std::vector<std::string> RecordedFolders(const Registry& reg) { return reg.ValueNames(kPluginFoldersKey); }
 
+// A plug-in file or a link to one, set aside or not: the link itself counts, wherever it points.
+bool PluginFilePresent(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+}
+
 }  // namespace
 
 void GetNavigatorPluginDirs(std::vector<std::string>& list, const Registry* reg) {
@@ -70,11 +76,22 @@ void GetExistingPluginDirs(std::vector<std::string>& list, const Registry* reg) 
   }
 }
 
-void FindInPluginDirs(const std::string& mask, std::vector<std::string>& list, const Registry* reg,
-                      std::vector<std::string>* unreadable) {
+void FindPluginFiles(const std::string& mask, std::vector<PluginFile>& list, const Registry* reg,
+                     std::vector<std::string>* unreadable) {
   std::vector<std::string> folders;
   GetExistingPluginDirs(folders, reg);
-  for (const auto& folder : folders) FindFiles(folder, mask, list, unreadable);
+  for (const auto& folder : folders) {
+    std::vector<std::string> files;
+    FindFiles(folder, mask, files, unreadable, LinkFiles::List);
+    for (auto& file : files) list.push_back({std::move(file), folder});
+  }
+}
+
+void FindInPluginDirs(const std::string& mask, std::vector<std::string>& list, const Registry* reg,
+                      std::vector<std::string>* unreadable) {
+  std::vector<PluginFile> files;
+  FindPluginFiles(mask, files, reg, unreadable);
+  for (auto& file : files) list.push_back(std::move(file.path));
 }
 
 std::string BackupPluginName(const std::string& file, const std::string& prefix, const std::string& suffix) {
@@ -98,13 +115,13 @@ void ForgetIdlePluginFolders(Registry& reg) {
     std::vector<std::string> held;
     if (DirectoryExists(folder)) {
       if (FileExists(JoinPath(folder, kOwnPluginFile))) continue;
-      FindFiles(folder, kDisabledPluginMask, held);
+      FindFiles(folder, kDisabledPluginMask, held, nullptr, LinkFiles::List);
       if (!held.empty()) continue;
     }
     reg.DeleteValue(kPluginFoldersKey, folder);
   }
   for (const auto& file : reg.ValueNames(kWhileOpenKey)) {
-    if (!FileExists(file)) reg.DeleteValue(kWhileOpenKey, file);
+    if (!PluginFilePresent(file)) reg.DeleteValue(kWhileOpenKey, file);
   }
 }
 
@@ -114,7 +131,9 @@ RestoreResult RestoreDisabledPlugins(Registry* reg, bool onlyWhileOpen) {
   if (onlyWhileOpen) {
     if (reg) {
       for (auto& file : reg->ValueNames(kWhileOpenKey)) {
-        if (FileExists(file) && MatchesMask(ExtractFileName(file), kDisabledPluginMask)) files.push_back(file);
+        if (PluginFilePresent(file) && MatchesMask(ExtractFileName(file), kDisabledPluginMask)) {
+          files.push_back(file);
+        }
       }
     }
   } else {

@@ -28,11 +28,21 @@ void GetNavigatorPluginDirs(std::vector<std::string>& list, const Registry* reg)
 // The same, keeping only the folders that exist.
 void GetExistingPluginDirs(std::vector<std::string>& list, const Registry* reg);
 
-// Appends every regular file matching mask (ASCII case ignored) in the existing plug-in folders and
-// their subfolders; links are never followed. A folder (or subfolder) that cannot be entered is
-// passed over and, when unreadable is given, appended there.
+// Appends every file matching mask (ASCII case ignored) in the existing plug-in folders and their
+// subfolders: regular files and symbolic links (a browser loads a plug-in through a link too; links
+// to folders are never entered). A folder (or subfolder) that cannot be entered is passed over and,
+// when unreadable is given, appended there.
 void FindInPluginDirs(const std::string& mask, std::vector<std::string>& list, const Registry* reg,
                       std::vector<std::string>* unreadable = nullptr);
+
+// A file found in the plug-in folders and the plug-in folder whose search found it (the file may lie
+// in a subfolder of it).
+struct PluginFile {
+  std::string path;
+  std::string folder;
+};
+void FindPluginFiles(const std::string& mask, std::vector<PluginFile>& list, const Registry* reg,
+                     std::vector<std::string>* unreadable = nullptr);
 
 // "/dir/NPfoo.so" -> "/dir/" + prefix + "NPfoo.so" + suffix.
 std::string BackupPluginName(const std::string& file, const std::string& prefix, const std::string& suffix);

@@ -255,53 +255,55 @@ std::string MimeAppsFile::Eol() const {
   return !lines_.empty() && lines_.front().eol == "\r\n" ? "\r\n" : "\n";
 }
 
-std::pair<size_t, size_t> MimeAppsFile::GroupRange(std::string_view group) const {
+std::vector<std::pair<size_t, size_t>> MimeAppsFile::GroupRanges(std::string_view group) const {
   const std::string header = "[" + std::string(group) + "]";
-  size_t begin = std::string::npos;
+  std::vector<std::pair<size_t, size_t>> ranges;
+  bool inside = false;
   for (size_t i = 0; i < lines_.size(); ++i) {
     const std::string t = Trim(lines_[i].text);
-    if (begin == std::string::npos) {
-      if (t == header) begin = i + 1;
-    } else if (!t.empty() && t.front() == '[') {
-      return {begin, i};
-    }
+    if (t.empty() || t.front() != '[') continue;
+    if (inside) ranges.back().second = i;
+    inside = t == header;
+    if (inside) ranges.push_back({i + 1, lines_.size()});
   }
-  return {begin, lines_.size()};
+  return ranges;
 }
 
-size_t MimeAppsFile::FindKey(std::string_view group, std::string_view key) const {
-  const auto [begin, end] = GroupRange(group);
-  if (begin == std::string::npos) return std::string::npos;
-  for (size_t i = begin; i < end; ++i) {
-    const std::string& t = lines_[i].text;
-    const size_t eq = t.find('=');
-    if (eq != std::string::npos && Trim(std::string_view(t).substr(0, eq)) == key) return i;
+std::vector<size_t> MimeAppsFile::KeyLines(std::string_view group, std::string_view key) const {
+  std::vector<size_t> found;
+  for (const auto& [begin, end] : GroupRanges(group)) {
+    for (size_t i = begin; i < end; ++i) {
+      const std::string& t = lines_[i].text;
+      const size_t eq = t.find('=');
+      if (eq != std::string::npos && Trim(std::string_view(t).substr(0, eq)) == key) found.push_back(i);
+    }
   }
-  return std::string::npos;
+  return found;
 }
 
 std::optional<std::string> MimeAppsFile::Get(std::string_view group, std::string_view key) const {
-  const size_t i = FindKey(group, key);
-  if (i == std::string::npos) return std::nullopt;
-  const std::string& t = lines_[i].text;
+  const std::vector<size_t> found = KeyLines(group, key);
+  if (found.empty()) return std::nullopt;
+  const std::string& t = lines_[found.back()].text;
   return Trim(std::string_view(t).substr(t.find('=') + 1));
 }
 
 void MimeAppsFile::Set(std::string_view group, std::string_view key, std::string_view value) {
   std::string text = std::string(key) + "=" + std::string(value);
-  if (const size_t i = FindKey(group, key); i != std::string::npos) {
-    lines_[i].text = std::move(text);
-    return;
-  }
+  const std::vector<size_t> found = KeyLines(group, key);
+  for (size_t i : found) lines_[i].text = text;
+  if (!found.empty()) return;
   const std::string eol = Eol();
-  auto [begin, end] = GroupRange(group);
-  if (begin == std::string::npos) {
+  const auto ranges = GroupRanges(group);
+  if (ranges.empty()) {
     if (!lines_.empty() && lines_.back().eol.empty()) lines_.back().eol = eol;
     lines_.push_back({"[" + std::string(group) + "]", eol});
     lines_.push_back({std::move(text), eol});
     return;
   }
-  // After the group's last line that is not blank, so a blank line before the next group stays there.
+  // Into the group's last copy, which is the one readers take, after its last line that is not
+  // blank, so a blank line before the next group stays there.
+  const auto [begin, end] = ranges.back();
   size_t at = end;
   while (at > begin && Trim(lines_[at - 1].text).empty()) --at;
   Line line{std::move(text), eol};
@@ -318,11 +320,16 @@ bool MimeAppsFile::Remove(std::string_view group, std::string_view key) {
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
     if (lastWithoutEnding && i > 0 && i == lines_.size()) lines_[i - 1].eol.clear();
   };
-  const size_t i = FindKey(group, key);
-  if (i == std::string::npos) return false;
-  eraseLine(i);
-  const auto [begin, end] = GroupRange(group);
-  if (begin != std::string::npos && begin == end) eraseLine(begin - 1);
+  std::vector<size_t> gone = KeyLines(group, key);
+  if (gone.empty()) return false;
+  // A copy of the group that held nothing but the key goes with it.
+  for (const auto& [begin, end] : GroupRanges(group)) {
+    const auto held = std::count_if(gone.begin(), gone.end(), [&](size_t i) { return i >= begin && i < end; });
+    if (held > 0 && static_cast<size_t>(held) == end - begin) gone.push_back(begin - 1);
+  }
+  // From the back, so the lines still to go keep their places.
+  std::sort(gone.rbegin(), gone.rend());
+  for (size_t i : gone) eraseLine(i);
   return true;
 }
 

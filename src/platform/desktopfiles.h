@@ -45,7 +45,9 @@ std::string KeyFileString(std::string_view text);
 bool IsDesktopId(std::string_view id);
 
 // mimeapps.list (or any key file) edited without touching its other bytes: line endings, comments,
-// other groups and unknown keys stay as they are; a key is replaced on its own line.
+// other groups and unknown keys stay as they are; a key is replaced on its own line. A group or key
+// written more than once is read as the desktop reads it: the last one counts; so Set and Remove
+// change every copy.
 class MimeAppsFile {
  public:
   // Missing file: empty. Refused (false, error set): not a regular file, unreadable, over
@@ -65,9 +67,10 @@ class MimeAppsFile {
     std::string text;  // without its ending
     std::string eol;   // "\n", "\r\n" or "" (the last line without ending)
   };
-  // [begin, end) of the group's lines after its header; npos begin when absent.
-  std::pair<size_t, size_t> GroupRange(std::string_view group) const;
-  size_t FindKey(std::string_view group, std::string_view key) const;
+  // [begin, end) of the lines after each header of the group, in file order.
+  std::vector<std::pair<size_t, size_t>> GroupRanges(std::string_view group) const;
+  // The key's lines in every copy of the group, in file order.
+  std::vector<size_t> KeyLines(std::string_view group, std::string_view key) const;
   std::string Eol() const;
   std::vector<Line> lines_;
 };

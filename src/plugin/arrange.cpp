@@ -10,8 +10,10 @@ int Size(int v) {
   return std::max(v, 0);
 }
 
+// A control never starts left of or above the panel; how far right or down it goes is the page's
+// size to decide.
 int Position(int v) {
-  return std::clamp(v, 0, kMaxPanelPosition);
+  return std::max(v, 0);
 }
 
 }  // namespace

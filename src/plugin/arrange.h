@@ -23,9 +23,7 @@ struct PanelLayout {
 };
 
 inline constexpr int kLogoMaxWidth = 374;
-// Sizes never go below 0 and positions stay within 0..1000, whatever size the page gives the embed.
-inline constexpr int kMaxPanelPosition = 1000;
-
+// Sizes and positions never go below 0, whatever size the page gives the embed.
 PanelLayout ArrangeControls(const PanelControlSizes& sizes);
 
 }  // namespace tw::plugin

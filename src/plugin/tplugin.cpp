@@ -75,8 +75,11 @@ void TPlugin::MarkDestroyed() {
 }
 
 void TPlugin::StreamAsFile(NPStream* stream, const char* fileName) {
-  if (stream == nullptr || fileName == nullptr || *fileName == '\0' || streamUrl_.empty()) return;
-  const std::string request = "NV" + std::string(fileName) + "[" + streamUrl_;
+  if (stream == nullptr || fileName == nullptr || *fileName == '\0') return;
+  // A stream without a URL (a page's data: or generated content) still delivered a file: the cache
+  // file is then its only source, and the main program stores it under that name.
+  const std::string source = streamUrl_.empty() ? std::string(fileName) : streamUrl_;
+  const std::string request = "NV" + std::string(fileName) + "[" + source;
   ++handOverDepth_;
   try {
     HandOver(request);

@@ -20,8 +20,11 @@ constexpr uint64_t kShfAlloc = 0x2;
 constexpr uint64_t kShfExecinstr = 0x4;
 constexpr uint16_t kShnUndef = 0;
 constexpr uint32_t kMaxSections = 4096;
+// Budgets for one file, over all its sections: each section's own bounds allow thousands of times
+// as much, and a folder of plug-ins must be read in seconds, whatever its files claim.
 constexpr uint64_t kMaxSymbols = 1u << 20;
 constexpr size_t kMaxScannedData = 64u * 1024 * 1024;
+constexpr uint64_t kMaxReadBytes = kMaxScannedData + 64u * 1024 * 1024;
 constexpr size_t kMaxDescription = 64 * 1024;
 constexpr const char* kMimeSymbol = "NP_GetMIMEDescription";
 
@@ -47,15 +50,21 @@ class Image {
   }
   bool wide() const { return wide_; }
 
+  // False once the file's read budget is spent: every later read fails too.
   bool Bytes(uint64_t off, size_t n, void* out) const {
-    if (off > size_ || n > size_ - off) return false;
+    if (off > size_ || n > size_ - off || n > budget_) return false;
+    budget_ -= n;
     return read_(off, n, out);
+  }
+  uint64_t Decode(const unsigned char* b, size_t width) const {
+    uint64_t v = 0;
+    for (size_t i = 0; i < width; ++i) v |= static_cast<uint64_t>(b[big_ ? i : width - 1 - i]) << (8 * (width - 1 - i));
+    return v;
   }
   bool U(uint64_t off, size_t width, uint64_t& v) const {
     unsigned char b[8];
     if (!Bytes(off, width, b)) return false;
-    v = 0;
-    for (size_t i = 0; i < width; ++i) v |= static_cast<uint64_t>(b[big_ ? i : width - 1 - i]) << (8 * (width - 1 - i));
+    v = Decode(b, width);
     return true;
   }
   // A word of the image's size: 8 bytes in 64-bit files, 4 in 32-bit ones.
@@ -64,6 +73,7 @@ class Image {
  private:
   const ByteReader& read_;
   uint64_t size_;
+  mutable uint64_t budget_ = kMaxReadBytes;
   bool wide_ = false, big_ = false;
 };
 
@@ -96,6 +106,7 @@ bool ReadSections(const Image& img, std::vector<Section>& out) {
 
 bool DefinesMimeSymbol(const Image& img, const std::vector<Section>& sections) {
   const size_t nameLen = std::strlen(kMimeSymbol);
+  uint64_t symbolsLeft = kMaxSymbols;
   for (const auto& sym : sections) {
     if (sym.type != kShtDynsym || sym.link >= sections.size()) continue;
     const Section& str = sections[sym.link];
@@ -103,11 +114,14 @@ bool DefinesMimeSymbol(const Image& img, const std::vector<Section>& sections) {
     if (sym.entsize != 0 && sym.entsize < entsize) continue;
     const uint64_t stride = sym.entsize ? sym.entsize : entsize;
     const uint64_t count = sym.size / stride;
-    if (count > kMaxSymbols) continue;
+    if (count > symbolsLeft) return false;
+    symbolsLeft -= count;
     for (uint64_t i = 1; i < count; ++i) {
       const uint64_t base = sym.offset + i * stride;
-      uint64_t nameOff = 0, shndx = 0;
-      if (!img.U(base, 4, nameOff) || !img.U(base + (img.wide() ? 6 : 14), 2, shndx)) break;
+      unsigned char entry[24];
+      if (!img.Bytes(base, entsize, entry)) break;
+      const uint64_t nameOff = img.Decode(entry, 4);
+      const uint64_t shndx = img.Decode(entry + (img.wide() ? 6 : 14), 2);
       if (shndx == kShnUndef || nameOff >= str.size || str.size - nameOff < nameLen + 1) continue;
       char name[32];
       if (!img.Bytes(str.offset + nameOff, nameLen + 1, name)) continue;
@@ -199,7 +213,8 @@ PluginInfo ReadPluginInfo(const ByteReader& read, uint64_t fileSize) {
 }
 
 PluginInfo ReadPluginInfoFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  // A link is read through: a browser loads the file it points at.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {};
   struct stat st;
   PluginInfo info;

@@ -19,9 +19,10 @@ struct PluginInfo {
 };
 
 // Parses the ELF image seen through read (fileSize bytes). Never throws; damaged input gives an
-// empty result.
+// empty result. Reads are bounded per file, in bytes and in symbols, over all sections together.
 PluginInfo ReadPluginInfo(const ByteReader& read, uint64_t fileSize);
-// The same for a file; files over kMaxPluginFileSize, non-regular files and links are not read.
+// The same for a file, or for the file a link names; files over kMaxPluginFileSize and anything but
+// a regular file are not read.
 PluginInfo ReadPluginInfoFile(const std::string& path);
 inline constexpr uint64_t kMaxPluginFileSize = 256ull * 1024 * 1024;
 

@@ -86,23 +86,38 @@ int PluginManager::CountConflictingPlugins() const {
   return count;
 }
 
+std::vector<PluginFile> FindConflictingPlugins(const Registry* reg, const std::function<bool()>& cancelled) {
+  std::vector<PluginFile> files, conflicting;
+  FindPluginFiles(kPluginMask, files, reg);
+  for (auto& file : files) {
+    if (cancelled && cancelled()) return {};
+    if (IsConflictingPlugin(file.path)) conflicting.push_back(std::move(file));
+  }
+  return conflicting;
+}
+
 int PluginManager::DisableConflictingPlugins(bool whileOpen) {
   Busy busy(ctx_.hourglass);
-  std::vector<std::string> files;
-  FindInPluginDirs(kPluginMask, files, ctx_.registry);
+  return DisablePlugins(FindConflictingPlugins(ctx_.registry), whileOpen);
+}
+
+int PluginManager::DisablePlugins(const std::vector<PluginFile>& files, bool whileOpen) {
   int disabled = 0;
   for (const auto& file : files) {
-    if (!IsConflictingPlugin(file)) continue;
-    const std::string backup = BackupPluginName(file, "TWX", "BAK");
+    // A link is set aside itself: the plug-in it points at may not be ours to rename.
+    const std::string backup = BackupPluginName(file.path, "TWX", "BAK");
     // Never over an existing set-aside copy: it may be the only copy of another version.
-    if (RenameNoReplace(file, backup)) {
+    if (RenameNoReplace(file.path, backup)) {
       ++disabled;
       if (ctx_.registry) {
-        RecordPluginFolder(*ctx_.registry, ExtractFilePath(file));
+        // The folder the search started from: a subfolder recorded as a plug-in folder of its own
+        // would then lack our plug-in, and Install would copy it there.
+        RecordPluginFolder(*ctx_.registry, file.folder);
         if (whileOpen) ctx_.registry->WriteString(kWhileOpenKey, backup, "");
       }
     } else if (ctx_.box) {
-      ctx_.box->ShowMessageDlg("Unable to rename " + file + " to " + backup, MsgDlgType::Error, kButtonsOK, 0);
+      ctx_.box->ShowMessageDlg("Unable to rename " + file.path + " to " + backup, MsgDlgType::Error, kButtonsOK,
+                               0);
     }
   }
   SetDisableTempConPI(false);
@@ -110,7 +125,11 @@ int PluginManager::DisableConflictingPlugins(bool whileOpen) {
 }
 
 int PluginManager::DisablePluginsWhileOpen() {
-  const int n = DisableConflictingPlugins(true);
+  return DisableWhileOpen(FindConflictingPlugins(ctx_.registry));
+}
+
+int PluginManager::DisableWhileOpen(const std::vector<PluginFile>& files) {
+  const int n = DisablePlugins(files, true);
   SetDisableTempConPI(true);
   return n;
 }

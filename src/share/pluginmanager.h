@@ -3,7 +3,9 @@
 // browsers' plug-in folders, and setting aside other plug-ins that would take MIDI files from it.
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "common/plugindirs.h"
 #include "platform/messagebox.h"
 
 namespace tw {
@@ -42,6 +44,9 @@ class PluginManager {
   int CountConflictingPlugins() const;
   int DisableConflictingPlugins(bool whileOpen = false);
   int DisablePluginsWhileOpen();
+  // The renaming halves of the two above, for plug-ins FindConflictingPlugins found elsewhere.
+  int DisablePlugins(const std::vector<PluginFile>& files, bool whileOpen);
+  int DisableWhileOpen(const std::vector<PluginFile>& files);
   // All set-aside plug-ins, or (onlyWhileOpen) those set aside while the program runs.
   int RestoreDisabledPlugins(bool onlyWhileOpen = false);
   PluginStatus CurrentStatus() const;
@@ -63,6 +68,11 @@ class PluginManager {
 
   PluginManagerContext ctx_;
 };
+
+// The plug-ins in the plug-in folders that would take MIDI files from ours. Only reads (each file
+// within a budget), so it may run off the user-interface thread, with a registry of its own;
+// cancelled, asked between files, ends it early with an empty result.
+std::vector<PluginFile> FindConflictingPlugins(const Registry* reg, const std::function<bool()>& cancelled = {});
 
 // Top-level windows whose title, upper-cased, holds "NETSCAPE", on the X display of $DISPLAY
 // (0 without a display).

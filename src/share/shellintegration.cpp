@@ -19,27 +19,10 @@ std::string ExtKey(std::string_view ext) {
   return std::string(kHKCR) + "\\" + std::string(ext);
 }
 
-constexpr size_t kMaxBackupBytes = 4096;
-
 }  // namespace
 
 std::string VerbCommand(std::string_view exePath, char letter) {
   return "\"" + std::string(exePath) + "\" " + std::string(1, letter) + "\"%1\"";
-}
-
-bool IsBackupLine(std::string_view line) {
-  if (line.size() > 255) return false;
-  if (line.empty()) return true;
-  if (line.back() == ';') line.remove_suffix(1);
-  size_t pos = 0;
-  for (;;) {
-    const size_t end = line.find(';', pos);
-    if (!IsDesktopId(line.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos))) {
-      return false;
-    }
-    if (end == std::string_view::npos) return true;
-    pos = end + 1;
-  }
 }
 
 ShellIntegration::ShellIntegration(Registry& registry, DesktopFiles& desktop, std::string appDir)
@@ -105,7 +88,9 @@ bool ShellIntegration::SaveKeyDefaultToFile(std::string_view ext, const std::str
 void ShellIntegration::AssociateExtension(std::string_view ext, const std::string& backupFile) {
   const std::string cannotSave = "Unable to save key data for " + std::string(ext);
   MimeAppsFile apps;
-  if (!desktop_.LoadMimeApps(apps, nullptr)) throw std::runtime_error(cannotSave);
+  std::string reason;
+  // The file is left alone; the user needs to know what is wrong with it to mend it.
+  if (!desktop_.LoadMimeApps(apps, &reason)) throw std::runtime_error(cannotSave + ": " + reason);
   const std::string type = TypeOf(ext);
   if (apps.Get(kDefaultAppsGroup, type) != std::optional<std::string>(kMainEntryId)) {
     if (!SaveKeyDefaultToFile(ext, backupFile)) throw std::runtime_error(cannotSave);
@@ -119,13 +104,9 @@ void ShellIntegration::AssociateExtension(std::string_view ext, const std::strin
 }
 
 bool ShellIntegration::Restore(std::string_view ext) {
-  const std::string backup = BackupPath(ext);
-  if (!FileExists(backup)) return false;
-  std::string text;
-  if (!ReadFileCapped(backup, kMaxBackupBytes, text)) return false;
-  std::string line = text.substr(0, text.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (!IsBackupLine(line)) return false;
+  const std::optional<std::string> kept = ReadKeptDefault(BackupPath(ext));
+  if (!kept) return false;
+  const std::string& line = *kept;
   MimeAppsFile apps;
   if (!desktop_.LoadMimeApps(apps, nullptr)) return false;
   const std::string type = TypeOf(ext);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/desktopfiles.h"
+#include "platform/keptdefaults.h"
 #include "platform/registry.h"
 
 namespace tw {
@@ -16,15 +17,9 @@ namespace tw {
 inline constexpr const char* kDocClassName = "Tunewright.Document";
 inline constexpr const char* kRunKey = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr const char* kRunValueName = "Tunewright";
-inline constexpr const char* kOldMidKeyFile = "Old_MID_Key";
-inline constexpr const char* kOldRmiKeyFile = "Old_RMI_Key";
 
 // The command of a verb in the registry: the quoted path, a blank, the letter and "%1" in quotes.
 std::string VerbCommand(std::string_view exePath, char letter);
-
-// A backup line that may be written back into mimeapps.list: empty (there was no default) or desktop
-// ids separated by ";" (a trailing ";" allowed), at most 255 bytes.
-bool IsBackupLine(std::string_view line);
 
 class ShellIntegration {
  public:
@@ -50,7 +45,8 @@ class ShellIntegration {
   bool SaveKeyDefaultToFile(std::string_view ext, const std::string& fileName);
   // Makes our entry the default for the extension's type, keeping the previous default in
   // backupFile. Throws std::runtime_error: "Unable to save key data for " + ext when the previous
-  // default could not be kept (nothing changed), or the file and reason of a failed write.
+  // default could not be kept (nothing changed; when mimeapps.list could not be used, followed by
+  // ": " and the file and reason), or the file and reason of a failed write.
   void AssociateExtension(std::string_view ext, const std::string& backupFile);
 
   struct Restored {

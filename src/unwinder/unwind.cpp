@@ -9,6 +9,7 @@
 #include "common/plugindirs.h"
 #include "platform/desktopfiles.h"
 #include "platform/fileio.h"
+#include "platform/keptdefaults.h"
 #include "platform/registry.h"
 
 namespace tw {
@@ -44,6 +45,36 @@ void DeletePluginFiles(const Registry* reg, UnwindReport& report) {
 void RestoreDisabledPluginFiles(Registry* reg, UnwindReport& report) {
   const RestoreResult r = RestoreDisabledPlugins(reg, false);
   for (const auto& folder : r.unreadable) report.left.push_back("could not enter the folder " + folder);
+  for (const auto& file : r.kept) {
+    report.left.push_back("left the set-aside plug-in " + file + ": " + PluginNameFromBackup(file) +
+                          " exists again");
+  }
+}
+
+void RestoreKeptDefaults(DesktopFiles& desktop, const std::string& appDir, UnwindReport& report) {
+  MimeAppsFile apps;
+  std::string error;
+  if (!desktop.LoadMimeApps(apps, &error)) {
+    report.left.push_back("could not restore the previous MIDI players: " + error);
+    return;
+  }
+  bool changed = false;
+  const std::pair<const char*, std::string> kept[] = {{kOldMidKeyFile, kMidiMimeType},
+                                                      {kOldRmiKeyFile, desktop.RmiType()}};
+  for (const auto& [file, type] : kept) {
+    const auto line = ReadKeptDefault(JoinPath(appDir, file));
+    // A default the user chose since ours is theirs, not ours to replace.
+    if (!line || apps.Get(kDefaultAppsGroup, type) != std::optional<std::string>(kMainEntryId)) continue;
+    if (line->empty()) {
+      apps.Remove(kDefaultAppsGroup, type);
+    } else {
+      apps.Set(kDefaultAppsGroup, type, *line);
+    }
+    changed = true;
+  }
+  if (changed && !desktop.SaveMimeApps(apps, &error)) {
+    report.left.push_back("could not restore the previous MIDI players: " + error);
+  }
 }
 
 void RemoveAutoStart(Registry& reg, UnwindReport& report) {
@@ -57,7 +88,7 @@ void RemoveAutoStart(Registry& reg, UnwindReport& report) {
   }
 }
 
-void RemoveShellIntegration(Registry& reg, UnwindReport& report) {
+void RemoveShellIntegration(Registry& reg, const std::string& appDir, UnwindReport& report) {
   std::string error;
   if (reg.KeyExists(kDocumentClassKey) && !reg.DeleteKey(kDocumentClassKey, &error)) {
     report.left.push_back("could not remove the document class: " + error);
@@ -69,18 +100,19 @@ void RemoveShellIntegration(Registry& reg, UnwindReport& report) {
     }
   }
   DesktopFiles desktop(XdgPaths::FromEnvironment());
+  RestoreKeptDefaults(desktop, appDir, report);
   error.clear();
   if (!desktop.RemoveOwnDefaults(&error)) report.left.push_back("could not remove our defaults: " + error);
   error.clear();
   if (!desktop.Uninstall(&error)) report.left.push_back("could not remove our desktop entries: " + error);
 }
 
-UnwindReport RunAllSteps(Registry& reg) {
+UnwindReport RunAllSteps(Registry& reg, const std::string& appDir) {
   UnwindReport report;
   Step("plug-in files", [&] { DeletePluginFiles(&reg, report); }, report);
   Step("set-aside plug-ins", [&] { RestoreDisabledPluginFiles(&reg, report); }, report);
   Step("start at login", [&] { RemoveAutoStart(reg, report); }, report);
-  Step("document class", [&] { RemoveShellIntegration(reg, report); }, report);
+  Step("document class", [&] { RemoveShellIntegration(reg, appDir, report); }, report);
   return report;
 }
 

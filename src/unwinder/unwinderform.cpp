@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "platform/appdir.h"
+
 namespace tw {
 
 TForm1::TForm1(Registry& reg) : reg_(reg) {
@@ -22,7 +24,7 @@ void TForm1::showEvent(QShowEvent* e) {
 void TForm1::Timer1Timer() {
   timer1_.stop();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  report_ = RunAllSteps(reg_);
+  report_ = RunAllSteps(reg_, ResolveAppDir());
   QApplication::restoreOverrideCursor();
   close();
 }

@@ -192,8 +192,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Default Applications]\nx/y=z.desktop\naudio/midi=tunewright.desktop"},
         EditCase{"GroupAddedAfterOthers", "[Added Associations]\naudio/midi=a.desktop;\n",
                  "[Added Associations]\naudio/midi=a.desktop;\n[Default "
-                 "Applications]\naudio/midi=tunewright.desktop\n"}),
+                 "Applications]\naudio/midi=tunewright.desktop\n"},
+        // The desktop reads the last copy of a repeated group (and of a repeated key): all change.
+        EditCase{"EveryCopyOfARepeatedGroup",
+                 "[Default Applications]\naudio/midi=a.desktop\n[Default Applications]\naudio/midi=b.desktop\n"
+                 "audio/midi=c.desktop\n",
+                 "[Default Applications]\naudio/midi=tunewright.desktop\n[Default Applications]\n"
+                 "audio/midi=tunewright.desktop\naudio/midi=tunewright.desktop\n"},
+        EditCase{"AddedToTheLastCopy",
+                 "[Default Applications]\nx/y=z.desktop\n[Default Applications]\nu/v=w.desktop\n",
+                 "[Default Applications]\nx/y=z.desktop\n[Default Applications]\nu/v=w.desktop\n"
+                 "audio/midi=tunewright.desktop\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MimeAppsFile, RemoveTakesTheKeyFromEveryCopy) {
+  MimeAppsFile f;
+  f.LoadText("[Default Applications]\naudio/midi=tunewright.desktop\n[Added Associations]\nx/y=z.desktop;\n"
+             "[Default Applications]\nx/y=z.desktop\naudio/midi=tunewright.desktop\n");
+  EXPECT_TRUE(f.Remove(kDefaultAppsGroup, "audio/midi"));
+  EXPECT_EQ(f.Text(), "[Added Associations]\nx/y=z.desktop;\n[Default Applications]\nx/y=z.desktop\n");
+  EXPECT_EQ(f.Get(kDefaultAppsGroup, "audio/midi"), std::nullopt);
+  EXPECT_FALSE(f.Remove(kDefaultAppsGroup, "audio/midi"));
+}
 
 TEST(MimeAppsFile, RefusesWhatItWouldNotRewrite) {
   testing::TempDir d;
@@ -238,6 +258,10 @@ TEST(DefaultLookup, FollowsTheDesktopsOrderAsGioDoes) {
       {"ConfigHomeBeforeDataDirs",
        {{"sysdata/applications/mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n"},
         {"data/applications/mimeapps.list", "[Default Applications]\naudio/midi=b.desktop\n"}},
+       "b.desktop"},
+      {"RepeatedGroupLastCopyCounts",
+       {{"config/mimeapps.list",
+         "[Default Applications]\naudio/midi=a.desktop\n[Default Applications]\naudio/midi=b.desktop\n"}},
        "b.desktop"},
       {"OtherGroupIsNoDefault",
        {{"config/mimeapps.list", "[Added Associations]\naudio/midi=a.desktop;\n"}},

@@ -20,8 +20,9 @@ TEST(ArrangeControls, BySize) {
       // Too small for a logo: no negative size, the bar at top 7, nothing left of the panel.
       {40, 30, {20, 8, 0, 4}, {4, 7, 32, 21}, {0, 29, 35, 23}, {41, 29, 35, 23}},
       {0, 0, {0, 8, 0, 4}, {0, 7, 0, 21}, {0, 29, 35, 23}, {41, 29, 35, 23}},
-      // A huge embed keeps every position within 0..1000.
-      {5000, 3000, {1000, 8, 374, 94}, {1000, 105, 374, 21}, {1000, 127, 35, 23}, {1000, 127, 35, 23}},
+      // Wide embeds keep everything centred, the buttons apart: (2100 - 76) / 2 = 1012, (5000 - 374) / 2 = 2313.
+      {2100, 309, {863, 8, 374, 94}, {863, 105, 374, 21}, {1012, 127, 35, 23}, {1053, 127, 35, 23}},
+      {5000, 3000, {2313, 8, 374, 94}, {2313, 105, 374, 21}, {2462, 127, 35, 23}, {2503, 127, 35, 23}},
   };
   for (const auto& c : cases) {
     PanelControlSizes s;

@@ -152,7 +152,6 @@ TEST(HandOver, RequestsWithoutFileOrUrlOrTooLong) {
   } cases[] = {
       {"no file name", "http://h/a.mid", nullptr, {}},
       {"empty file name", "http://h/a.mid", "", {}},
-      {"no URL", nullptr, "/cache/a.mid", {}},
       {"too long", "http://h/a.mid", longPath.c_str(), {"error with ExecuteFile: 7"}},
   };
   for (const auto& c : cases) {
@@ -164,6 +163,19 @@ TEST(HandOver, RequestsWithoutFileOrUrlOrTooLong) {
     EXPECT_TRUE(fake.sent.empty()) << c.name;
     EXPECT_TRUE(fake.started.empty()) << c.name;
     EXPECT_EQ(fake.messages, c.messages) << c.name;
+  }
+}
+
+TEST(HandOver, AStreamWithoutUrlGoesUnderItsCacheFileName) {
+  for (const char* url : {static_cast<const char*>(nullptr), ""}) {
+    FakeServices fake;
+    fake.mainFrom = 0;
+    ServicesScope scope(fake);
+    Embed e(fake);
+    e.Deliver(url, "/cache/a[1].mid");
+    ASSERT_EQ(fake.sent.size(), 1u);
+    EXPECT_EQ(fake.sent[0].request, "NV/cache/a[1].mid[/cache/a[1].mid");
+    EXPECT_TRUE(fake.messages.empty());
   }
 }
 

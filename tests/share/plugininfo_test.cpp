@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "claiming_elf.h"
 #include "platform/fileio.h"
 #include "temp_dir.h"
 
@@ -67,6 +68,21 @@ TEST(PluginInfo, DescriptionForm) {
       {"", false},                        {";", false},                {"a/b/c:d:e", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsMimeDescription(c.text), c.ok) << c.text;
+}
+
+TEST(PluginInfo, AFileThatClaimsEndlessSymbolsIsReadWithinItsBudget) {
+  const testing::ClaimingElf image = testing::MakeClaimingElf(4096, uint64_t{1} << 20);
+  uint64_t reads = 0;
+  const uint64_t giveUp = uint64_t{1} << 24;  // ends the test either way; a sound reader stays far below
+  const ByteReader read = [&](uint64_t offset, size_t n, void* out) {
+    if (++reads > giveUp) return false;
+    auto* p = static_cast<char*>(out);
+    for (size_t i = 0; i < n; ++i) p[i] = offset + i < image.head.size() ? image.head[offset + i] : '\0';
+    return true;
+  };
+  const PluginInfo info = ReadPluginInfo(read, image.size);
+  EXPECT_FALSE(info.exportsMimeDescription);
+  EXPECT_LT(reads, (uint64_t{1} << 20) + 4096 * 8);
 }
 
 TEST(PluginInfo, ReadingNeverRunsThePluginsCode) {

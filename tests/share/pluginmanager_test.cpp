@@ -1,6 +1,7 @@
 #include "share/pluginmanager.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,11 @@ namespace {
 using testing::FakeMessageBox;
 using testing::ReadBytes;
 using testing::TempDir;
+
+std::string ReadLink(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::read_symlink(path, ec).string();
+}
 
 // Two plug-in folders from $MOZ_PLUGIN_PATH, a bundled plug-in, a registry store and scripted boxes.
 class PluginWorld : public ::testing::Test {
@@ -152,6 +158,42 @@ TEST_F(PluginWorld, ExistingTargetsAreKept) {
   EXPECT_EQ(ReadBytes(a + "TWXNPx.soBAK"), "an older copy");
   EXPECT_EQ(m.RestoreDisabledPlugins(), 0);  // NPx.so is there again: the copy stays beside it
   EXPECT_TRUE(FileExists(a + "TWXNPx.soBAK"));
+}
+
+TEST_F(PluginWorld, APluginSetAsideInASubfolderLeavesTheFoldersAsTheyWere) {
+  PluginManager m = Manager();
+  ASSERT_TRUE(m.InstallCommand());
+  Conflicting(b + "sub/NPmidi.so");
+  ASSERT_TRUE(m.ExecuteCommand(ConflictOption::DisableForGood));
+  ASSERT_TRUE(FileExists(b + "sub/TWXNPmidi.soBAK"));
+  // Only the folder the search started from is recorded, so it stays installed and Re-enable is there.
+  EXPECT_EQ(reg.ValueNames(kPluginFoldersKey), (std::vector<std::string>{a, b}));
+  const PluginStatus s = m.CurrentStatus();
+  EXPECT_EQ(s.dirCount, 2);
+  EXPECT_TRUE(s.removeEnabled);
+  EXPECT_EQ(m.InstallPlugin(), 2);
+  EXPECT_FALSE(FileExists(b + "sub/NPtunewr.so"));
+  ASSERT_TRUE(m.ExecuteCommand(ConflictOption::Reenable));
+  EXPECT_TRUE(FileExists(b + "sub/NPmidi.so"));
+}
+
+TEST_F(PluginWorld, ALinkToAConflictingPluginIsSetAsideItself) {
+  PluginManager m = Manager();
+  const std::string target = t.file("elsewhere/NPreal.so");
+  ForceDirectories(t.file("elsewhere"));
+  Conflicting(target);
+  ASSERT_EQ(::symlink(target.c_str(), (a + "NPlinked.so").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere.so", (a + "NPdangling.so").c_str()), 0);
+  EXPECT_EQ(m.CountConflictingPlugins(), 1);
+  EXPECT_EQ(m.DisablePluginsWhileOpen(), 1);
+  EXPECT_EQ(ReadLink(a + "TWXNPlinked.soBAK"), target);
+  EXPECT_TRUE(FileExists(target));  // the file it names is not ours to rename
+  EXPECT_EQ(m.RestoreDisabledPlugins(true), 1);  // as at exit
+  EXPECT_EQ(ReadLink(a + "NPlinked.so"), target);
+  EXPECT_EQ(m.DisableConflictingPlugins(false), 1);
+  EXPECT_EQ(m.RestoreDisabledPlugins(false), 1);  // found by the search, as Re-enable and Remove do
+  EXPECT_EQ(ReadLink(a + "NPlinked.so"), target);
+  EXPECT_EQ(ReadLink(a + "NPdangling.so"), "nowhere.so");
 }
 
 TEST_F(PluginWorld, EveryCommandIsRefusedWhileABrowserIsOpen) {

@@ -196,15 +196,34 @@ TEST(DefaultPlayer, AnEarlierFileNamingAnotherDefaultIsNamed) {
   EXPECT_EQ(other->file, earlier);
 }
 
+TEST(DefaultPlayer, ARepeatedDefaultsGroupIsChangedWhereTheDesktopReadsIt) {
+  Shell s;
+  s.w.InstallOther("a.desktop");
+  s.w.InstallOther("b.desktop");
+  s.Register();
+  s.w.Put(s.desktop.MimeAppsPath(), "[Default Applications]\naudio/midi=a.desktop\n"
+                                    "[Default Applications]\naudio/midi=b.desktop\n");
+  EXPECT_FALSE(s.shell.IsDefaultMidiPlayer());
+  s.MakeDefault();
+  EXPECT_EQ(s.Backup(kOldMidKeyFile), "b.desktop\r\n");  // the player the desktop used
+  EXPECT_TRUE(s.shell.IsDefaultMidiPlayer());
+  EXPECT_TRUE(s.GioSaysDefault());
+  EXPECT_EQ(s.MimeApps().find("a.desktop"), std::string::npos) << s.MimeApps();
+}
+
 TEST(DefaultPlayer, AMimeAppsListItCannotRewriteChangesNothing) {
   struct Bad {
     const char* name;
     std::function<void(const std::string& path)> make;
+    const char* reason;  // shown after the file's path
   };
   const std::vector<Bad> bad = {
-      {"Folder", [](const std::string& p) { std::filesystem::create_directories(p); }},
-      {"NotUtf8", [](const std::string& p) { WriteBytes(p, "[Default Applications]\n# caf\xe9\n"); }},
-      {"TooLarge", [](const std::string& p) { WriteBytes(p, std::string(kMaxMimeAppsBytes + 1, '#')); }},
+      {"Folder", [](const std::string& p) { std::filesystem::create_directories(p); }, "not a regular file"},
+      {"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, "not a regular file"},
+      {"NotUtf8", [](const std::string& p) { WriteBytes(p, "[Default Applications]\n# caf\xe9\n"); },
+       "not UTF-8 text"},
+      {"TooLarge", [](const std::string& p) { WriteBytes(p, std::string(kMaxMimeAppsBytes + 1, '#')); },
+       "file too large"},
   };
   for (const auto& b : bad) {
     Shell s;
@@ -215,7 +234,8 @@ TEST(DefaultPlayer, AMimeAppsListItCannotRewriteChangesNothing) {
       s.shell.AssociateExtension(".mid", s.shell.BackupPath(".mid"));
       ADD_FAILURE() << b.name << ": no error";
     } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), "Unable to save key data for .mid") << b.name;
+      EXPECT_EQ(e.what(), "Unable to save key data for .mid: " + s.desktop.MimeAppsPath() + ": " + b.reason)
+          << b.name;
     }
     EXPECT_EQ(s.MimeApps(), before) << b.name;
     EXPECT_FALSE(s.HasBackup(kOldMidKeyFile)) << b.name;

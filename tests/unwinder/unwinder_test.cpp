@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "common/plugindirs.h"
 #include "platform/desktopfiles.h"
@@ -100,12 +101,11 @@ TEST_F(UnwinderWorld, UndoesWhatTheProgramChangedOutsideItsFolder) {
   WriteBytes(b + "NPtunewr.so", "ours");
   WriteBytes(b + "TWXNPfoo.soBAK", "foo");
   WriteBytes(b + "sub/TWXNPbar.soBAK", "bar");
-  WriteBytes(b + "NPbaz.so", "new baz");
-  WriteBytes(b + "TWXNPbaz.soBAK", "old baz");
   ::symlink(b.c_str(), (b + "sub/loop").c_str());
   ForceDirectories(t.file("recorded"));
   WriteBytes(t.file("recorded") + "/TWXNPfar.soBAK", "far");
   WriteBytes(t.file("lib") + "/Music.dex", "the library");
+  WriteBytes(t.file("lib") + "/Old_MID_Key", "vlc.desktop\r\n");
   {
     Registry reg(t.file("registry"));
     RecordPluginFolder(reg, t.file("recorded"));
@@ -133,16 +133,16 @@ TEST_F(UnwinderWorld, UndoesWhatTheProgramChangedOutsideItsFolder) {
   EXPECT_EQ(run.status, 0) << run.err;
   for (const char* id : {kMainEntryId, kMailEntryId, kZipEntryId}) EXPECT_FALSE(FileExists(desktop.EntryPath(id)));
   EXPECT_FALSE(FileExists(desktop.AutostartPath()));
-  EXPECT_EQ(ReadBytes(desktop.MimeAppsPath()),
-            "[Default Applications]\r\nx-scheme-handler/http=firefox.desktop\r\n" + foreign);
+  // The player .mid files had before ours is theirs again.
+  EXPECT_EQ(ReadBytes(desktop.MimeAppsPath()), "[Default Applications]\r\naudio/midi=vlc.desktop\r\n"
+                                               "x-scheme-handler/http=firefox.desktop\r\n" + foreign);
   EXPECT_FALSE(FileExists(a + "NPtunewr.so"));
   EXPECT_FALSE(FileExists(b + "NPtunewr.so"));
   EXPECT_EQ(ReadBytes(b + "NPfoo.so"), "foo");
   EXPECT_EQ(ReadBytes(b + "sub/NPbar.so"), "bar");
   EXPECT_EQ(ReadBytes(t.file("recorded") + "/NPfar.so"), "far");  // found through the record
-  EXPECT_EQ(ReadBytes(b + "NPbaz.so"), "new baz");                 // both kept
-  EXPECT_EQ(ReadBytes(b + "TWXNPbaz.soBAK"), "old baz");
   EXPECT_EQ(ReadBytes(t.file("lib") + "/Music.dex"), "the library");
+  EXPECT_EQ(ReadBytes(t.file("lib") + "/Old_MID_Key"), "vlc.desktop\r\n");
   Registry reg(t.file("registry"));
   EXPECT_FALSE(reg.Read(kRunKey, kRunValue));
   EXPECT_EQ(reg.ReadString(kRunKey, "Other"), "other");
@@ -152,6 +152,46 @@ TEST_F(UnwinderWorld, UndoesWhatTheProgramChangedOutsideItsFolder) {
 
   // A second run finds nothing to do and still ends well.
   EXPECT_EQ(Start().status, 0);
+}
+
+TEST_F(UnwinderWorld, ASetAsidePluginWhoseNameIsTakenIsKeptAndNamed) {
+  WriteBytes(b + "NPbaz.so", "new baz");
+  WriteBytes(b + "TWXNPbaz.soBAK", "old baz");
+  const RunResult run = Start();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(b + "TWXNPbaz.soBAK"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadBytes(b + "NPbaz.so"), "new baz");
+  EXPECT_EQ(ReadBytes(b + "TWXNPbaz.soBAK"), "old baz");
+}
+
+TEST_F(UnwinderWorld, KeptDefaultsComeBackOnlyWhereOursIsStillTheDefault) {
+  const std::string ours = "[Default Applications]\nx/y=z.desktop\naudio/midi=tunewright.desktop\n";
+  const struct {
+    const char* name;
+    std::optional<std::string> kept;  // Old_MID_Key's line
+    std::string before, after;
+  } cases[] = {
+      {"Previous", "vlc.desktop", ours, "[Default Applications]\nx/y=z.desktop\naudio/midi=vlc.desktop\n"},
+      {"NoneBefore", "", ours, "[Default Applications]\nx/y=z.desktop\n"},
+      {"ChosenSince", "vlc.desktop", "[Default Applications]\naudio/midi=other.desktop\n",
+       "[Default Applications]\naudio/midi=other.desktop\n"},
+      {"NothingKept", std::nullopt, ours, ours},
+      {"NoDesktopId", "evil", ours, ours},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    XdgPaths xdg;
+    xdg.dataHome = d.file("data");
+    xdg.configHome = d.file("config");
+    DesktopFiles desktop(xdg);
+    ForceDirectories(xdg.configHome);
+    WriteBytes(desktop.MimeAppsPath(), c.before);
+    if (c.kept) WriteBytes(d.file("Old_MID_Key"), *c.kept + "\r\n");
+    UnwindReport report;
+    RestoreKeptDefaults(desktop, d.path(), report);
+    EXPECT_EQ(ReadBytes(desktop.MimeAppsPath()), c.after) << c.name;
+    EXPECT_TRUE(report.left.empty()) << c.name;
+  }
 }
 
 TEST_F(UnwinderWorld, AFolderItCannotEnterIsNamedAndTriedAgainNextTime) {

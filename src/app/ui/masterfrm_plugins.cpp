@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMenu>
 
+#include "app/trace.h"
 #include "app/ui/masterfrm.h"
 #include "common/plugindirs.h"
 #include "platform/fileio.h"
@@ -46,11 +47,33 @@ TMasterPlugins::TMasterPlugins(TMasterFrm& frm)
   startup.pluginFoldersExist = [this] { return manageNPI_ && manageNPI_->isVisible(); };
   startup.openPluginManager = [this] { ManageNPIClick(); };
   // Start-up and exit work on a manager without its window.
-  startup.disablePluginsWhileOpen = [this] { PluginManager(Context()).DisablePluginsWhileOpen(); };
-  frm.core().shutdown.restoreDisabledPlugins = [this] { PluginManager(Context()).RestoreDisabledPlugins(true); };
+  startup.disablePluginsWhileOpen = [this] { StartSettingAside(); };
+  frm.core().shutdown.restoreDisabledPlugins = [this] {
+    exiting_ = true;
+    PluginManager(Context()).RestoreDisabledPlugins(true);
+  };
 }
 
-TMasterPlugins::~TMasterPlugins() = default;
+TMasterPlugins::~TMasterPlugins() {
+  exiting_ = true;
+  if (search_.joinable()) search_.join();
+}
+
+void TMasterPlugins::StartSettingAside() {
+  if (search_.joinable()) return;
+  search_ = std::thread([this] {
+    const Registry registry(Registry::DefaultPath());
+    std::vector<PluginFile> found = FindConflictingPlugins(&registry, [this] { return exiting_.load(); });
+    QMetaObject::invokeMethod(&results_, [this, found = std::move(found)] { SetAside(found); }, Qt::QueuedConnection);
+  });
+}
+
+void TMasterPlugins::SetAside(const std::vector<PluginFile>& found) {
+  // An exit that has begun, or a manager that re-enabled them meanwhile, has the last word.
+  if (exiting_ || !frm_.core().settings.disableTempConPI) return;
+  const int n = PluginManager(Context()).DisableWhileOpen(found);
+  Trace("plugins-set-aside", std::to_string(n));
+}
 
 PluginManagerContext TMasterPlugins::Context() {
   PluginManagerContext ctx;

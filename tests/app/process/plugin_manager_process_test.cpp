@@ -2,9 +2,12 @@
 // come back when it ends, and a first run with a plug-in folder opens the manager.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 
+#include "claiming_elf.h"
 #include "library_fixture.h"
 #include "platform/fileio.h"
 #include "program_harness.h"
@@ -38,7 +41,8 @@ TEST_F(PluginProcess, ConflictingPluginsAreSetAsideWhileTheProgramRuns) {
   const std::string midiBytes = ReadBytes(plugins + "NPmidi.so");
   const std::string wavBytes = ReadBytes(plugins + "NPwav.so");
   const pid_t pid = h.Start({});
-  ASSERT_TRUE(h.WaitForEvent("startup-done")) << h.Stderr(pid);
+  ASSERT_TRUE(h.WaitForEvent("plugins-set-aside")) << h.Stderr(pid);
+  EXPECT_EQ(h.Events("plugins-set-aside").back().detail, "1");
   EXPECT_TRUE(FileExists(plugins + "TWXNPmidi.soBAK"));
   EXPECT_FALSE(FileExists(plugins + "NPmidi.so"));
   EXPECT_EQ(ReadBytes(plugins + "NPwav.so"), wavBytes);
@@ -46,6 +50,28 @@ TEST_F(PluginProcess, ConflictingPluginsAreSetAsideWhileTheProgramRuns) {
   ASSERT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
   EXPECT_EQ(ReadBytes(plugins + "NPmidi.so"), midiBytes);
   EXPECT_FALSE(FileExists(plugins + "TWXNPmidi.soBAK"));
+}
+
+TEST_F(PluginProcess, AFileThatClaimsEndlessSymbolsNeitherBlocksTheStartNorTheHandOver) {
+  ::mkdir(h.home.c_str(), 0700);
+  testing::WriteFixtureLibrary(h.home + "/", {"Air"}, h.rootPath());
+  testing::WriteBytes(h.home + "/Tunewright.ini",
+                      "[Setup]\r\nDisableTempConPI=1\r\nFullScanDone=1\r\n[Format]\r\nWidth=800\r\nHeight=560\r\n");
+  // Generated, sparse: 25 MB on paper, a few pages on disk.
+  const testing::ClaimingElf elf = testing::MakeClaimingElf(4096, uint64_t{1} << 20);
+  testing::WriteBytes(plugins + "NPaaa.so", elf.head);
+  std::filesystem::resize_file(plugins + "NPaaa.so", elf.size);
+  const pid_t pid = h.Start({});
+  ASSERT_TRUE(h.WaitForEvent("startup-done", 1, 60000)) << h.Stderr(pid);
+  EXPECT_EQ(h.Run({"Z/after.mid"}, 60000), 0);
+  ASSERT_TRUE(h.WaitForEvent("request", 1, 60000));
+  // The search still ends, and sets aside the plug-in that does take MIDI files.
+  ASSERT_TRUE(h.WaitForEvent("plugins-set-aside", 1, 60000));
+  EXPECT_TRUE(FileExists(plugins + "TWXNPmidi.soBAK"));
+  EXPECT_TRUE(FileExists(plugins + "NPaaa.so"));
+  h.Signal(pid, SIGTERM);
+  ASSERT_EQ(h.Wait(pid, 60000), 0) << h.Stderr(pid);
+  EXPECT_TRUE(FileExists(plugins + "NPmidi.so"));
 }
 
 TEST_F(PluginProcess, AFirstRunWithAPluginFolderOpensTheManagerBeforeTheScanQuestion) {

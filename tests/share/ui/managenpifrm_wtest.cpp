@@ -14,6 +14,7 @@
 #include "share/ui/managenpifrm.h"
 #include "temp_dir.h"
 #include "virtual_display.h"
+#include "window_manager.h"
 
 namespace tw {
 
@@ -104,6 +105,19 @@ class ManageNPIFrmTest : public QObject {
     XStoreName(x, w, "Welcome - Netscape Communicator");  // never mapped: hidden windows count too
     XSync(x, False);
     QCOMPARE(CountNetscapeWindows(), 1);
+
+    // Under a window manager, as on every desktop, a shown window sits in the manager's frame.
+    if (testing::OnPath("openbox")) {
+      testing::WindowManager wm(display.name(), 30000);
+      QVERIFY(wm.managing());
+      const Window shown = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 200, 100, 0, 0, 0);
+      XStoreName(x, shown, "Netscape");
+      XMapWindow(x, shown);
+      XSync(x, False);
+      QVERIFY(QTest::qWaitFor([&] { return testing::ParentOf(x, shown) != DefaultRootWindow(x); }, 30000));
+      // The manager lists a window it framed a moment later.
+      QTRY_COMPARE_WITH_TIMEOUT(CountNetscapeWindows(), 2, 30000);
+    }
     XCloseDisplay(x);
     qputenv("DISPLAY", old);
   }
