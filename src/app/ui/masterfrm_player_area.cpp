@@ -146,6 +146,10 @@ void TMasterPlayer::BuildPlayerArea() {
   playReplace->setObjectName(QStringLiteral("PlayReplace"));
   SetHint(play, "Add|Add music and play it last");
   SetHint(playReplace, "Add + Play|Add music and play it first");
+  // Bold: dropped titles go to the top of the program and play at once, the stronger of the two.
+  QFont bold = playReplace->font();
+  bold.setBold(true);
+  playReplace->setFont(bold);
   play->onDrop = [this](const std::vector<std::string>& keys) { player_->PlayDragDrop(keys); };
   playReplace->onDrop = [this](const std::vector<std::string>& keys) { player_->PlayReplaceDragDrop(keys); };
   play_ = play;
@@ -157,6 +161,10 @@ void TMasterPlayer::BuildPlayerArea() {
   playPanel->addWidget(AddButton(area, "ToolsRight", "Hide|Hide music toolbar", QStyle::SP_ArrowUp));
   controls->addLayout(playPanel);
   row->addLayout(controls, 2);
+  QToolButton* outPort = AddButton(area, "OutPort", "MIDI port|Choose the MIDI output port", QStyle::SP_DriveNetIcon);
+  outPort->setText(QStringLiteral("MIDI"));
+  outPort->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  row->addWidget(outPort);
   topPanel_->addWidget(area);
   frm_.addToolBar(Qt::TopToolBarArea, topPanel_);
   frm_.AddMainCommand(play);
@@ -166,6 +174,7 @@ void TMasterPlayer::BuildPlayerArea() {
   frm_.AddMainCommand(slider_);
   frm_.AddMainCommand(Button("Back"), true);
   frm_.AddMainCommand(Button("PlayNext"), true);
+  frm_.AddMainCommand(outPort);
   // They only take dropped titles: a click shows what they are for.
   play->setProperty("helpContext", 4);
   playReplace->setProperty("helpContext", 3);
@@ -191,12 +200,15 @@ void TMasterPlayer::ConnectPlayerArea() {
   connect(Button("ProgView"), &QToolButton::clicked, this, &TMasterPlayer::Viewtitles1Click);
   connect(Button("Shuffle"), &QToolButton::clicked, this, &TMasterPlayer::Shuffle2Click);
   connect(Button("MusicClear"), &QToolButton::clicked, this, &TMasterPlayer::MusicClearClick);
+  connect(Button("OutPort"), &QToolButton::clicked, this, &TMasterPlayer::N19Click);
   connect(slider_, &QAbstractSlider::sliderMoved, this, [this](int value) { player_->SliderTrack(value); });
   connect(slider_, &QAbstractSlider::sliderReleased, this, [this] { player_->SliderTrackEnd(); });
   // Arrows, Page Up/Down, Home, End and the wheel move the thumb without a drag: each seeks as a
-  // drag's end does, or the next tick would put the thumb back.
+  // drag's end does, or the next tick would put the thumb back. The wheel reports its step as a
+  // move, like a drag does; only a move with the thumb held down is a drag.
   connect(slider_, &QAbstractSlider::actionTriggered, this, [this](int action) {
-    if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction) return;
+    if (action == QAbstractSlider::SliderNoAction) return;
+    if (action == QAbstractSlider::SliderMove && slider_->isSliderDown()) return;
     player_->SliderTrack(slider_->sliderPosition());
     player_->SliderTrackEnd();
   });
