@@ -173,20 +173,6 @@ TEST(SoundControls, VolumeGainMappingAndTone) {
   EXPECT_TRUE(noCard.VolumeEnabled());
 }
 
-// The synthesizer's shelves as the sound sliders see them.
-class FakeTone final : public ISynthTone {
- public:
-  bool builtIn = true;
-  double bass = 0, treble = 0;
-  bool Available() const override { return builtIn; }
-  double BassDb() const override { return bass; }
-  double TrebleDb() const override { return treble; }
-  void SetTone(double b, double t) override {
-    bass = b;
-    treble = t;
-  }
-};
-
 TEST(SoundControls, WithoutToneControlsOnTheCardBassAndTrebleShapeTheSynthesizer) {
   FakeGain gain;
   FakeTone tone;
