@@ -109,7 +109,8 @@ void TMasterEffects::BuildWidgets() {
   connect(volume_, &QToolButton::clicked, this, [this] { VolumeClick(volume_); });
   frm_.AddMainCommand(volume_);
   if (auto* row = qobject_cast<QBoxLayout*>(area->layout())) {
-    row->addWidget(volume_);
+    auto* soundPanel = area->findChild<QBoxLayout*>(QStringLiteral("SoundPanel"));
+    (soundPanel ? soundPanel : row)->addWidget(volume_);
     for (QWidget* s : {static_cast<QWidget*>(sliders_->mmsMIDI()), static_cast<QWidget*>(sliders_->mmsBass()),
                        static_cast<QWidget*>(sliders_->mmsTreble())}) {
       s->setMinimumWidth(s->sizeHint().width());  // a squeezed slider cannot be read or dragged

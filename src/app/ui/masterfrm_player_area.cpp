@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -72,6 +73,23 @@ QIcon GlyphIcon(QWidget* w, Glyph g) {
                                    : g == Glyph::Play ? QStyle::SP_MediaPlay
                                                       : QStyle::SP_MediaStop;
   return w->style()->standardIcon(p);
+}
+
+// A MIDI socket: a round five-pin connector with its key notch, as printed beside MIDI ports.
+QIcon MidiPortIcon() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 40, 40), 1.5));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 40, 40));
+  p.drawRect(QRectF(6.5, 1, 3, 2.5));
+  const QPointF pins[] = {{4.5, 8}, {11.5, 8}, {5.5, 10.5}, {10.5, 10.5}, {8, 11.5}};
+  for (const QPointF& pin : pins) p.drawEllipse(pin, 1.1, 1.1);
+  return QIcon(pixmap);
 }
 
 }  // namespace
@@ -161,10 +179,14 @@ void TMasterPlayer::BuildPlayerArea() {
   playPanel->addWidget(AddButton(area, "ToolsRight", "Hide|Hide music toolbar", QStyle::SP_ArrowUp));
   controls->addLayout(playPanel);
   row->addLayout(controls, 2);
+  // The sound buttons share one column (the volume button joins it), so the row stays as narrow as
+  // the window's smallest width allows.
+  auto* soundPanel = new QVBoxLayout;
+  soundPanel->setObjectName(QStringLiteral("SoundPanel"));
   QToolButton* outPort = AddButton(area, "OutPort", "MIDI port|Choose the MIDI output port", QStyle::SP_DriveNetIcon);
-  outPort->setText(QStringLiteral("MIDI"));
-  outPort->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  row->addWidget(outPort);
+  outPort->setIcon(MidiPortIcon());
+  soundPanel->addWidget(outPort);
+  row->addLayout(soundPanel);
   topPanel_->addWidget(area);
   frm_.addToolBar(Qt::TopToolBarArea, topPanel_);
   frm_.AddMainCommand(play);
