@@ -296,6 +296,8 @@ void PlayController::Timer1Timer() {
         clock_.SetTickEnabled(false);
         AdvanceProgram(true);
         clock_.SetTickEnabled(true);
+        // The next title may pause at the end of the program, or none may start at all.
+        UpdateTransportButtons();
       } else {
         sliderPos_ = 0;
         view_.SetSliderPosition(0);

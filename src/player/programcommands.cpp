@@ -124,8 +124,11 @@ void PlayController::Shuffle2Click() {
   if (!program_.Active()) return;
   ShuffleProgram();
   program_.SetIndex(-1);
-  Hourglass busy(view_);
-  AdvanceProgram(true);
+  {
+    Hourglass busy(view_);
+    AdvanceProgram(true);
+  }
+  UpdateTransportButtons();
 }
 
 void PlayController::StartLoadedProgram(const std::function<bool(int32_t)>& keyExists) {
@@ -144,9 +147,13 @@ void PlayController::StartLoadedProgram(const std::function<bool(int32_t)>& keyE
 
 void PlayController::PlayFromRow(int row) {
   if (program_.Empty()) return;
-  Hourglass busy(view_);
-  program_.SetIndex(row - 2);
-  AdvanceProgram(true);
+  {
+    Hourglass busy(view_);
+    program_.SetIndex(row - 2);
+    AdvanceProgram(true);
+  }
+  // A title started from the window is played as from the main window: Pause and Stop must act on it.
+  UpdateTransportButtons();
 }
 
 int PlayController::DeleteRow(int row) {
@@ -182,10 +189,13 @@ void PlayController::ClearFromWindow() {
 }
 
 void PlayController::ShuffleFromWindow() {
-  Hourglass busy(view_);
-  ShuffleProgram();
-  program_.SetIndex(-1);
-  AdvanceProgram(true);
+  {
+    Hourglass busy(view_);
+    ShuffleProgram();
+    program_.SetIndex(-1);
+    AdvanceProgram(true);
+  }
+  UpdateTransportButtons();
 }
 
 }  // namespace tw

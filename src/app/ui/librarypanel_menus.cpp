@@ -152,7 +152,8 @@ void TLibraryPanel::BuildTitlesMenu() {
   actions_["Title1"] = Title1->menuAction();
   Entry(Title1, "Play3", "&Play")->setStatusTip(QStringLiteral("Play the MIDI file that's currently selected"));
   Entry(Title1, "Edit1", "&Edit", [&c] { c.Edit1Click(); });
-  Entry(Title1, "Mail3", "&Mail");
+  Entry(Title1, "Mail3", "&Mail")
+      ->setStatusTip(QStringLiteral("Mail the MIDI file that's currently selected to an Internet recipient"));
   Entry(Title1, "Save1", "&Save to disk");
   Entry(Title1, "Print3", "&Print");
   Entry(Title1, "Delete4", "&Delete", [&c] { c.Delete4Click(); });

@@ -30,10 +30,24 @@ void SequencerGain::SetGain(double gain) {
   sequencer_.SetGain(gain);
 }
 
+double SequencerTone::BassDb() const {
+  return sequencer_.BassDb();
+}
+double SequencerTone::TrebleDb() const {
+  return sequencer_.TrebleDb();
+}
+void SequencerTone::SetTone(double bassDb, double trebleDb) {
+  sequencer_.SetTone(bassDb, trebleDb);
+}
+
 TMasterEffects::TMasterEffects(TMasterFrm& frm)
-    : QObject(&frm), frm_(frm), backend_(CreateAlsaMixer()), gain_(frm.player().Sequencer()) {
+    : QObject(&frm),
+      frm_(frm),
+      backend_(CreateAlsaMixer()),
+      gain_(frm.player().Sequencer()),
+      tone_(frm.player().Sequencer(), [&frm] { return frm.player().Midi().OutPort == -1; }) {
   TMasterPlayer& player = frm.player();
-  controls_ = std::make_unique<TSoundControls>(backend_.get(), &gain_);
+  controls_ = std::make_unique<TSoundControls>(backend_.get(), &gain_, &tone_);
   controls_->SetDevice(-1);
   sources_ = std::make_unique<TEffectSources>(std::make_unique<TSynthSource>(player.SynthTap()),
                                               std::make_unique<TCaptureSource>());
@@ -42,6 +56,7 @@ TMasterEffects::TMasterEffects(TMasterFrm& frm)
   TMixerHolder::Deps deps;
   deps.makeBackend = [] { return CreateAlsaMixer(); };
   deps.synth = &gain_;
+  deps.tone = &tone_;
   deps.currentDevice = [this] { return controls_->Device(); };
   deps.deviceChanged = [this](int cardId) {
     controls_->SetDevice(cardId);
@@ -94,7 +109,8 @@ void TMasterEffects::BuildWidgets() {
   connect(volume_, &QToolButton::clicked, this, [this] { VolumeClick(volume_); });
   frm_.AddMainCommand(volume_);
   if (auto* row = qobject_cast<QBoxLayout*>(area->layout())) {
-    row->addWidget(volume_);
+    auto* soundPanel = area->findChild<QBoxLayout*>(QStringLiteral("SoundPanel"));
+    (soundPanel ? soundPanel : row)->addWidget(volume_);
     for (QWidget* s : {static_cast<QWidget*>(sliders_->mmsMIDI()), static_cast<QWidget*>(sliders_->mmsBass()),
                        static_cast<QWidget*>(sliders_->mmsTreble())}) {
       s->setMinimumWidth(s->sizeHint().width());  // a squeezed slider cannot be read or dragged

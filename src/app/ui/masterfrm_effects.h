@@ -34,6 +34,21 @@ class SequencerGain final : public ISynthGain {
   ISequencer& sequencer_;
 };
 
+// The built-in synthesizer's bass and treble, while the music goes to it rather than to a MIDI port.
+class SequencerTone final : public ISynthTone {
+ public:
+  SequencerTone(ISequencer& sequencer, std::function<bool()> builtInSynthesizer)
+      : sequencer_(sequencer), builtIn_(std::move(builtInSynthesizer)) {}
+  bool Available() const override { return builtIn_(); }
+  double BassDb() const override;
+  double TrebleDb() const override;
+  void SetTone(double bassDb, double trebleDb) override;
+
+ private:
+  ISequencer& sequencer_;
+  std::function<bool()> builtIn_;
+};
+
 class TMasterEffects : public QObject {
   Q_OBJECT
 
@@ -66,6 +81,7 @@ class TMasterEffects : public QObject {
   TMasterFrm& frm_;
   std::unique_ptr<IMixerBackend> backend_;
   SequencerGain gain_;
+  SequencerTone tone_;
   std::unique_ptr<TSoundControls> controls_;
   std::unique_ptr<TEffectSources> sources_;
   std::unique_ptr<TMixerHolder> mixer_;

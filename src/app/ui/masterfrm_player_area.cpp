@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -72,6 +73,23 @@ QIcon GlyphIcon(QWidget* w, Glyph g) {
                                    : g == Glyph::Play ? QStyle::SP_MediaPlay
                                                       : QStyle::SP_MediaStop;
   return w->style()->standardIcon(p);
+}
+
+// A MIDI socket: a round five-pin connector with its key notch, as printed beside MIDI ports.
+QIcon MidiPortIcon() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 40, 40), 1.5));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(40, 40, 40));
+  p.drawRect(QRectF(6.5, 1, 3, 2.5));
+  const QPointF pins[] = {{4.5, 8}, {11.5, 8}, {5.5, 10.5}, {10.5, 10.5}, {8, 11.5}};
+  for (const QPointF& pin : pins) p.drawEllipse(pin, 1.1, 1.1);
+  return QIcon(pixmap);
 }
 
 }  // namespace
@@ -146,6 +164,10 @@ void TMasterPlayer::BuildPlayerArea() {
   playReplace->setObjectName(QStringLiteral("PlayReplace"));
   SetHint(play, "Add|Add music and play it last");
   SetHint(playReplace, "Add + Play|Add music and play it first");
+  // Bold: dropped titles go to the top of the program and play at once, the stronger of the two.
+  QFont bold = playReplace->font();
+  bold.setBold(true);
+  playReplace->setFont(bold);
   play->onDrop = [this](const std::vector<std::string>& keys) { player_->PlayDragDrop(keys); };
   playReplace->onDrop = [this](const std::vector<std::string>& keys) { player_->PlayReplaceDragDrop(keys); };
   play_ = play;
@@ -157,6 +179,14 @@ void TMasterPlayer::BuildPlayerArea() {
   playPanel->addWidget(AddButton(area, "ToolsRight", "Hide|Hide music toolbar", QStyle::SP_ArrowUp));
   controls->addLayout(playPanel);
   row->addLayout(controls, 2);
+  // The sound buttons share one column (the volume button joins it), so the row stays as narrow as
+  // the window's smallest width allows.
+  auto* soundPanel = new QVBoxLayout;
+  soundPanel->setObjectName(QStringLiteral("SoundPanel"));
+  QToolButton* outPort = AddButton(area, "OutPort", "MIDI port|Choose the MIDI output port", QStyle::SP_DriveNetIcon);
+  outPort->setIcon(MidiPortIcon());
+  soundPanel->addWidget(outPort);
+  row->addLayout(soundPanel);
   topPanel_->addWidget(area);
   frm_.addToolBar(Qt::TopToolBarArea, topPanel_);
   frm_.AddMainCommand(play);
@@ -166,6 +196,7 @@ void TMasterPlayer::BuildPlayerArea() {
   frm_.AddMainCommand(slider_);
   frm_.AddMainCommand(Button("Back"), true);
   frm_.AddMainCommand(Button("PlayNext"), true);
+  frm_.AddMainCommand(outPort);
   // They only take dropped titles: a click shows what they are for.
   play->setProperty("helpContext", 4);
   playReplace->setProperty("helpContext", 3);
@@ -191,12 +222,15 @@ void TMasterPlayer::ConnectPlayerArea() {
   connect(Button("ProgView"), &QToolButton::clicked, this, &TMasterPlayer::Viewtitles1Click);
   connect(Button("Shuffle"), &QToolButton::clicked, this, &TMasterPlayer::Shuffle2Click);
   connect(Button("MusicClear"), &QToolButton::clicked, this, &TMasterPlayer::MusicClearClick);
+  connect(Button("OutPort"), &QToolButton::clicked, this, &TMasterPlayer::N19Click);
   connect(slider_, &QAbstractSlider::sliderMoved, this, [this](int value) { player_->SliderTrack(value); });
   connect(slider_, &QAbstractSlider::sliderReleased, this, [this] { player_->SliderTrackEnd(); });
   // Arrows, Page Up/Down, Home, End and the wheel move the thumb without a drag: each seeks as a
-  // drag's end does, or the next tick would put the thumb back.
+  // drag's end does, or the next tick would put the thumb back. The wheel reports its step as a
+  // move, like a drag does; only a move with the thumb held down is a drag.
   connect(slider_, &QAbstractSlider::actionTriggered, this, [this](int action) {
-    if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction) return;
+    if (action == QAbstractSlider::SliderNoAction) return;
+    if (action == QAbstractSlider::SliderMove && slider_->isSliderDown()) return;
     player_->SliderTrack(slider_->sliderPosition());
     player_->SliderTrackEnd();
   });

@@ -36,6 +36,8 @@ void TMasterFrm::FormShow() {
   // No splash when the start brings a request: the request's result is what the user waits for.
   if (Trim(core_->pendingNavPIRequest).empty() && commandLine_.empty() && seams.showSplash) seams.showSplash();
   core_->progActive = false;
+  // Nothing plays yet: the panel says so until the first title fills it.
+  if (TCDPanelP* panel = player().CDPanelP1()) panel->SetInfo("None", "None", "None", "No program", 0, 0, 0, 0);
   core_->ReadSettingsFile();
   ApplySettings();
   plugins_->RefreshMenu();

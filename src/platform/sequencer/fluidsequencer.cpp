@@ -173,6 +173,8 @@ void FluidSequencer::Render(float* left, float* right, int frames) {
   float* fx[4] = {left, right, left, right};
   float* out[2] = {left, right};
   fluid_synth_process(synth_, frames, 4, fx, 2, out);
+  // With a MIDI port the synthesizer renders only silence, which needs no shaping.
+  if (port_ < 0) tone_.Process(left, right, frames);
   renderedFrames_ += frames;
   // A seek takes effect only once the player has loaded its file, which it does while rendering; it
   // is applied first thing in the player's next step, so notes may sound from then on.

@@ -16,6 +16,7 @@
 #include "platform/sequencer/alsaports.h"
 #include "platform/sequencer/pacedrenderer.h"
 #include "platform/sequencer/sequencer.h"
+#include "platform/sequencer/toneshelves.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
@@ -52,6 +53,9 @@ class FluidSequencer final : public ISequencer {
   int Open(SongImage song, int port, int& deviceId) override;
   double Gain() const override;
   void SetGain(double gain) override;
+  void SetTone(double bassDb, double trebleDb) override { tone_.Set(bassDb, trebleDb); }
+  double BassDb() const override { return tone_.BassDb(); }
+  double TrebleDb() const override { return tone_.TrebleDb(); }
   int Play(int64_t fromMs) override;
   int Pause() override;
   int Stop() override;
@@ -116,6 +120,7 @@ class FluidSequencer final : public ISequencer {
   int64_t baseUs_ = 0;  // the position where the current play started, or where it stopped
   int64_t framesAtPlay_ = 0;
   std::atomic<int64_t> renderedFrames_{0};
+  ToneShelves tone_{kSampleRate};
 };
 
 }  // namespace tw

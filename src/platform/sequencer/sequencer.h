@@ -81,6 +81,12 @@ class ISequencer {
   virtual double Gain() const { return kDefaultSynthGain; }
   virtual void SetGain(double /*gain*/) {}
   static constexpr double kDefaultSynthGain = 0.2;
+
+  // Bass and treble of the built-in synthesizer's output in dB, 0 flat (for cards whose mixer has
+  // no tone control). Sequencers without them stay flat and ignore changes.
+  virtual void SetTone(double /*bassDb*/, double /*trebleDb*/) {}
+  virtual double BassDb() const { return 0.0; }
+  virtual double TrebleDb() const { return 0.0; }
 };
 
 // The system's sequencer, configured from the environment: TUNEWRIGHT_SOUNDFONT, TUNEWRIGHT_AUDIO_FILE.

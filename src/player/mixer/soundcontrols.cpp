@@ -17,6 +17,41 @@ int PositionFromGain(double gain) {
   return std::clamp(int(std::lround(100.0 * std::sqrt(gain / kMaxSynthGain))), 0, 100);
 }
 
+double ToneDbFromPosition(int position, int max) {
+  if (max <= 0) return 0.0;
+  return (2.0 * std::clamp(position, 0, max) / max - 1.0) * kMaxToneDb;
+}
+
+int PositionFromToneDb(double db, int max) {
+  const double fraction = (std::clamp(db, -kMaxToneDb, kMaxToneDb) / kMaxToneDb + 1.0) / 2.0;
+  return int(std::lround(fraction * max));
+}
+
+int TSoundControls::BassPosition() const {
+  if (bass_ || !tone_) return Level(bass_);
+  return PositionFromToneDb(tone_->BassDb());
+}
+
+int TSoundControls::TreblePosition() const {
+  if (treble_ || !tone_) return Level(treble_);
+  return PositionFromToneDb(tone_->TrebleDb());
+}
+
+void TSoundControls::SetBassPosition(int position) {
+  if (bass_) return SetLevel(bass_, position);
+  if (SynthToneAvailable()) tone_->SetTone(ToneDbFromPosition(position), tone_->TrebleDb());
+}
+
+void TSoundControls::SetTreblePosition(int position) {
+  if (treble_) return SetLevel(treble_, position);
+  if (SynthToneAvailable()) tone_->SetTone(tone_->BassDb(), ToneDbFromPosition(position));
+}
+
+std::string TSoundControls::ToneHint(bool bass) const {
+  if (bass ? BassEnabled() : TrebleEnabled()) return {};
+  return tone_ ? kToneHintMidiPort : kToneHintNoControl;
+}
+
 void TSoundControls::SetDevice(int cardId) {
   master_.reset();
   bass_.reset();

@@ -33,6 +33,10 @@ void SetColors(QWidget* w, const QColor& text) {
   p.setColor(QPalette::WindowText, text);
   p.setColor(QPalette::Window, kBlack);
   w->setPalette(p);
+  // The roles are otherwise inherited from the parent: in a tool bar that is Button, whose grey and
+  // black would hide these colours.
+  w->setBackgroundRole(QPalette::Window);
+  w->setForegroundRole(QPalette::WindowText);
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }

@@ -26,22 +26,26 @@ TPlayPopup::TPlayPopup(QWidget* parent) : QMenu(parent) {
   Delete5 = Item(*this, "Delete5", "&Delete");
   Mail4 = Item(*this, "Mail4", "&Mail");
   Savetodisk3 = Item(*this, "Savetodisk3", "&Save to disk");
-  for (QAction* a : {Separator, Edit3, Delete5, Mail4, Savetodisk3}) a->setProperty("available", false);
+  for (QAction* a : {Edit3, Delete5, Mail4, Savetodisk3}) a->setProperty("available", false);
   SetTitleCommandsVisible(true);
   runMenu = [](QMenu& menu, const QPoint& at) { menu.exec(at); };
 }
 
 void TPlayPopup::SetTitleCommandsVisible(bool visible) {
   titleCommandsShown_ = visible;
-  for (QAction* a : {Separator, Edit3, Delete5, Mail4, Savetodisk3}) {
-    a->setVisible(visible && a->property("available").toBool());
+  bool any = false;
+  for (QAction* a : {Edit3, Delete5, Mail4, Savetodisk3}) {
+    const bool available = a->property("available").toBool();
+    a->setVisible(visible && available);
+    any = any || available;
   }
+  // The separator divides the play entries from the title commands, so it shows with the first of them.
+  Separator->setVisible(visible && any);
 }
 
 void TPlayPopup::SetAvailable(QAction* command, bool available) {
   command->setProperty("available", available);
-  command->setVisible(titleCommandsShown_ && available);
-  Separator->setProperty("available", true);
+  SetTitleCommandsVisible(titleCommandsShown_);
 }
 
 void TPlayPopup::ShowPlayPopup(bool progActive, const QPoint& at) {

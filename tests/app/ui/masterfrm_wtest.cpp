@@ -167,7 +167,7 @@ class MasterFrmTest : public QObject {
     if (frm.width() + 10 <= screenWidth) QCOMPARE(frm.geometry().left(), 10);  // else kept on the screen
     QCOMPARE(frm.geometry().size(), QSize(std::max(600, frm.minimumWidth()), 450));
     QTest::qWait(50);
-    for (const char* name : {"Play", "PlayReplace", "Back", "PlayNext", "MMSlider1", "Volume"}) {
+    for (const char* name : {"Play", "PlayReplace", "Back", "PlayNext", "MMSlider1", "Volume", "OutPort"}) {
       auto* w = frm.findChild<QWidget*>(QString::fromLatin1(name));
       QVERIFY2(w && w->isVisible(), name);
       QVERIFY2(w->width() >= w->minimumSizeHint().width(), name);

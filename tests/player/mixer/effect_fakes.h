@@ -75,4 +75,18 @@ class FakeGain final : public ISynthGain {
   void SetGain(double g) override { gain = g; }
 };
 
+// The synthesizer's bass and treble shelves; builtIn false stands for a MIDI port.
+class FakeTone final : public ISynthTone {
+ public:
+  bool builtIn = true;
+  double bass = 0, treble = 0;
+  bool Available() const override { return builtIn; }
+  double BassDb() const override { return bass; }
+  double TrebleDb() const override { return treble; }
+  void SetTone(double b, double t) override {
+    bass = b;
+    treble = t;
+  }
+};
+
 }  // namespace tw::testing

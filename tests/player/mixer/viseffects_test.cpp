@@ -173,5 +173,41 @@ TEST(SoundControls, VolumeGainMappingAndTone) {
   EXPECT_TRUE(noCard.VolumeEnabled());
 }
 
+TEST(SoundControls, WithoutToneControlsOnTheCardBassAndTrebleShapeTheSynthesizer) {
+  FakeGain gain;
+  FakeTone tone;
+  FakeMixer none;
+  TSoundControls controls(&none, &gain, &tone);
+  controls.SetDevice(-1);
+  EXPECT_TRUE(controls.BassEnabled());
+  EXPECT_TRUE(controls.TrebleEnabled());
+  EXPECT_EQ(controls.BassPosition(), 50);  // flat in the middle
+  EXPECT_EQ(controls.ToneHint(true), "");
+  controls.SetBassPosition(100);
+  controls.SetTreblePosition(25);
+  EXPECT_DOUBLE_EQ(tone.bass, kMaxToneDb);
+  EXPECT_DOUBLE_EQ(tone.treble, -kMaxToneDb / 2);
+  EXPECT_EQ(controls.BassPosition(), 100);
+  EXPECT_EQ(controls.TreblePosition(), 25);
+
+  // The music goes to a MIDI port: nothing the program could shape, and the hint says so.
+  tone.builtIn = false;
+  EXPECT_FALSE(controls.BassEnabled());
+  EXPECT_FALSE(controls.TrebleEnabled());
+  EXPECT_EQ(controls.ToneHint(false), kToneHintMidiPort);
+  controls.SetBassPosition(0);
+  EXPECT_DOUBLE_EQ(tone.bass, kMaxToneDb);
+
+  // A card with tone controls keeps them: the synthesizer stays flat.
+  FakeMixer mixer;
+  mixer.cards = {OnboardCard()};
+  FakeTone flat;
+  TSoundControls card(&mixer, &gain, &flat);
+  card.SetDevice(-1);
+  card.SetBassPosition(80);
+  EXPECT_EQ(card.BassPosition(), 80);
+  EXPECT_DOUBLE_EQ(flat.bass, 0);
+}
+
 }  // namespace
 }  // namespace tw

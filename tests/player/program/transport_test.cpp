@@ -1,6 +1,8 @@
 // The transport commands and the program commands of the main window and the play-list window.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "player_fixture.h"
 
 namespace tw {
@@ -173,6 +175,35 @@ TEST_F(Transport, PlayFromRowAndShuffleFromTheWindow) {
   EXPECT_TRUE(Entries().empty());
   EXPECT_FALSE(fields_.active);
   EXPECT_EQ(Mode(), mpsPlaying);  // the title goes on
+}
+
+TEST_F(Transport, TitlesStartedFromThePlayListWindowGetPauseAndStop) {
+  // The buttons start from a stopped title, whose Stop button shows Play and whose Pause is greyed.
+  struct Case {
+    const char* name;
+    std::function<void(PlayController&)> start;
+  };
+  const Case cases[] = {
+      {"row", [](PlayController& p) { p.PlayFromRow(3); }},
+      {"window's Shuffle", [](PlayController& p) { p.ShuffleFromWindow(); }},
+      {"main window's Shuffle", [](PlayController& p) { p.Shuffle2Click(); }},
+  };
+  for (const Case& c : cases) {
+    store_.tunes.clear();
+    StartProgram({"1", "2", "3"}, 1000);
+    player_->OneStopClick();
+    ASSERT_FALSE(view_.buttons.pause) << c.name;
+    c.start(*player_);
+    ASSERT_EQ(Mode(), mpsPlaying) << c.name;
+    EXPECT_TRUE(view_.buttons.pause) << c.name;
+    EXPECT_TRUE(view_.buttons.oneStop) << c.name;
+    EXPECT_EQ(view_.buttons.faces.oneStopGlyph, Glyph::Stop) << c.name;
+    const int32_t first = player_->PlayingKey();
+    RunMs(1500);  // the title ends and the tick plays the next one
+    EXPECT_NE(player_->PlayingKey(), first) << c.name;
+    EXPECT_TRUE(view_.buttons.pause) << c.name;
+    EXPECT_EQ(view_.buttons.faces.oneStopGlyph, Glyph::Stop) << c.name;
+  }
 }
 
 TEST_F(Transport, RemoveFromProgramKeepsTheNextTitle) {

@@ -1,7 +1,11 @@
 // The player panel's texts, layout and status word, on a player over a fake sequencer.
 #include "player/ui/cdpanel.h"
 
+#include <QMainWindow>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <QtTest>
+#include <functional>
 
 #include "fake_sequencer.h"
 #include "player/mymidi.h"
@@ -28,9 +32,63 @@ class CDPanelTest : public QObject {
     return midi;
   }
 
+  // Whether a pixel of the widget's area in the image has the colour: text is drawn smoothed, so
+  // its strokes are matched by hue rather than by the exact value.
+  static bool Shows(const QImage& image, const QWidget* w, const std::function<bool(const QColor&)>& colour) {
+    const QRect r(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) {
+        if (colour(image.pixelColor(x, y))) return true;
+      }
+    }
+    return false;
+  }
+  static bool Yellow(const QColor& c) { return c.red() > 150 && c.green() > 150 && c.blue() < 80; }
+  static bool Aqua(const QColor& c) { return c.red() < 80 && c.green() > 150 && c.blue() > 150; }
+  static bool Silver(const QColor& c) {
+    return c.red() > 110 && c.red() < 215 && std::abs(c.red() - c.blue()) < 20 && std::abs(c.red() - c.green()) < 20;
+  }
+
   testing::TempDir dir_;
 
  private slots:
+  void blackWithItsColouredTextsInsideAToolBar() {
+    // Where the main window holds it: a tool bar, whose own roles (grey button face, black text)
+    // the panel must not take.
+    QMainWindow window;
+    auto* bar = new QToolBar(&window);
+    auto* frame = new QWidget(bar);
+    auto* column = new QVBoxLayout(frame);
+    auto* panel = new TCDPanelP(frame);
+    panel->setMinimumSize(400, 56);
+    column->addWidget(panel);
+    bar->addWidget(frame);
+    window.addToolBar(bar);
+    window.resize(600, 200);
+    panel->SetInfo("Rock", "Band", "Song", "", 1, 3, 5, 125);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QImage shot = window.grab().toImage();
+    QCOMPARE(shot.pixelColor(panel->mapTo(&window, QPoint(2, 2))), QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(panel->mapTo(&window, QPoint(panel->width() / 2, panel->height() - 3))),
+             QColor(Qt::black));
+    auto* caption = panel->findChildren<QLabel*>().first();
+    QCOMPARE(caption->text(), QStringLiteral("Category"));
+    QVERIFY(Shows(shot, caption, Silver));
+    QVERIFY(Shows(shot, panel->CategoryValue(), Aqua));
+    QVERIFY(Shows(shot, panel->ProgramLineStart(), Aqua));
+    QVERIFY(Shows(shot, panel->Total(), Aqua));
+    QVERIFY(Shows(shot, panel->Elapsed(), Yellow));
+
+    // A new status word flashes: yellow, then black (gone), then yellow again when it ends.
+    panel->EnableFlash();
+    panel->ShowMessage("Playing");
+    QTRY_VERIFY_WITH_TIMEOUT(!Shows(window.grab().toImage(), panel->StatusWord(), Yellow), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->StatusWord()->Flashing(), 30000);
+    QVERIFY(Shows(window.grab().toImage(), panel->StatusWord(), Yellow));
+  }
+
+
   void startsWithNoProgram() {
     TCDPanelP panel;
     panel.resize(500, 60);

@@ -35,10 +35,10 @@ class BusyGuard {
 };
 }  // namespace
 
-TMixerFrmF::TMixerFrmF(IMixerBackend& backend, ISynthGain* synth, Hooks hooks, QWidget* parent)
+TMixerFrmF::TMixerFrmF(IMixerBackend& backend, ISynthGain* synth, Hooks hooks, QWidget* parent, ISynthTone* tone)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      backend_(backend), model_(backend), synth_(synth), hooks_(std::move(hooks)) {
+      backend_(backend), model_(backend), synth_(synth), tone_(tone), hooks_(std::move(hooks)) {
   setObjectName(QStringLiteral("MixerFrmF"));
   setWindowTitle(QStringLiteral(" Tunewright sound control"));
   setWindowIcon(QIcon(ThumbPicture(QString())));
@@ -176,6 +176,8 @@ void TMixerFrmF::RebuildMixerBlocks() {
   }
   BindTone(bass_, model_.Playback().bass, MixerDir::Playback);
   BindTone(treble_, model_.Playback().treble, MixerDir::Playback);
+  if (!model_.Playback().bass) BindSynthTone(bass_, true);
+  if (!model_.Playback().treble) BindSynthTone(treble_, false);
   BindTone(bassR_, model_.Recording().bass, MixerDir::Capture);
   BindTone(trebleR_, model_.Recording().treble, MixerDir::Capture);
   setFixedSize(model_.ClientWidth(), kMixerDesignClientHeight);
@@ -218,6 +220,21 @@ void TMixerFrmF::BindTone(TMMSlider* slider, const std::optional<MixerElementId>
   });
 }
 
+void TMixerFrmF::BindSynthTone(TMMSlider* slider, bool bass) {
+  // The card cannot shape the sound, so the slider shapes the synthesizer's output instead; with a
+  // MIDI port no sound passes through the program and the slider stays disabled, saying why.
+  const bool available = tone_ && tone_->Available();
+  slider->setEnabled(available);
+  slider->setToolTip(available || !tone_ ? QString() : QString::fromUtf8(kToneHintMidiPort));
+  if (!available) return;
+  const int max = slider->maximum();
+  connect(slider, &QAbstractSlider::valueChanged, this, [this, bass, max](int v) {
+    if (filling_) return;
+    const double db = ToneDbFromPosition(v, max);
+    tone_->SetTone(bass ? db : tone_->BassDb(), bass ? tone_->TrebleDb() : db);
+  });
+}
+
 void TMixerFrmF::RefreshValues() {
   filling_ = true;
   masterBlock_->RefreshFallback();
@@ -237,6 +254,14 @@ void TMixerFrmF::RefreshValues() {
   tone(treble_, model_.Playback().treble, MixerDir::Playback);
   tone(bassR_, model_.Recording().bass, MixerDir::Capture);
   tone(trebleR_, model_.Recording().treble, MixerDir::Capture);
+  if (tone_ && tone_->Available()) {
+    if (!model_.Playback().bass && !bass_->isSliderDown()) {
+      bass_->setValue(PositionFromToneDb(tone_->BassDb(), bass_->maximum()));
+    }
+    if (!model_.Playback().treble && !treble_->isSliderDown()) {
+      treble_->setValue(PositionFromToneDb(tone_->TrebleDb(), treble_->maximum()));
+    }
+  }
   filling_ = false;
 }
 

@@ -27,8 +27,10 @@ class TMixerFrmF : public QWidget {
     std::function<void(int cardId)> closed;
   };
 
-  // backend: this window's own (it opens and closes cards); synth: the fallback without a card (may be null).
-  TMixerFrmF(IMixerBackend& backend, ISynthGain* synth, Hooks hooks, QWidget* parent = nullptr);
+  // backend: this window's own (it opens and closes cards); synth: the fallback without a card (may be
+  // null); tone: the playback page's bass and treble when the card has no tone control (may be null).
+  TMixerFrmF(IMixerBackend& backend, ISynthGain* synth, Hooks hooks, QWidget* parent = nullptr,
+             ISynthTone* tone = nullptr);
   ~TMixerFrmF() override;
 
   static constexpr const char* kNoDeviceText = "No mixer device";
@@ -75,11 +77,13 @@ class TMixerFrmF : public QWidget {
   TMixerBlock* AddMixerBlock(int left, QWidget* area, const MixerColumn& column);
   void BindBlock(TMixerBlock* block, const MixerColumn& column);
   void BindTone(TMMSlider* slider, const std::optional<MixerElementId>& id, MixerDir dir);
+  void BindSynthTone(TMMSlider* slider, bool bass);
   void LayoutPages();
 
   IMixerBackend& backend_;
   TMixerModel model_;
   ISynthGain* synth_;
+  ISynthTone* tone_;
   Hooks hooks_;
   int initialDevice_ = -1;
   bool shownOnce_ = false;

@@ -33,7 +33,7 @@ bool TMixerHolder::ShowMixerWindow() {
         if (deps_.deviceChanged) deps_.deviceChanged(card);
         timer_.start();
       };
-      window_ = new TMixerFrmF(*backend_, deps_.synth, std::move(hooks));
+      window_ = new TMixerFrmF(*backend_, deps_.synth, std::move(hooks), nullptr, deps_.tone);
       window_->SetInitialDevice(deps_.currentDevice ? deps_.currentDevice() : -1);
       // Its size is known once the device's columns are built.
       CenterOnScreen(window_);

@@ -21,6 +21,8 @@ class TMixerHolder : public QObject {
     // A mixer backend of the window's own (each window opens its card itself).
     std::function<std::unique_ptr<IMixerBackend>()> makeBackend;
     ISynthGain* synth = nullptr;
+    // Bass and treble on the synthesizer's output, for a card without tone controls.
+    ISynthTone* tone = nullptr;
     // The main window's card, shown first; and where the window's choice goes (mmdMain).
     std::function<int()> currentDevice;
     std::function<void(int cardId)> deviceChanged;

@@ -28,6 +28,7 @@ TMMSlider* TSoundSliders::Make(const char* toolTip, const char* statusTip, const
   s->SetThumbSize(QSize(18, 16));
   s->SetPicture(ThumbPicture(letter));
   s->setToolTip(QString::fromUtf8(toolTip));
+  s->setAccessibleName(QString::fromUtf8(toolTip));
   s->setStatusTip(QString::fromUtf8(statusTip));
   return s;
 }
@@ -42,12 +43,21 @@ void TSoundSliders::Refresh() {
   if (!bass_->isSliderDown()) {
     bass_->setEnabled(controls_.BassEnabled());
     bass_->setValue(controls_.BassPosition());
+    ShowToneHint(bass_, "Slide to adjust bass", controls_.ToneHint(true));
   }
   if (!treble_->isSliderDown()) {
     treble_->setEnabled(controls_.TrebleEnabled());
     treble_->setValue(controls_.TreblePosition());
+    ShowToneHint(treble_, "Slide to adjust treble", controls_.ToneHint(false));
   }
   refreshing_ = false;
+}
+
+void TSoundSliders::ShowToneHint(TMMSlider* slider, const char* working, const std::string& whyDisabled) {
+  // A disabled slider says why, in its tool tip and in the status bar.
+  const QString text = whyDisabled.empty() ? QString::fromUtf8(working) : QString::fromStdString(whyDisabled);
+  slider->setStatusTip(text);
+  slider->setToolTip(whyDisabled.empty() ? slider->accessibleName() : text);
 }
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 // The three vertical sound sliders at the right of the player area: volume, bass and treble.
 #include <QObject>
 #include <QTimer>
+#include <string>
 
 #include "player/mixer/soundcontrols.h"
 #include "player/mixer/ui/mmslider.h"
@@ -25,6 +26,7 @@ class TSoundSliders : public QObject {
 
  private:
   TMMSlider* Make(const char* toolTip, const char* statusTip, const QString& letter, QWidget* parent);
+  static void ShowToneHint(TMMSlider* slider, const char* working, const std::string& whyDisabled);
 
   TSoundControls& controls_;
   TMMSlider* volume_;

@@ -123,6 +123,28 @@ class MixerWindowTest : public QObject {
     QCOMPARE(gain.gain, kMaxSynthGain);
   }
 
+  void withoutToneControlsBassAndTrebleShapeTheSynthesizer() {
+    FakeMixer none;
+    FakeGain gain;
+    FakeTone tone;
+    {
+      TMixerFrmF w(none, &gain, {}, nullptr, &tone);
+      w.show();
+      QVERIFY(w.BassSlider()->isEnabled());
+      QCOMPARE(w.BassSlider()->value(), 8);  // flat in the middle of 0..16
+      w.BassSlider()->setValue(16);
+      w.TrebleSlider()->setValue(0);
+      QCOMPARE(tone.bass, kMaxToneDb);
+      QCOMPARE(tone.treble, -kMaxToneDb);
+      QVERIFY(!w.MasterBass_R()->isEnabled());  // recording has nothing to shape
+    }
+    tone.builtIn = false;  // the music goes to a MIDI port
+    TMixerFrmF w(none, &gain, {}, nullptr, &tone);
+    w.show();
+    QVERIFY(!w.BassSlider()->isEnabled());
+    QCOMPARE(w.TrebleSlider()->toolTip(), QString::fromUtf8(kToneHintMidiPort));
+  }
+
   void holderReusesTheWindowAndFreesItAfterClose() {
     auto* mixer = new FakeMixer;  // handed to the holder's window
     mixer->cards = {OnboardCard(0), SmallCard(1)};
