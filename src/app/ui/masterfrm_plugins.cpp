@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QMenu>
 
-#include "app/trace.h"
 #include "app/ui/masterfrm.h"
 #include "common/plugindirs.h"
 #include "platform/fileio.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/registry.h"
+#include "platform/trace.h"
 #include "share/ui/managenpifrm.h"
 
 namespace tw {
