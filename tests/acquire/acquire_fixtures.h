@@ -162,7 +162,7 @@ class Library {
     storeTarget = std::make_unique<StoreImportTarget>(*store);
     listsTarget = std::make_unique<ListsImportTarget>(cats, *artists);
     lists = std::make_unique<CountingLists>(*listsTarget);
-    ImportServices s;
+    ImportServices& s = services;
     s.store = storeTarget.get();
     s.lists = lists.get();
     s.box = &box;
@@ -171,7 +171,16 @@ class Library {
     s.tempZipsDir = tempZips;
     s.now = [] { return 45000.5; };
     s.shuttingDown = [this] { return shuttingDown; };
+    // Only the size closes a group, so that how many tunes a group holds does not depend on how
+    // fast the machine is; the window has a test of its own (SetGroupTime).
+    s.groupTime = std::chrono::hours(1);
     importer = std::make_unique<TuneImporter>(s);
+  }
+
+  // The importer again, with this group window.
+  void SetGroupTime(std::chrono::milliseconds window) {
+    services.groupTime = window;
+    importer = std::make_unique<TuneImporter>(services);
   }
 
   // A file of the test folder (folders on the way created).
@@ -213,6 +222,7 @@ class Library {
   std::unique_ptr<CountingLists> lists;
   FakeArchiveDialog dialog;
   bool shuttingDown = false;
+  ImportServices services;
   std::unique_ptr<TuneImporter> importer;
 };
 
