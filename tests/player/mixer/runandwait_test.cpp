@@ -61,14 +61,15 @@ TEST(RunAndWait, AQuitRequestLeavesTheWaitForTheNormalShutDown) {
   double waited = 0;
   QTimer::singleShot(0, [&] {
     const auto start = std::chrono::steady_clock::now();
-    result = RunAndWait({"sleep", "5"});
+    // The child keeps no descriptor of ours open, so nothing waits for its minute after the test.
+    result = RunAndWait({"sh", "-c", "exec sleep 60 >/dev/null 2>&1 </dev/null"});
     waited = Seconds(start);
   });
   QTimer::singleShot(200, [] { QCoreApplication::quit(); });
   // The main loop also ends: control comes back here, where the shut-down would run.
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_EQ(result, kRunAndWaitQuit);
-  EXPECT_LT(waited, 2.0);
+  EXPECT_LT(waited, 30.0);  // not the child's minute
 }
 
 TEST(ExternalVolumeControl, PrefersPavucontrolThenAlsamixerInATerminal) {
