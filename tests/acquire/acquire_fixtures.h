@@ -147,6 +147,18 @@ class FakeArchiveDialog : public IArchiveDialog {
 };
 
 // The library of the program in a temporary folder, opened as the start-up opens it.
+// The request of an archive dropped or opened in the program.
+inline ImportRequest Archive(const std::string& path) {
+  ImportRequest r;
+  r.fileName = path;
+  r.title = ExtractFileName(path);
+  r.origin = path;
+  r.categoryName = "Windows default";
+  r.artistName = "Unknown";
+  r.quiet = true;
+  return r;
+}
+
 class Library {
  public:
   explicit Library(bool withDialog = false) : cats(dir.slash()) {
