@@ -10,12 +10,21 @@ function(tw_library target)
   target_link_libraries(${target} PUBLIC tw_build ${ARG_LIBS})
 endfunction()
 
+# How many times longer the tests wait before they call something a hang (tests/support/patience.h):
+# the sanitizer build runs several times slower.
+if(TW_SANITIZE)
+  set(TW_TEST_PATIENCE 4 CACHE STRING "Factor on the tests' hang guards")
+else()
+  set(TW_TEST_PATIENCE 1 CACHE STRING "Factor on the tests' hang guards")
+endif()
+
 # Environment every test runs in: no display, and no dialog may block.
 # The desktop folders and the registry store are the build tree's, so no test writes the user's own.
 set(TW_TEST_ENV "QT_QPA_PLATFORM=offscreen" "TW_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
                 "TW_BUILD_DIR=${CMAKE_BINARY_DIR}" "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-desktop/data"
                 "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-desktop/config"
-                "TUNEWRIGHT_REGISTRY=${CMAKE_BINARY_DIR}/test-desktop/registry")
+                "TUNEWRIGHT_REGISTRY=${CMAKE_BINARY_DIR}/test-desktop/registry"
+                "TW_TEST_PATIENCE=${TW_TEST_PATIENCE}")
 
 # tw_gtest(<name> LIBS ... [PROPERTIES ...]): one GoogleTest program from the *_test.cpp of the current
 # folder; PROPERTIES are given to each of its tests.

@@ -1,6 +1,6 @@
 // The second start's round trip while the running program drains 5,000 queued imports, against the
 // round trip of an idle program, measured in the same run; and 50 second starts at once under the
-// same load, none of which may fail.
+// same load, none of which may fail. Also the time from the start to the first paint of the window.
 //
 //   handover_bench [--requests N] [--probes N] [--concurrent N]
 #include <algorithm>
@@ -48,11 +48,13 @@ int main(int argc, char** argv) {
     tw::testing::WriteBytes(path, tw::testing::TinyMidi());
     lines.push_back("Z" + path);
   }
+  const long long spawned = WallMs();
   const pid_t instance = h.Start({});
-  if (!h.WaitForEvent("startup-done", 1, 30000)) {
+  if (!h.WaitForEvent("startup-done", 1, 30000) || h.Events("first-paint").empty()) {
     std::fprintf(stderr, "the program did not start: %s\n", h.Stderr(instance).c_str());
     return 1;
   }
+  const long long firstPaintMs = h.Events("first-paint").front().ms - spawned;
   int failures = 0;
   std::vector<long long> idle;
   for (int i = 0; i < probes; ++i) idle.push_back(Probe(h, failures));
@@ -80,7 +82,9 @@ int main(int argc, char** argv) {
   const long long drainedAt = WallMs();
   std::printf("requests queued: %d (handed over in %lld ms); run while measuring: %zu; all run: %s after %lld ms\n",
               requests, queuedMs, ranWhenMeasured, drained ? "yes" : "NO", drainedAt - queued0);
-  std::printf("second-start round trip, idle:   median %lld ms, max %lld ms\n", Median(idle),
+  std::printf("start to first paint: %lld ms\n", firstPaintMs);
+  std::printf("second-start round trip, idle:   best %lld ms, median %lld ms, max %lld ms\n",
+              *std::min_element(idle.begin(), idle.end()), Median(idle),
               *std::max_element(idle.begin(), idle.end()));
   std::printf("second-start round trip, loaded: median %lld ms, max %lld ms (ratio of medians %.2f)\n",
               Median(loaded), *std::max_element(loaded.begin(), loaded.end()),

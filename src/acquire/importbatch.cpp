@@ -111,9 +111,9 @@ class AheadPool {
 // The results of the open group, told to the caller once the group is on disk.
 class GroupResults {
  public:
-  GroupResults(IImportStore* store, std::vector<ImportResult>& results,
+  GroupResults(IImportStore* store, std::chrono::milliseconds openFor, std::vector<ImportResult>& results,
                const std::function<bool(size_t, const ImportResult&)>& after)
-      : store_(store), results_(results), after_(after) {}
+      : store_(store), openFor_(openFor), results_(results), after_(after) {}
 
   void Begin() {
     if (open_ || !store_) return;
@@ -128,7 +128,7 @@ class GroupResults {
   }
   bool Full() const {
     return open_ && (stored_ >= kImportGroupSize ||
-                     std::chrono::steady_clock::now() - opened_ >= std::chrono::milliseconds(kImportGroupMs));
+                     std::chrono::steady_clock::now() - opened_ >= openFor_);
   }
   // Commits the open group and tells its results; false once the caller wants no more.
   bool Commit() {
@@ -155,6 +155,7 @@ class GroupResults {
 
  private:
   IImportStore* store_;
+  std::chrono::milliseconds openFor_;
   std::vector<ImportResult>& results_;
   const std::function<bool(size_t, const ImportResult&)>& after_;
   std::vector<ImportResult> waiting_;
@@ -180,7 +181,7 @@ std::vector<ImportResult> TuneImporter::ImportFiles(
     const std::vector<ImportRequest>& requests,
     const std::function<bool(size_t, const ImportResult&)>& after) {
   std::vector<ImportResult> results;
-  GroupResults group(services_.store, results, after);
+  GroupResults group(services_.store, services_.groupTime, results, after);
   AheadPool ahead(requests);
   try {
     for (size_t i = 0; i < requests.size(); ++i) {

@@ -5,6 +5,7 @@
 //
 // Each import carries its own title, origin, category and artist as values: nothing is shared between
 // imports, so a request handled while a scan pumps messages cannot change what the scan files.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -134,6 +135,9 @@ struct ImportServices {
   std::function<TDateTime()> now;           // empty: the system clock
   std::function<bool()> shuttingDown;       // empty: never
   std::function<void()> beep;               // before the corrupt-file question; may be empty
+  // The longest a group of ImportFiles stays open; a test that counts tunes per group sets it long,
+  // so that only kImportGroupSize closes a group however slow the machine is.
+  std::chrono::milliseconds groupTime{kImportGroupMs};
 };
 
 // The title a tune is stored under and its file type: the title trimmed, a final ".MID" cut, then a
@@ -173,7 +177,7 @@ class TuneImporter {
   // Imports the files in order, as a scan does. MIDI files are read, measured and packed ahead on
   // worker threads while earlier ones are stored; names, questions, the duplicate test and the store
   // stay on the calling thread. The store takes them in groups of up to kImportGroupSize tunes (or
-  // what kImportGroupMs gathers), each group committed at once; after(i, result) runs for each file
+  // what services.groupTime gathers), each group committed at once; after(i, result) runs for each file
   // once its group is committed, in order; false stops the run. A file that asks a question, an
   // archive and a large file are imported on their own, after the group before them is committed.
   std::vector<ImportResult> ImportFiles(const std::vector<ImportRequest>& requests,

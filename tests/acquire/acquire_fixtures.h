@@ -147,6 +147,18 @@ class FakeArchiveDialog : public IArchiveDialog {
 };
 
 // The library of the program in a temporary folder, opened as the start-up opens it.
+// The request of an archive dropped or opened in the program.
+inline ImportRequest Archive(const std::string& path) {
+  ImportRequest r;
+  r.fileName = path;
+  r.title = ExtractFileName(path);
+  r.origin = path;
+  r.categoryName = "Windows default";
+  r.artistName = "Unknown";
+  r.quiet = true;
+  return r;
+}
+
 class Library {
  public:
   explicit Library(bool withDialog = false) : cats(dir.slash()) {
@@ -162,7 +174,7 @@ class Library {
     storeTarget = std::make_unique<StoreImportTarget>(*store);
     listsTarget = std::make_unique<ListsImportTarget>(cats, *artists);
     lists = std::make_unique<CountingLists>(*listsTarget);
-    ImportServices s;
+    ImportServices& s = services;
     s.store = storeTarget.get();
     s.lists = lists.get();
     s.box = &box;
@@ -171,7 +183,16 @@ class Library {
     s.tempZipsDir = tempZips;
     s.now = [] { return 45000.5; };
     s.shuttingDown = [this] { return shuttingDown; };
+    // Only the size closes a group, so that how many tunes a group holds does not depend on how
+    // fast the machine is; the window has a test of its own (SetGroupTime).
+    s.groupTime = std::chrono::hours(1);
     importer = std::make_unique<TuneImporter>(s);
+  }
+
+  // The importer again, with this group window.
+  void SetGroupTime(std::chrono::milliseconds window) {
+    services.groupTime = window;
+    importer = std::make_unique<TuneImporter>(services);
   }
 
   // A file of the test folder (folders on the way created).
@@ -213,6 +234,7 @@ class Library {
   std::unique_ptr<CountingLists> lists;
   FakeArchiveDialog dialog;
   bool shuttingDown = false;
+  ImportServices services;
   std::unique_ptr<TuneImporter> importer;
 };
 

@@ -83,6 +83,28 @@ TEST(ImportGroups, ACrashLosesAtMostTheOpenGroup) {
   }
 }
 
+TEST(ImportGroups, TheWindowClosesAGroupBeforeItIsFull) {
+  struct Case {
+    std::chrono::milliseconds window;
+    int commits;
+  };
+  // A window already over when the first tune is stored commits each tune on its own; one that
+  // outlasts the run leaves the few tunes in one group.
+  for (const Case c : {Case{std::chrono::milliseconds(0), 5}, Case{std::chrono::hours(1), 1}}) {
+    Library lib;
+    lib.SetGroupTime(c.window);
+    int commits = 0;
+    lib.store->MyDB.GroupProbe = [&](GroupPoint p) {
+      if (p == GroupPoint::RecordsWritten) ++commits;
+    };
+    const auto results = lib.importer->ImportFiles(Files(lib, 5));
+    ASSERT_EQ(results.size(), 5u);
+    for (const ImportResult& r : results) EXPECT_TRUE(r.ok()) << r.text;
+    EXPECT_EQ(commits, c.commits) << c.window.count();
+    EXPECT_EQ(lib.store->MyDB.LiveCount(), 5);
+  }
+}
+
 TEST(ImportGroups, AFailedCommitTakesTheGroupBack) {
   Library lib;
   const auto files = Files(lib, kImportGroupSize + 10);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <set>
@@ -287,16 +288,22 @@ TEST_F(WebServerTest, CancelEndsTheTransferWithoutABoxAndKeepsTheRestQueued) {
   std::thread canceller;
   host.onBegin = [&](const QueueRow&) {
     if (canceller.joinable()) return;
+    // Once the server has the request the transfer is under way; the slow body takes minutes, so a
+    // cancel that did not end it would leave a result other than the cancel's.
     canceller = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      for (;;) {
+        const auto log = server.Requests();
+        if (std::find(log.begin(), log.end(), "/slow.mid") != log.end()) break;
+        if (std::chrono::steady_clock::now() > giveUp) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
       stop = true;
       client.Cancel();
     });
   };
-  const auto start = std::chrono::steady_clock::now();
   run.RunDownloadQueue(host);
   canceller.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   ASSERT_EQ(host.results.size(), 1u);
   EXPECT_EQ(host.results[0].second, kHttpCanceled);
   EXPECT_TRUE(host.boxes.empty());
@@ -400,6 +407,7 @@ TEST_F(WebServerTest, FetchedFilesReachTheStoreTogetherAndADropAgainIsADuplicate
   services.box = &box;
   services.appDir = lib.dir.slash();
   services.tempZipsDir = lib.tempZips;
+  services.groupTime = std::chrono::minutes(1);
   TuneImporter importer(services);
   std::vector<int32_t> recordsAtCommit;
   lib.store->MyDB.GroupProbe = [&](GroupPoint p) {

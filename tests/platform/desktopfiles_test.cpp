@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "desktop_world.h"
+#include "patience.h"
 #include "platform/fileio.h"
 #include "temp_dir.h"
 
@@ -121,9 +122,7 @@ TEST(ExecQuoting, GioLaunchPassesTheLetterAndTheFile) {
     WriteBytes(tune, "MThd");
     std::string log;
     ASSERT_EQ(w.Run({"gio", "launch", entry, tune}, &log), 0) << log;
-    for (int i = 0; i < 500 && ::access(out.c_str(), F_OK) != 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    testing::WaitUntil([&] { return ::access(out.c_str(), F_OK) == 0; }, 30000);
     EXPECT_EQ(ReadBytes(out), "Z\n" + tune + "\n") << folder;
   }
 }

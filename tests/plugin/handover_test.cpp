@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "patience.h"
 #include "plugin/entrypoints.h"
 #include "plugin/spawn.h"
 #include "plugin_fakes.h"
@@ -207,9 +208,7 @@ TEST(StartDetached, ArgumentsArriveByteIdentical) {
   ASSERT_EQ(StartDetached({stub, request, "second"}, dir.path()), 0);
   // The middle process is gone already: nothing of ours is left to reap.
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-  for (int i = 0; i < 500 && tw::testing::ReadBytes(out).empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  tw::testing::WaitUntil([&] { return !tw::testing::ReadBytes(out).empty(); }, 30000);
   EXPECT_EQ(tw::testing::ReadBytes(out), request + '\0' + "second" + '\0');
   EXPECT_EQ(tw::testing::ReadBytes(stub + ".cwd"), dir.path() + "\n");
   EXPECT_EQ(tw::testing::ReadBytes(stub + ".fd"), "closed\n");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "patience.h"
 #include "temp_dir.h"
 
 extern char** environ;
@@ -123,8 +124,9 @@ class ProgramHarness {
   }
 
   // The exit status, or -1 when the process has not ended within timeoutMs (it keeps running).
-  int Wait(pid_t pid, int timeoutMs = 20000) {
-    const long long end = WallMs() + timeoutMs;
+  // Every timeout here guards against a hang and is scaled by Patience.
+  int Wait(pid_t pid, int timeoutMs = 30000) {
+    const long long end = WallMs() + Patience(timeoutMs);
     for (;;) {
       int status = 0;
       const pid_t r = ::waitpid(pid, &status, WNOHANG);
@@ -141,7 +143,7 @@ class ProgramHarness {
   void Signal(pid_t pid, int sig) {
     if (pid > 0 && std::find(running_.begin(), running_.end(), pid) != running_.end()) ::kill(pid, sig);
   }
-  int Run(const std::vector<std::string>& args, int timeoutMs = 20000) {
+  int Run(const std::vector<std::string>& args, int timeoutMs = 30000) {
     return Wait(Start(args), timeoutMs);
   }
   bool Running(pid_t pid) {
@@ -179,8 +181,8 @@ class ProgramHarness {
     return out;
   }
   // Waits until the trace holds at least count lines of the event.
-  bool WaitForEvent(const std::string& event, size_t count = 1, int timeoutMs = 20000) const {
-    const long long end = WallMs() + timeoutMs;
+  bool WaitForEvent(const std::string& event, size_t count = 1, int timeoutMs = 30000) const {
+    const long long end = WallMs() + Patience(timeoutMs);
     while (Events(event).size() < count) {
       if (WallMs() >= end) return false;
       ::usleep(2000);

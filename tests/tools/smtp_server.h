@@ -57,7 +57,7 @@ class SmtpTestServer {
     argv.push_back(nullptr);
     if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
     const std::string portFile = dir_.file("port");
-    for (int i = 0; i < 2000 && pid_ > 0 && port_ == 0; ++i) {
+    for (int i = 0; i < 6000 && pid_ > 0 && port_ == 0; ++i) {  // 30 s: Python starts slowly on a busy machine
       std::ifstream in(portFile);
       if (!(in >> port_)) {
         port_ = 0;

@@ -122,9 +122,21 @@ class VirtualDisplay {
     return f;
   }
 
-  // Runs xdotool against this display; true when it succeeded.
+  // Runs xdotool against this display; true when it succeeded. A search --sync for a window that
+  // never comes (or is already gone) would wait for ever: the tool is ended after a long time.
   bool Tool(const std::string& args) const {
-    return std::system(("DISPLAY=" + display_ + " xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+    const std::string limit = "timeout -s KILL " + std::to_string(Patience(60000) / 1000) + " ";
+    return std::system(("DISPLAY=" + display_ + " " + limit + "xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
+  }
+
+  // Waits for a visible window whose name matches the pattern; the timeout is scaled by Patience.
+  bool WaitForWindow(const std::string& pattern, int timeoutMs) const {
+    const long long end = WallMs() + Patience(timeoutMs);
+    for (;;) {
+      if (Tool("search --onlyvisible --name '" + pattern + "'")) return true;
+      if (WallMs() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
 
   // Points a harness at this display with the real X platform.
@@ -168,8 +180,9 @@ class VirtualDisplay {
 };
 
 // Waits for a line of the dialog log that holds part.
+// The timeout guards against a hang and is scaled by Patience.
 inline bool WaitForDialogLine(const ProgramHarness& h, const std::string& part, int timeoutMs) {
-  const long long end = WallMs() + timeoutMs;
+  const long long end = WallMs() + Patience(timeoutMs);
   for (;;) {
     for (const auto& line : h.DialogLines()) {
       if (line.find(part) != std::string::npos) return true;

@@ -136,7 +136,8 @@ class Handler(BaseHTTPRequestHandler):
             while True:
                 self.wfile.write(chunk)
         elif path == "/slow.mid":
-            body = midi(60, 200)
+            # Hours at this pace: only a cancel ends the transfer, however slow the machine is.
+            body = midi(60, 100000)
             self.send_response(200)
             self.send_header("Content-Type", "audio/midi")
             self.send_header("Content-Length", str(len(body)))

@@ -18,6 +18,7 @@
 #include "acquire/ui/fdinfo.h"
 #include "acquire/ui/webform.h"
 #include "acquire/ui/webviewer.h"
+#include "patience.h"
 #include "web_server.h"
 
 using tw::TWebForm;
@@ -295,7 +296,7 @@ class WebFormTest : public QObject {
     QVERIFY(!form->downloadButton()->isEnabled());
     QTRY_VERIFY(!server->Requests().empty() && server->Requests().back() == "/slow.mid");
     form->EndDownLoadClick();
-    QTRY_VERIFY_WITH_TIMEOUT(form->ThreadEnded(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->ThreadEnded(), tw::testing::Patience(30000));
     QTRY_VERIFY(form->downloadButton()->isEnabled());
     QCOMPARE(Column(form->doneList(), 1), L({"Download canceled"}));
     QCOMPARE(Column(form->queueList(), 3), L({"ok"}));

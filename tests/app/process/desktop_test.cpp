@@ -20,13 +20,8 @@ using testing::ReadBytes;
 using testing::WallMs;
 using testing::WriteBytes;
 
-bool WaitForFile(const std::string& path, int timeoutMs = 20000) {
-  const long long end = WallMs() + timeoutMs;
-  while (::access(path.c_str(), F_OK) != 0) {
-    if (WallMs() >= end) return false;
-    ::usleep(5000);
-  }
-  return true;
+bool WaitForFile(const std::string& path, int timeoutMs = 30000) {
+  return testing::WaitUntil([&] { return ::access(path.c_str(), F_OK) == 0; }, timeoutMs);
 }
 
 bool StoreHolds(const std::string& dex, const std::string& title) {

@@ -51,23 +51,22 @@ TEST(Instance, FiveStartsAtOnceLeaveOneInstanceAndEveryRequest) {
   std::vector<pid_t> pids;
   for (int i = 1; i <= 5; ++i) pids.push_back(h.Start({"/tune" + std::to_string(i) + ".mid"}));
   ASSERT_TRUE(h.WaitForEvent("request", 5)) << h.Trace().size();
-  std::vector<pid_t> stillRunning;
+  // The instance is the one that started up; every other start hands over and ends.
+  const auto done = h.Events("startup-done");
+  ASSERT_EQ(done.size(), 1u);
+  const pid_t instance = done[0].pid;
+  ASSERT_NE(std::find(pids.begin(), pids.end(), instance), pids.end());
   for (pid_t pid : pids) {
-    const int rc = h.Wait(pid, 3000);
-    if (rc == -1) {
-      stillRunning.push_back(pid);
-    } else {
-      EXPECT_EQ(rc, 0) << h.Stderr(pid);
-    }
+    if (pid != instance) EXPECT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
   }
-  ASSERT_EQ(stillRunning.size(), 1u);
+  EXPECT_TRUE(h.Running(instance));
   EXPECT_EQ(h.Events("startup-done").size(), 1u);
   std::vector<std::string> tunes;
   for (const auto& r : h.Requests()) tunes.push_back(r.substr(2));
   std::sort(tunes.begin(), tunes.end());
   EXPECT_EQ(tunes,
             (std::vector<std::string>{"/tune1.mid", "/tune2.mid", "/tune3.mid", "/tune4.mid", "/tune5.mid"}));
-  EndInstance(h, stillRunning[0]);
+  EndInstance(h, instance);
 }
 
 TEST(Instance, AKilledInstanceLeavesAStaleEndpointThatTheNextStartRecovers) {
@@ -87,7 +86,7 @@ TEST(Instance, AKilledInstanceLeavesAStaleEndpointThatTheNextStartRecovers) {
 TEST(Instance, HandOverDuringStartUpRunsAfterIt) {
   ProgramHarness h;
   // Long enough for the second start to be over well before, even under a sanitizer on a busy machine.
-  h.SetEnv("TUNEWRIGHT_STARTUP_DELAY_MS", "4000");
+  h.SetEnv("TUNEWRIGHT_STARTUP_DELAY_MS", std::to_string(testing::Patience(4000)));
   const pid_t first = h.Start({});
   ASSERT_TRUE(h.WaitForEvent("first-paint"));
   EXPECT_EQ(h.Run({"/early.mid"}), 0);  // answered at once, though start-up has not finished
@@ -142,8 +141,10 @@ TEST(Instance, APeerOfAnotherUserIsRefused) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's message was answered";
-  ::usleep(200000);
-  EXPECT_TRUE(h.Requests().empty());
+  // A request of our own after it: once that one has run, the other user's would have run before.
+  EXPECT_EQ(h.Run({"/own.mid"}), 0);
+  ASSERT_TRUE(h.WaitForEvent("request"));
+  EXPECT_EQ(h.Requests(), std::vector<std::string>{"1 /own.mid"});
   EndInstance(h, first);
 }
 
@@ -191,25 +192,15 @@ TEST(Instance, AnIncompleteLibraryIsReportedAndLeftAlone) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.home), {}), 1);
 }
 
-TEST(Instance, StartAndHandOverFigures) {
+TEST(Instance, RepeatedSecondStartsEachHandOverOnce) {
   ProgramHarness h;
-  const long long spawn = testing::WallMs();
   const pid_t first = StartInstance(h);
-  const long long paint = h.Events("first-paint").at(0).ms;
-  // The best of three: one start slowed by a busy machine says nothing about the hand-over.
-  long long roundTrip = 0;
-  for (int i = 0; i < 3; ++i) {
-    const long long t0 = testing::WallMs();
-    EXPECT_EQ(h.Run({"/figure.mid"}), 0);
-    const long long took = testing::WallMs() - t0;
-    roundTrip = i == 0 ? took : std::min(roundTrip, took);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(h.Run({"/again" + std::to_string(i) + ".mid"}), 0);
+    ASSERT_TRUE(h.WaitForEvent("request", static_cast<size_t>(i)));
   }
-  std::printf("start to first paint: %lld ms; hand-over round trip: %lld ms\n", paint - spawn, roundTrip);
-  RecordProperty("first_paint_ms", static_cast<int>(paint - spawn));
-  RecordProperty("handover_ms", static_cast<int>(roundTrip));
-  // Loose bounds: a regression by an order of magnitude, not a slow machine, should fail here.
-  EXPECT_LT(paint - spawn, 4000);
-  EXPECT_LT(roundTrip, 1500);
+  EXPECT_EQ(h.Requests(), (std::vector<std::string>{"1 /again1.mid", "1 /again2.mid", "1 /again3.mid"}));
+  for (const auto& t : h.Events("request")) EXPECT_EQ(t.pid, first);
   EndInstance(h, first);
 }
 

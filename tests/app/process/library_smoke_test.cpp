@@ -46,7 +46,7 @@ TEST(LibrarySmoke, DeletingATitleThroughTheWindowReachesTheFiles) {
     display.Tool("key --clearmodifiers alt+t");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     display.Tool("key d");
-    asked = WaitForDialogLine(h, "Permanently delete", 2000);
+    asked = WaitForDialogLine(h, "Permanently delete", 10000);
     if (!asked) display.Tool("key Escape");
   }
   ASSERT_TRUE(asked) << h.Stderr(pid);

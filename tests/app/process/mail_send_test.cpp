@@ -23,14 +23,14 @@ using testing::VirtualDisplay;
 using testing::WallMs;
 
 bool WaitForStatus(const ProgramHarness& h, const std::string& text, int timeoutMs) {
-  const long long end = WallMs() + timeoutMs;
-  while (WallMs() < end) {
-    for (const auto& t : h.Events("mail-status")) {
-      if (t.detail == text) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return testing::WaitUntil(
+      [&] {
+        for (const auto& t : h.Events("mail-status")) {
+          if (t.detail == text) return true;
+        }
+        return false;
+      },
+      timeoutMs);
 }
 
 TEST(MailProcess, AMailRequestIsSentThroughTheWindow) {
@@ -68,7 +68,7 @@ TEST(MailProcess, AMailRequestIsSentThroughTheWindow) {
   display.Tool("key --clearmodifiers alt+f");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   display.Tool("key s");
-  ASSERT_TRUE(WaitForStatus(h, "Mail sent", 20000)) << h.Stderr(first);
+  ASSERT_TRUE(WaitForStatus(h, "Mail sent", 30000)) << h.Stderr(first);
 
   EXPECT_EQ(server.Envelope(1), R"({"mail_from": "me@x.test", "rcpt_tos": ["a@x.test", "b@x.test"]})");
   const auto mail = testing::ParseMail(server.MessagePath(1));

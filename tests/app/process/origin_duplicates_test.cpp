@@ -65,8 +65,7 @@ TEST(OriginDuplicates, OneTunePerFileWhateverItsName) {
       if (p.detail != firstPlayed) return p.detail;
     return std::string();
   };
-  for (const long long end = testing::WallMs() + 20000; other().empty() && testing::WallMs() < end;)
-    ::usleep(20000);
+  testing::WaitUntil([&] { return !other().empty(); }, 30000);
   const std::string secondPlayed = other();
   h.Signal(pid, SIGTERM);
   ASSERT_EQ(h.Wait(pid), 0) << h.Stderr(pid);

@@ -57,16 +57,15 @@ TEST_P(RefusedLibrary, EndsWithItsMessageAndExit3TouchingNothing) {
   }
   const auto before = Snapshot(h.home);
 
-  const long long t0 = testing::WallMs();
   // Two starts at once: whichever becomes the instance refuses the library; the other is never told
-  // that its request was taken (it may become the instance in turn, and refuse as well).
+  // that its request was taken. It may become the instance in turn and refuse as well, or, when the
+  // refusing instance is slow to end, give up its wait for an answer (exit 2): both are failures.
   const pid_t a = h.Start({});
   const pid_t b = h.Start({"/handed/over.mid"});
-  const int rcA = h.Wait(a, 8000), rcB = h.Wait(b, 15000);
+  const int rcA = h.Wait(a), rcB = h.Wait(b);
   EXPECT_TRUE(rcA == 3 || rcB == 3) << rcA << " " << rcB;
-  EXPECT_NE(rcA, 0) << h.Stderr(a);
-  EXPECT_NE(rcB, 0) << h.Stderr(b);
-  EXPECT_LT(testing::WallMs() - t0, 12000);
+  EXPECT_TRUE(rcA == 2 || rcA == 3) << rcA << " " << h.Stderr(a);
+  EXPECT_TRUE(rcB == 2 || rcB == 3) << rcB << " " << h.Stderr(b);
   EXPECT_TRUE(h.Requests().empty());
   EXPECT_TRUE(h.Events("startup-done").empty());
   EXPECT_NE(h.Stderr(rcA == 3 ? a : b).find(GetParam().said), std::string::npos) << h.Stderr(rcA == 3 ? a : b);

@@ -90,10 +90,7 @@ void AddThroughSecondStart(const std::string& folderName) {
   EXPECT_EQ(h.Wait(second), 0) << h.Stderr(second);
   ASSERT_TRUE(h.WaitForEvent("request", 3)) << h.Stderr(first);
   // Each tune is written to the store as it is added; the end of the run must keep them.
-  const long long end = WallMs() + 20000;
-  while (LiveTunes(home + "Music.dex").size() < 4 && WallMs() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  testing::WaitUntil([&] { return LiveTunes(home + "Music.dex").size() >= 4; }, 30000);
   h.Signal(first, SIGTERM);
   ASSERT_EQ(h.Wait(first), 0) << h.Stderr(first);
 

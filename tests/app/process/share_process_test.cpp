@@ -42,7 +42,7 @@ bool MenuUntil(VirtualDisplay& display, ProgramHarness& h, const std::vector<std
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       display.Tool("key " + k);
     }
-    if (WaitForDialogLine(h, line, 3000)) return true;
+    if (WaitForDialogLine(h, line, 10000)) return true;
     for (int i = 0; i < 3; ++i) display.Tool("key Escape");
   }
   return false;

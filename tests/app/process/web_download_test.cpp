@@ -54,9 +54,7 @@ class WebProcess : public ::testing::Test {
       display.Tool("key --clearmodifiers alt+f");
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       display.Tool("key w");
-      for (int i = 0; i < 20 && !display.Tool("search --onlyvisible --name 'Search the Web'"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (display.Tool("search --onlyvisible --name 'Search the Web'")) window = "found";
+      if (display.WaitForWindow("Search the Web", 5000)) window = "found";
       else display.Tool("key Escape");
     }
     ASSERT_FALSE(window.empty()) << h.Stderr(pid);
@@ -84,7 +82,7 @@ class WebProcess : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(80));
     }
     display.Tool("mouseup 1");
-    ASSERT_TRUE(WaitForDialogLine(h, "Input file download information...", 5000)) << h.Stderr(pid);
+    ASSERT_TRUE(WaitForDialogLine(h, "Input file download information...", 30000)) << h.Stderr(pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 
@@ -100,11 +98,15 @@ TEST_F(WebProcess, DraggedLinksAreDownloadedIntoTheStoreWithTheirQueuedLinks) {
   OpenPage(server.url("/p1.html"));
   QueueAllFound();
   display.Tool("key --clearmodifiers alt+d");
-  ASSERT_TRUE(h.WaitForEvent("web-run-end", 1, 30000)) << h.Stderr(pid);
-  // File > Exit with the web window still open ends the program.
+  ASSERT_TRUE(h.WaitForEvent("web-run-end", 1, 60000)) << h.Stderr(pid);
+  // File > Exit with the web window still open ends the program. Another try only while the main
+  // window is still there: a program that is ending has none, and waiting for it would never end.
   int exitCode = -1;
   for (int attempt = 0; attempt < 5 && exitCode == -1; ++attempt) {
-    display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowfocus --sync");
+    if (!display.Tool("search --onlyvisible --name '^Tunewright$' windowfocus --sync")) {
+      exitCode = h.Wait(pid);
+      break;
+    }
     display.Tool("key --clearmodifiers alt+f");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     display.Tool("key x");
@@ -143,17 +145,16 @@ TEST_F(WebProcess, EndOfSessionDuringASlowTransferEndsCleanly) {
   OpenPage(server.url("/p2.html"));
   QueueAllFound();
   display.Tool("key --clearmodifiers alt+d");
-  const long long until = testing::WallMs() + 10000;
+  const long long until = testing::WallMs() + testing::Patience(30000);
   auto requested = [&] {
     const auto log = server.Requests();
     return std::find(log.begin(), log.end(), "/slow.mid") != log.end();
   };
   while (!requested() && testing::WallMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_TRUE(requested()) << h.Stderr(pid);
-  const long long start = testing::WallMs();
+  // The slow body would take hours: a shut-down that waited for the transfer would not end here.
   h.Signal(pid, SIGTERM);
-  ASSERT_EQ(h.Wait(pid, 6000), 0) << h.Stderr(pid);
-  EXPECT_LT(testing::WallMs() - start, 6000);
+  ASSERT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
   const std::string ini = testing::ReadBytes(home + "Tunewright.ini");
   EXPECT_NE(ini.find("[Web]"), std::string::npos);
   std::vector<TTuneRec> stored;

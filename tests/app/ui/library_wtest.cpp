@@ -24,6 +24,7 @@
 #include "drop_events.h"
 #include "grid/tabs/albumtabs.h"
 #include "grid/ui/tunegridview.h"
+#include "patience.h"
 #include "platform/appdir.h"
 #include "store/alblist.h"
 
@@ -59,7 +60,7 @@ struct Started {
     frm = std::make_unique<TMasterFrm>(lib, std::vector<std::string>{});
     frm->FormCreate("/bin/tw");
     frm->show();
-    started = QTest::qWaitFor([this] { return frm->core().startupComplete(); }, 10000);
+    started = QTest::qWaitFor([this] { return frm->core().startupComplete(); }, testing::Patience(30000));
   }
   TLibraryPanel& panel() { return *frm->library(); }
   TuneGridView* mainView() { return qobject_cast<TuneGridView*>(panel().AllCatTW); }
@@ -170,7 +171,7 @@ class LibraryTest : public QObject {
     s.frm->core().progActive = false;
     s.frm->core().requests().PushBatch({"P" + midi});
     s.frm->core().DrainRequests();
-    QTRY_VERIFY_WITH_TIMEOUT(slider->maximum() >= 39 && slider->maximum() <= 41, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(slider->maximum() >= 39 && slider->maximum() <= 41, testing::Patience(30000));
     const QPoint at(slider->width() * 3 / 4, slider->height() / 2);
     SendMouse(slider, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     SendMouse(slider, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
@@ -191,7 +192,7 @@ class LibraryTest : public QObject {
     TMasterFrm frm(lib, {});
     frm.FormCreate("/bin/tw");
     frm.show();
-    QVERIFY(QTest::qWaitFor([&] { return frm.core().startupComplete(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return frm.core().startupComplete(); }, testing::Patience(30000)));
     TLibraryPanel& p = *frm.library();
     QCOMPARE(p.Categories->count(), 1 + spec.categories);
     QCOMPARE(p.AllAlbLV->topLevelItemCount(), spec.albums);

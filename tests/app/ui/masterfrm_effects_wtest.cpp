@@ -14,6 +14,7 @@
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_effects.h"
 #include "app/ui/masterfrm_player.h"
+#include "patience.h"
 #include "platform/appdir.h"
 #include "player/mixer/ui/visualeffectsui.h"
 #include "player/ui/cdpanel.h"
@@ -154,7 +155,7 @@ class MasterFrmEffectsTest : public QObject {
       SettingsEntry(frm, "Visualeffects1")->trigger();
       midi.PlayFromStart();
       TVisualEffectsUi& ui = frm.effects().VisualEffects();
-      QTRY_VERIFY_WITH_TIMEOUT(ui.MMLevel1()->Bar() > 0.05f, 3000);
+      QTRY_VERIFY_WITH_TIMEOUT(ui.MMLevel1()->Bar() > 0.05f, testing::Patience(30000));
       midi.Close();
     }
     ::unsetenv("TUNEWRIGHT_AUDIO_FILE");

@@ -10,6 +10,7 @@
 #include "../process/library_fixture.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
+#include "patience.h"
 #include "platform/appdir.h"
 #include "store/tdmm2.h"
 
@@ -44,7 +45,7 @@ class MasterScansTest : public QObject {
     TMasterFrm frm(lib, {});
     QVERIFY(frm.FormCreate("/bin/tw"));
     frm.show();
-    QVERIFY(QTest::qWaitFor([&] { return frm.core().startupComplete(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return frm.core().startupComplete(); }, testing::Patience(30000)));
 
     // File menu: Open, then the two scans; the tool row: Load, Scan system, Web, Scan drive.
     auto* file = frm.findChild<QMenu*>(QStringLiteral("File1"));
@@ -69,7 +70,7 @@ class MasterScansTest : public QObject {
     file->actions()[open + 1]->trigger();
     QVERIFY(busyWhenHandedOver);
     TMyDB& db = frm.library()->Store().MyDB;
-    QVERIFY(QTest::qWaitFor([&] { return db.LiveCount() == 4; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return db.LiveCount() == 4; }, testing::Patience(30000)));
     TTuneRec rec;
     QVERIFY(db.ReadByKey(rec, 4));
     QCOMPARE(rec.Origin, extra);  // stored after every find of the scan

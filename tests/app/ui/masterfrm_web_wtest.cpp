@@ -7,6 +7,7 @@
 
 #include "acquire/ui/webform.h"
 #include "app/ui/masterfrm.h"
+#include "patience.h"
 #include "platform/appdir.h"
 #include "temp_dir.h"
 
@@ -50,7 +51,7 @@ class MasterWebTest : public QObject {
     QCOMPARE(first->queueList()->topLevelItemCount(), 1);
 
     first->close();
-    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), testing::Patience(30000));
     command->trigger();
     QVERIFY(WebWindow());
     QCOMPARE(WebWindow()->queueList()->topLevelItemCount(), 0);

@@ -10,6 +10,7 @@
 #include "app/ui/masterfrm.h"
 #include "drop_events.h"
 #include "grid/ui/tunegridview.h"
+#include "patience.h"
 #include "platform/appdir.h"
 
 namespace tw {
@@ -27,7 +28,7 @@ struct Started {
     frm = std::make_unique<TMasterFrm>(lib, std::vector<std::string>{});
     frm->FormCreate("/bin/tw");
     frm->show();
-    started = QTest::qWaitFor([this] { return frm->core().startupComplete(); }, 10000);
+    started = QTest::qWaitFor([this] { return frm->core().startupComplete(); }, testing::Patience(30000));
   }
   TLibraryPanel& panel() { return *frm->library(); }
 

@@ -11,6 +11,7 @@
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "grid/ui/tunegridview.h"
+#include "patience.h"
 #include "platform/appdir.h"
 #include "share/ui/createarchiveform.h"
 
@@ -74,7 +75,7 @@ class ShareTest : public QObject {
     TMasterFrm frm(lib, {});
     QVERIFY(frm.FormCreate("/bin/tw"));
     frm.show();
-    QVERIFY(QTest::qWaitFor([&] { return frm.core().startupComplete(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return frm.core().startupComplete(); }, testing::Patience(30000)));
     TLibraryPanel& p = *frm.library();
     auto* view = qobject_cast<TuneGridView*>(p.AllCatTW);
     QVERIFY(view != nullptr);

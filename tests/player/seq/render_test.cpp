@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "patience.h"
 #include "platform/sequencer/fluidsequencer.h"
 #include "player/mymidi.h"
 #include "render_support.h"
@@ -20,7 +21,6 @@ using testing::Onsets;
 using testing::Peak;
 using testing::ReadWav;
 using testing::RenderedAudio;
-using Clock = std::chrono::steady_clock;
 
 constexpr char kTestSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
@@ -46,10 +46,9 @@ class RenderTest : public ::testing::Test {
     midi_->MidiFile = path;
     ASSERT_EQ(midi_->Open(), 0) << midi_->LastError();
   }
-  // Polls the mode until the player leaves playing; the time that took.
-  Clock::duration WaitWhilePlaying(Clock::time_point since) {
-    while (midi_->GetMode() == mpsPlaying && Clock::now() - since < 10s) std::this_thread::sleep_for(2ms);
-    return Clock::now() - since;
+  // Polls the mode until the player leaves playing (a hang guard ends the wait).
+  void WaitWhilePlaying() {
+    testing::WaitUntil([&] { return midi_->GetMode() != mpsPlaying; }, 10000);
   }
   // Ends rendering and reads the file back.
   RenderedAudio Finish() {
@@ -58,6 +57,15 @@ class RenderTest : public ::testing::Test {
     return ReadWav(wav_);
   }
   double MsBetween(const RenderedAudio& audio, int64_t from, int64_t to) { return audio.Ms(to - from); }
+  // Waits until the renderer has made at least ms more of audio. The position follows the rendered
+  // audio, not the clock: a renderer starved on a busy machine is behind the clock, never the audio.
+  void RenderFor(int ms) {
+    const int64_t until = fluid_->RenderedFrames() + int64_t{ms} * FluidSequencer::kSampleRate / 1000;
+    EXPECT_TRUE(testing::WaitUntil([&] { return fluid_->RenderedFrames() >= until; }, 30000));
+  }
+  int64_t RenderedMsSince(int64_t frames) const {
+    return (fluid_->RenderedFrames() - frames) * 1000 / FluidSequencer::kSampleRate;
+  }
   // A note asked for at once sounds in the next rendered block or one after it; a loaded machine (the
   // sanitizer builds run beside other tests) can let the render thread take one more block between
   // reading the frame count and the call. Blocks are 512 frames, about 12 ms.
@@ -77,9 +85,10 @@ TEST_F(RenderTest, SongSoundsOnTimeAndStopsAtItsLength) {
   OpenSong(testing::TempoChangeSong());
   EXPECT_EQ(midi_->LengthMs(), 3250);
   const int64_t framesBefore = fluid_->RenderedFrames();
-  const auto start = Clock::now();
   midi_->PlayFromStart();
-  const double playedMs = std::chrono::duration<double, std::milli>(WaitWhilePlaying(start)).count();
+  WaitWhilePlaying();
+  // Audio made, not time passed: a renderer behind the clock on a busy machine plays no shorter.
+  const int64_t playedMs = RenderedMsSince(framesBefore);
   // Stopped once the song's length has passed, not after a tail of silence.
   EXPECT_EQ(midi_->GetMode(), mpsStopped);
   EXPECT_GE(playedMs, 3250 - 30);
@@ -99,17 +108,15 @@ TEST_F(RenderTest, SongSoundsOnTimeAndStopsAtItsLength) {
 TEST_F(RenderTest, PlayFromLandsOnTheTimeAfterATempoChange) {
   OpenSong(testing::TempoChangeSong());
   const int64_t framesBefore = fluid_->RenderedFrames();
-  const auto seekTime = Clock::now();
   midi_->PlayFrom(2450);
   EXPECT_GE(midi_->GetPosition(), 2450);
-  std::this_thread::sleep_for(700ms);
-  // Measured rather than assumed: a busy machine can oversleep.
-  const auto sleptMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - seekTime).count();
-  EXPECT_NEAR(midi_->GetPosition(), 2450 + sleptMs, 60);
+  RenderFor(700);
+  const int position = midi_->GetPosition();
+  EXPECT_NEAR(position, 2450 + RenderedMsSince(framesBefore), 60);
   // Right on the pulse at the tempo change, while playing.
   const int64_t framesAtSeek = fluid_->RenderedFrames();
   midi_->PlayFrom(2000);
-  std::this_thread::sleep_for(600ms);
+  RenderFor(600);
   const RenderedAudio audio = Finish();
 
   // The pulses at 2500 and 3000 ms, 50 and 550 ms after the start; nothing from before 2450 ms.
@@ -125,21 +132,20 @@ TEST_F(RenderTest, PlayFromLandsOnTheTimeAfterATempoChange) {
 
 TEST_F(RenderTest, PauseIsSilentAndResumeGoesOnFromThePausedPosition) {
   OpenSong(testing::DensePulseSong());
-  const auto start = Clock::now();
+  const int64_t framesAtStart = fluid_->RenderedFrames();
   midi_->PlayFromStart();
-  std::this_thread::sleep_for(730ms);
-  const auto sleptMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  RenderFor(730);
   const int paused = midi_->Pause();
   const int64_t framesAtPause = fluid_->RenderedFrames();
-  EXPECT_NEAR(paused, sleptMs, 60);
+  EXPECT_NEAR(paused, RenderedMsSince(framesAtStart), 60);
   EXPECT_EQ(midi_->GetMode(), mpsPaused);
-  std::this_thread::sleep_for(500ms);
+  RenderFor(500);
   EXPECT_EQ(midi_->GetPosition(), paused);
   const int64_t framesAtResume = fluid_->RenderedFrames();
   midi_->Resume();
   EXPECT_NEAR(midi_->GetPosition(), paused, 20);
   EXPECT_EQ(midi_->PausePosition(), -1);
-  WaitWhilePlaying(Clock::now());
+  WaitWhilePlaying();
 
   const RenderedAudio audio = Finish();
   // The last pulse rings out within 200 ms; the rest of the pause is silent.
@@ -156,7 +162,7 @@ TEST_F(RenderTest, RiffMidiFilePlays) {
   EXPECT_EQ(midi_->LengthMs(), 2000);
   const int64_t framesBefore = fluid_->RenderedFrames();
   midi_->PlayFromStart();
-  std::this_thread::sleep_for(300ms);
+  RenderFor(300);
   const RenderedAudio audio = Finish();
   EXPECT_GT(Peak(audio, framesBefore, framesBefore + audio.Frames(300)), 0.05f);
 }
@@ -173,14 +179,14 @@ TEST_F(RenderTest, StopAndSeekReleaseHeldNotes) {
   std::vector<Step> steps;
   for (bool seek : {true, false}) {
     midi_->PlayFromStart();
-    std::this_thread::sleep_for(300ms);
+    RenderFor(300);
     const int64_t before = fluid_->RenderedFrames();
     if (seek) {
       midi_->PlayFrom(2700);
     } else {
       midi_->Stop();
     }
-    std::this_thread::sleep_for(500ms);
+    RenderFor(500);
     steps.push_back({before, before + 44100 / 4, fluid_->RenderedFrames()});
   }
   const RenderedAudio audio = Finish();
@@ -197,7 +203,7 @@ TEST_F(RenderTest, SmpteTimedSongKeepsRealTime) {
   EXPECT_EQ(midi_->LengthMs(), 1200);
   const int64_t framesBefore = fluid_->RenderedFrames();
   midi_->PlayFromStart();
-  WaitWhilePlaying(Clock::now());
+  WaitWhilePlaying();
   const RenderedAudio audio = Finish();
   const std::vector<int64_t> onsets = Onsets(audio, framesBefore);
   ASSERT_EQ(onsets.size(), 3u);

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "fake_sequencer.h"
+#include "patience.h"
 #include "player/mymidi.h"
 #include "temp_dir.h"
 #include "../seq/songs.h"
@@ -208,7 +209,8 @@ class CDPanelTest : public QObject {
     panel.StatusWord()->Duration = 900;
     panel.ShowMessage("Stopped");
     QList<QColor> seen;
-    QTRY_VERIFY_WITH_TIMEOUT((seen.append(panel.StatusWord()->FontColor()), !panel.StatusWord()->Flashing()), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT((seen.append(panel.StatusWord()->FontColor()), !panel.StatusWord()->Flashing()),
+                             testing::Patience(30000));
     QVERIFY(seen.contains(QColor(0, 0, 0)));
     QCOMPARE(panel.StatusWord()->FontColor(), QColor(255, 255, 0));
   }

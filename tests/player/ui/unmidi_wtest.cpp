@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "patience.h"
+
 namespace tw {
 
 class BusyNoticeTest : public QObject {
@@ -34,12 +36,15 @@ class BusyNoticeTest : public QObject {
     QVERIFY(!notice.RecentlyClosed());
     QCOMPARE(notice.CloseButton()->x(), (notice.width() - notice.CloseButton()->width()) / 2);
     QVERIFY(notice.CloseButton()->font().bold());
+    QElapsedTimer sinceClose;
+    sinceClose.start();
     notice.CloseButton()->click();
     QVERIFY(!notice.isVisible());
     QVERIFY(notice.RecentlyClosed());
-    QTest::qWait(1500);
-    QVERIFY(notice.RecentlyClosed());
-    QTRY_VERIFY_WITH_TIMEOUT(!notice.RecentlyClosed(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!notice.RecentlyClosed(), testing::Patience(30000));
+    // Not before two seconds, less the 5% by which a coarse timer may fire early; a busy machine can
+    // only make it later.
+    QVERIFY2(sinceClose.elapsed() >= 1900, QByteArray::number(sinceClose.elapsed()));
     notice.show();
     QVERIFY(!notice.RecentlyClosed());
   }

@@ -42,12 +42,7 @@ std::string Capture(const std::string& command) {
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-  const long long end = WallMs() + timeoutMs;
-  while (!done()) {
-    if (WallMs() >= end) return false;
-    ::usleep(20000);
-  }
-  return true;
+  return testing::WaitUntil(done, timeoutMs);
 }
 
 // The children the plug-in started, reparented to this process, stopped and reaped at the end.
@@ -61,7 +56,7 @@ struct Subreaper {
   }
   // Waits for an adopted child's end; its exit status, or -1.
   int Wait(pid_t pid, int timeoutMs) {
-    const long long end = WallMs() + timeoutMs;
+    const long long end = WallMs() + testing::Patience(timeoutMs);
     for (;;) {
       int status = 0;
       if (::waitpid(pid, &status, WNOHANG) == pid) {
@@ -278,7 +273,9 @@ TEST(PluginInBrowser, StartsTheProgramWithTheRequestAfterTheWait) {
   const long long t2 = std::stoll(second.substr(0, second.find('|')));
   EXPECT_EQ(first.substr(first.find('|')), "|0|");
   EXPECT_EQ(second.substr(second.find('|')), "|1|NV" + host.cache + "/a \"b\" [c].mid[" + url);
-  EXPECT_GE(t2 - t1, 6000);
+  // The stamps are the stubs' own: a first stub slow to start on a busy machine shortens the gap
+  // between them, never the wait itself; no wait at all would leave well under a second.
+  EXPECT_GE(t2 - t1, 5000);
   const auto timing = host.Lines("call NPP_StreamAsFile ");
   ASSERT_EQ(timing.size(), 1u);
   std::smatch m;

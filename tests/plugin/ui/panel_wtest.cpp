@@ -8,6 +8,7 @@
 #include "platform/msgbus.h"
 #include "platform/qt/buspump.h"
 #include "plugin/ui/msgrcvfrm.h"
+#include "patience.h"
 #include "plugin/ui/pluginpanel.h"
 #include "temp_dir.h"
 
@@ -116,10 +117,8 @@ class PanelTest : public QObject {
     ToReceiver(kMsgTrackBarPerc, 600);
     QTRY_COMPARE(form.trackBar()->value(), 600);
     main.reset();
-    QElapsedTimer t;
-    t.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!form.trackBar()->isEnabled() && form.trackBar()->value() == 0, 1500);
-    QVERIFY(t.elapsed() <= 1300);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.trackBar()->isEnabled() && form.trackBar()->value() == 0,
+                             testing::Patience(30000));
     QVERIFY(!form.bringToFrontButton()->isEnabled());
     QVERIFY(!form.mixerButton()->isEnabled());
     FakeMain again;
@@ -141,8 +140,8 @@ class PanelTest : public QObject {
     QTRY_VERIFY(receiver->isVisible());
     QElapsedTimer t;
     t.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!receiver->isVisible(), 7000);
-    QVERIFY(t.elapsed() >= 4500);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver->isVisible(), testing::Patience(30000));
+    QVERIFY(t.elapsed() >= 4500);  // by its own timer, not at once
   }
 
   void oneReceiverSharedByTheForms() {
@@ -163,7 +162,7 @@ class PanelTest : public QObject {
     TPluginTestForm form(nullptr);
     QVERIFY(!TMsgRcvFrm::Current()->listening());
     other.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(TMsgRcvFrm::Current()->listening(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(TMsgRcvFrm::Current()->listening(), testing::Patience(30000));
   }
 
   void lastFormTakesTheReceiverAway() {

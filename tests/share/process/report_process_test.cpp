@@ -91,7 +91,7 @@ struct Program {
       display.Tool("key p");
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       display.Tool("key a");
-      if (WaitForDialogLine(h, "Set printing parameters", 2000)) return true;
+      if (WaitForDialogLine(h, "Set printing parameters", 10000)) return true;
       display.Tool("key Escape Escape Escape");
     }
     return false;

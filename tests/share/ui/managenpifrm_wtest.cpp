@@ -96,7 +96,7 @@ class ManageNPIFrmTest : public QObject {
     QCOMPARE(CountNetscapeWindows(), 0);
     // A busy server may turn a client away right after the last one left; ask again, for a while.
     Display* x = nullptr;
-    for (int tries = 0; !x && tries < 100; ++tries) {
+    for (int tries = 0; !x && tries < 100 * testing::PatienceFactor(); ++tries) {
       x = XOpenDisplay(display.name().c_str());
       if (!x) QTest::qWait(20);
     }

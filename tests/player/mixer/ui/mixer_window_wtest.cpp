@@ -4,6 +4,7 @@
 
 #include "../effect_fakes.h"
 #include "../fake_mixer.h"
+#include "patience.h"
 #include "player/mixer/ui/mixerholder.h"
 
 using namespace tw;
@@ -176,7 +177,7 @@ class MixerWindowTest : public QObject {
     QCOMPARE(devices, std::vector<int>{1});
     QVERIFY(holder.tmrMixerFrm().isActive());
     QCOMPARE(holder.tmrMixerFrm().interval(), 1000);
-    QTRY_VERIFY_WITH_TIMEOUT(holder.MixerFrmF() == nullptr, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(holder.MixerFrmF() == nullptr, testing::Patience(30000));
     QVERIFY(!holder.tmrMixerFrm().isActive());
     QVERIFY(made);
     QCOMPARE(ran, 0);

@@ -66,12 +66,12 @@ TEST(LastPlayList, WrittenAtExitAndPlayedAtTheNextStart) {
   pid_t pid = StartAndWaitForPlay(h, 1);
   EXPECT_EQ(h.Events("play").back().detail, "12");
   // The stored tune sounds: its pulse reaches the rendered audio.
-  bool sounded = false;
-  for (const long long end = testing::WallMs() + 5000; !sounded && testing::WallMs() < end; ::usleep(20000)) {
-    const testing::RenderedAudio audio = testing::ReadWav(h.rootPath() + "/out.wav");
-    sounded = testing::Peak(audio, 0, static_cast<int64_t>(audio.level.size())) > 0.05f;
-  }
-  EXPECT_TRUE(sounded);
+  EXPECT_TRUE(testing::WaitUntil(
+      [&] {
+        const testing::RenderedAudio audio = testing::ReadWav(h.rootPath() + "/out.wav");
+        return testing::Peak(audio, 0, static_cast<int64_t>(audio.level.size())) > 0.05f;
+      },
+      30000));
   End(h, pid);
   EXPECT_EQ(ReadBytes(saved), "12\r\n7\r\n12\r\n");
 
