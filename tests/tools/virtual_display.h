@@ -88,14 +88,14 @@ class VirtualDisplay {
   }
 
   // The outer rectangle (frame included) of the first visible window whose title matches the regular
-  // expression, waiting for it up to timeoutMs; x < 0 when none came.
+  // expression, waiting for it up to timeoutMs (scaled by Patience); no id and x < 0 when none came.
   struct Frame {
     int x = -1, y = -1, width = 0, height = 0;
     std::string id;
   };
   Frame WaitForWindow(const std::string& titleRegex, int timeoutMs = 30000) const {
     Frame f;
-    const long long end = WallMs() + timeoutMs;
+    const long long end = WallMs() + Patience(timeoutMs);
     while (f.id.empty() && WallMs() < end) {
       const std::string ids = Output("xdotool search --onlyvisible --name '" + titleRegex + "'");
       f.id = ids.substr(0, ids.find('\n'));
@@ -127,16 +127,6 @@ class VirtualDisplay {
   bool Tool(const std::string& args) const {
     const std::string limit = "timeout -s KILL " + std::to_string(Patience(60000) / 1000) + " ";
     return std::system(("DISPLAY=" + display_ + " " + limit + "xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-  }
-
-  // Waits for a visible window whose name matches the pattern; the timeout is scaled by Patience.
-  bool WaitForWindow(const std::string& pattern, int timeoutMs) const {
-    const long long end = WallMs() + Patience(timeoutMs);
-    for (;;) {
-      if (Tool("search --onlyvisible --name '" + pattern + "'")) return true;
-      if (WallMs() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
   }
 
   // Points a harness at this display with the real X platform.

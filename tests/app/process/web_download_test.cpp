@@ -54,7 +54,7 @@ class WebProcess : public ::testing::Test {
       display.Tool("key --clearmodifiers alt+f");
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       display.Tool("key w");
-      if (display.WaitForWindow("Search the Web", 5000)) window = "found";
+      if (!display.WaitForWindow("Search the Web", 5000).id.empty()) window = "found";
       else display.Tool("key Escape");
     }
     ASSERT_FALSE(window.empty()) << h.Stderr(pid);
@@ -62,6 +62,18 @@ class WebProcess : public ::testing::Test {
     display.Tool(web + "windowmove --sync 0 0");
     display.Tool(web + "windowsize --sync 800 600");
     display.Tool(web + "windowfocus --sync");
+  }
+
+  // Until the page of that address has been shown; the wait guards against a hang.
+  bool WaitForPage(const std::string& url) const {
+    const long long end = testing::WallMs() + testing::Patience(30000);
+    for (;;) {
+      for (const auto& t : h.Events("web-page")) {
+        if (t.detail == url) return true;
+      }
+      if (testing::WallMs() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
 
   // Into the address box, which has the focus after each Go.
@@ -166,12 +178,15 @@ TEST_F(WebProcess, EndOfSessionDuringASlowTransferEndsCleanly) {
 // end of the program.
 TEST_F(WebProcess, ANestedPageNeitherHoldsTheNextAddressNorTheEnd) {
   OpenWindow();
-  TypeAddress(server.url("/nested-tables.html"));
+  // The start page first: the program puts each loaded page's address into the box, which would
+  // undo a selection made before it ends.
   ASSERT_TRUE(h.WaitForEvent("web-page", 1, 30000)) << h.Stderr(pid);
-  TypeAddress(server.url("/nested-divs.html"));
-  ASSERT_TRUE(h.WaitForEvent("web-page", 2, 30000)) << h.Stderr(pid);
+  for (const char* page : {"/nested-tables.html", "/nested-divs.html"}) {
+    TypeAddress(server.url(page));
+    ASSERT_TRUE(WaitForPage(server.url(page))) << page << "\n" << testing::ReadBytes(h.trace);
+  }
   TypeAddress(server.url("/p2.html"));
-  ASSERT_TRUE(h.WaitForEvent("web-found", 1, 30000)) << h.Stderr(pid);
+  ASSERT_TRUE(h.WaitForEvent("web-found", 1, 30000)) << testing::ReadBytes(h.trace);
   h.Signal(pid, SIGTERM);
   EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
 }
