@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "program_harness.h"
+#include "window_manager.h"
 
 extern char** environ;
 
@@ -56,13 +58,10 @@ class VirtualDisplay {
     while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
     if (!number.empty()) display_ = ":" + number;
-    if (withWindowManager && !display_.empty()) StartWindowManager();
+    if (withWindowManager && !display_.empty()) wm_ = std::make_unique<WindowManager>(display_, Patience(30000));
   }
   ~VirtualDisplay() {
-    if (wmPid_ > 0) {
-      ::kill(wmPid_, SIGTERM);
-      ::waitpid(wmPid_, nullptr, 0);
-    }
+    wm_.reset();  // before its display goes
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
@@ -73,7 +72,7 @@ class VirtualDisplay {
 
   const std::string& name() const { return display_; }
   // True when a window manager was asked for and has taken the display.
-  bool hasWindowManager() const { return wmReady_; }
+  bool hasWindowManager() const { return wm_ && wm_->managing(); }
 
   // Runs a command with DISPLAY set to this display and returns its standard output.
   std::string Output(const std::string& command) const {
@@ -141,31 +140,8 @@ class VirtualDisplay {
   }
 
  private:
-  void StartWindowManager() {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
-    }
-    env.push_back("DISPLAY=" + display_);
-    std::vector<std::string> args{"openbox", "--sm-disable"};
-    std::vector<char*> envp = NullTerminated(env), argv = NullTerminated(args);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&wmPid_, "openbox", &actions, nullptr, argv.data(), envp.data()) != 0) wmPid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    // The window manager has taken the display once it names itself on the root window.
-    const long long end = WallMs() + 30000;
-    while (wmPid_ > 0 && !wmReady_ && WallMs() < end) {
-      wmReady_ = Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-      if (!wmReady_) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-
   pid_t pid_ = -1;
-  pid_t wmPid_ = -1;
-  bool wmReady_ = false;
+  std::unique_ptr<WindowManager> wm_;
   std::string display_;
 };
 
