@@ -136,12 +136,7 @@ void TAlbumTabs::AlbumAdded(int32_t key) {
   grid.SetRowCount(2);
   WireGrid(grid, key);
 
-  tab->page = new QWidget();
-  auto* layout = new QVBoxLayout(tab->page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  tab->panel = MakeStatisticsPanel(QString::fromLatin1(kInitialAlbumPanelText), tab->page);
-  layout->addWidget(tab->panel);
+  tab->page = MakeStatisticsPage(QString::fromLatin1(kInitialAlbumPanelText), tab->panel);
   // The grid's window is made when its tab is first shown: a library of hundreds of albums opens
   // without hundreds of windows nobody looks at. The grid itself holds the tracks from the start.
   pages_->addTab(tab->page, Q(AlbumTabCaption(album->Rec.Name)));

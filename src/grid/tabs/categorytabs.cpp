@@ -41,6 +41,16 @@ QLabel* MakeStatisticsPanel(const QString& text, QWidget* parent) {
   return panel;
 }
 
+QWidget* MakeStatisticsPage(const QString& panelText, QLabel*& panel) {
+  auto* page = new QWidget();
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  panel = MakeStatisticsPanel(panelText, page);
+  layout->addWidget(panel);
+  return page;
+}
+
 // A category grid the user has not looked at yet holds only its tunes' keys and what its panel
 // totals. Its rows are copied from the all-tunes grid, which holds every tune in the same form, when
 // its tab is first shown or its rows are asked for: with a large library this spares a second copy
@@ -235,12 +245,7 @@ ICategoryGrid* TCategoryTabs::AddCategoryTab(int32_t key, const std::string& cap
   // a library of many categories opens without a window per category that nobody looks at yet.
   tab->adapter = std::make_unique<LazyGrid>(grid, mainGrid_, bar_, [this, t = tab.get()] { MakeGridWidget(*t); });
 
-  tab->page = new QWidget();
-  auto* layout = new QVBoxLayout(tab->page);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  tab->panel = MakeStatisticsPanel(QString::fromLatin1(kInitialCategoryPanelText), tab->page);
-  layout->addWidget(tab->panel);
+  tab->page = MakeStatisticsPage(QString::fromLatin1(kInitialCategoryPanelText), tab->panel);
   const int index = pages_->addTab(tab->page, Q(caption));
   pages_->setTabToolTip(index, Q(hint));
   ICategoryGrid* adapter = tab->adapter.get();

@@ -24,6 +24,8 @@ GridWidgetFactory TuneGridViewFactory();
 
 // A statistics panel: 19 pixels high at the top of its tab, no outer bevel, black text.
 QLabel* MakeStatisticsPanel(const QString& text, QWidget* parent);
+// A tab's page with its statistics panel on top; the grid's window goes below it once it is made.
+QWidget* MakeStatisticsPage(const QString& panelText, QLabel*& panel);
 
 class TCategoryTabs : public QObject, public ICategoryView {
   Q_OBJECT
