@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QPalette>
 #include <QPointer>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -30,8 +31,45 @@ GridWidgetFactory TuneGridViewFactory() {
   return [](TMyStringGrid& grid, QWidget* parent) -> QWidget* { return new TuneGridView(grid, parent); };
 }
 
+namespace {
+
+// A one-line label that measures its text once. A plain label measures the same text three times
+// for its two size hints, and a page control asks every page for them when it is first shown: with
+// hundreds of album and category tabs that was a noticeable part of the start-up. The hints are what
+// the plain label gives for one line of plain text without a frame, margin or indent.
+class StatisticsPanel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  QSize sizeHint() const override {
+    if (text().isEmpty()) return QLabel::sizeHint();  // a plain label gives an empty text some room
+    if (!measured_ || measuredText_ != text() || measuredFont_ != font()) {
+      ensurePolished();
+      const int flags = QStyle::visualAlignment(layoutDirection(), alignment()) &
+                        ~(Qt::AlignVCenter | Qt::AlignHCenter) & ~Qt::TextWordWrap;
+      const QRect text = fontMetrics().boundingRect(0, 0, 0, 2000, flags, this->text());
+      const QMargins m = contentsMargins();
+      measuredText_ = this->text();
+      measuredFont_ = font();
+      hint_ = QSize(text.width() + m.left() + m.right(), text.height() + m.top() + m.bottom());
+      measured_ = true;
+    }
+    return hint_.expandedTo(minimumSize());
+  }
+  QSize minimumSizeHint() const override { return text().isEmpty() ? QLabel::minimumSizeHint() : sizeHint(); }
+
+ private:
+  mutable QString measuredText_;
+  mutable QFont measuredFont_;
+  mutable QSize hint_;
+  mutable bool measured_ = false;
+};
+
+}  // namespace
+
 QLabel* MakeStatisticsPanel(const QString& text, QWidget* parent) {
-  auto* panel = new QLabel(text, parent);
+  auto* panel = new StatisticsPanel(text, parent);
+  panel->setTextFormat(Qt::PlainText);
   panel->setFixedHeight(19);
   panel->setFrameShape(QFrame::NoFrame);
   panel->setAlignment(Qt::AlignCenter);

@@ -112,6 +112,35 @@ class ListTabsTest : public QObject {
   void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
   void cleanup() { QLocale::setDefault(QLocale::system()); }
 
+  // The panels measure their text once; what they ask of the layout must stay what a plain label
+  // asks, or the window's smallest width and the panels' texts would change.
+  void statisticsPanelsAskForWhatAPlainLabelAsks() {
+    QWidget parent;
+    QLabel* panel = MakeStatisticsPanel(QString(), &parent);
+    QLabel plain(&parent);
+    plain.setFixedHeight(19);
+    plain.setFrameShape(QFrame::NoFrame);
+    plain.setAlignment(Qt::AlignCenter);
+    plain.setTextFormat(Qt::PlainText);
+    const auto check = [&](const QString& text) {
+      panel->setText(text);
+      plain.setText(text);
+      QCOMPARE(panel->sizeHint(), plain.sizeHint());
+      QCOMPARE(panel->minimumSizeHint(), plain.minimumSizeHint());
+    };
+    const QString texts[] = {QStringLiteral("0 titles  ---  0:00  ---  0kb"), QString(),
+                             QStringLiteral("100000 titles  ---  4984:22:40  ---  2,599,950kb"),
+                             QStringLiteral("1 title  ---  0:07  ---  12kb"),
+                             QStringLiteral("W  \u00c9t\u00e9  <b>x</b>")};
+    for (const QString& text : texts) check(text);
+    QFont bold = plain.font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 4);
+    panel->setFont(bold);
+    plain.setFont(bold);
+    for (const QString& text : texts) check(text);
+  }
+
   void categoryCaptionsAndHintsAfterLoadAndRename() {
     TempDir dir;
     TCatRec rock;
