@@ -51,6 +51,7 @@ bool TAlbList::Load(const std::string& baseName, std::string* error) {
   loaded_ = false;
   dirty_ = false;
   albums_.clear();
+  positions_.Changed();
   foundWhenLoading_ = 0;
   albumPath_ = JoinPath(appDir_, baseName + "_A.dex");
   trackPath_ = JoinPath(appDir_, baseName + "_AT.dex");
@@ -109,6 +110,7 @@ bool TAlbList::Save(std::string* error) {
 }
 
 void TAlbList::SortByName() {
+  positions_.Changed();
   std::stable_sort(albums_.begin(), albums_.end(), [](const TAlbum& a, const TAlbum& b) {
     return CompareIgnoreAsciiCase(a.Rec.Name, b.Rec.Name) < 0;
   });
@@ -129,10 +131,7 @@ int32_t TAlbList::MaxKey() const {
 }
 
 int TAlbList::IndexOfKey(int32_t key) const {
-  for (size_t i = 0; i < albums_.size(); ++i) {
-    if (albums_[i].Rec.Key == key) return static_cast<int>(i);
-  }
-  return -1;
+  return positions_.Find(albums_, key, [](const auto& entry) { return entry.Rec.Key; });
 }
 
 const TAlbum* TAlbList::AlbumOfKey(int32_t key) const {
@@ -161,6 +160,7 @@ void TAlbList::DeleteAlbum(int32_t key) {
   const int i = IndexOfKey(key);
   if (i < 0) return;
   albums_.erase(albums_.begin() + i);
+  positions_.Changed();
   if (view_) view_->AlbumDeleted(key);
   SaveAfterChange();
 }
@@ -193,6 +193,7 @@ void TAlbList::RenameAlbum(int32_t key, const std::string& newName) {
   if (added > 0 && view_) view_->TracksInserted(otherKey, at, added, false);
   UpdatePanel(IndexOfKey(otherKey));
   albums_.erase(albums_.begin() + IndexOfKey(key));
+  positions_.Changed();
   if (view_) view_->AlbumDeleted(key);
   SaveAfterChange();
 }

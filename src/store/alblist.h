@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/messagebox.h"
+#include "store/keypositions.h"
 #include "store/listpanel.h"
 #include "store/liststore.h"
 #include "store/records.h"
@@ -125,6 +126,7 @@ class TAlbList : public IAlbumList {
   std::string albumPath_;
   std::string trackPath_;
   std::vector<TAlbum> albums_;
+  KeyPositions positions_;  // of albums_ by key
   size_t foundWhenLoading_ = 0;
   bool loaded_ = false;
   bool dirty_ = false;

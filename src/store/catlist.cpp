@@ -34,6 +34,7 @@ bool TCatList::Load(const std::string& baseName, std::string* error) {
   loaded_ = false;
   dirty_ = false;
   items_.clear();
+  positions_.Changed();
   foundWhenLoading_ = 0;
   path_ = JoinPath(appDir_, baseName + ".dex");
   std::string why;
@@ -85,6 +86,7 @@ void TCatList::SaveAfterChange() {
 }
 
 void TCatList::SortByName() {
+  positions_.Changed();
   std::stable_sort(items_.begin(), items_.end(), [](const TCategory& a, const TCategory& b) {
     return CompareIgnoreAsciiCase(a.Rec.Name, b.Rec.Name) < 0;
   });
@@ -110,10 +112,7 @@ int32_t TCatList::MaxKey() const {
 }
 
 int TCatList::IndexOfKey(int32_t key) const {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].Rec.Key == key) return static_cast<int>(i);
-  }
-  return -1;
+  return positions_.Find(items_, key, [](const auto& entry) { return entry.Rec.Key; });
 }
 
 int TCatList::ActiveIndex() const {
@@ -218,6 +217,7 @@ void TCatList::DeleteTunes(const std::vector<std::string>& keys) {
 void TCatList::RemoveEntry(int index) {
   const int32_t key = items_[static_cast<size_t>(index)].Rec.Key;
   items_.erase(items_.begin() + index);
+  positions_.Changed();
   if (view_) view_->RemoveCategoryTab(key);
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/messagebox.h"
 #include "store/duration.h"
+#include "store/keypositions.h"
 #include "store/liststore.h"
 #include "store/records.h"
 #include "store/storeviews.h"
@@ -126,6 +127,7 @@ class TCatList : public ICategoryList {
   std::string appDir_;
   std::string path_;
   std::vector<TCategory> items_;
+  KeyPositions positions_;  // of items_ by key
   size_t foundWhenLoading_ = 0;
   bool loaded_ = false;
   bool dirty_ = false;
