@@ -158,8 +158,9 @@ void TMyDB::LoadSlots() {
   info_.reserve(count);
   keyIndex_.reserve(count);
   origins_.Reserve(count);
-  // Read in runs: only what the store keeps of each slot stays in memory.
-  constexpr size_t kRun = 8192;
+  // Read in runs: only what the store keeps of each slot stays in memory. A run's buffer is small:
+  // fresh pages cost more than the reads, more so on a virtual machine.
+  constexpr size_t kRun = 1024;
   std::vector<uint8_t> run(std::min(count, kRun) * kTuneRecSize);
   std::string scratch;
   uint64_t usedEnd = 0;

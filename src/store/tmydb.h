@@ -170,7 +170,9 @@ class TMyDB {
   // The notice about live tunes whose data lies past the end of the data file.
   void NoteMissingData();
   // ReadRec for each slot (ascending), on several threads for a large batch; recs sized as slots.
-  void DecodeSlots(const std::vector<int32_t>& slots, std::vector<TTuneRec>& recs) const;
+  // runs: a read buffer per slice, kept by the caller from batch to batch.
+  void DecodeSlots(const std::vector<int32_t>& slots, std::vector<TTuneRec>& recs,
+                   std::vector<std::vector<uint8_t>>& runs) const;
   void IndexAdd(int32_t slot, const uint8_t* bytes);
   void IndexRemove(int32_t slot, const uint8_t* bytes);  // bytes: the record as indexed
   bool DeleteSlot(int32_t slot);  // the delete mark alone, no views

@@ -47,15 +47,21 @@ void TMyDB::EndProgress() {
   MainWindow->SetProgressVisible(false);
 }
 
-void TMyDB::DecodeSlots(const std::vector<int32_t>& slots, std::vector<TTuneRec>& recs) const {
+void TMyDB::DecodeSlots(const std::vector<int32_t>& slots, std::vector<TTuneRec>& recs,
+                        std::vector<std::vector<uint8_t>>& runs) const {
   // Each slice reads its slots' run of the record file at once; the deleted slots among them are
-  // read and passed over.
+  // read and passed over. A slice keeps its buffer from batch to batch: a fresh one each time cost
+  // more in zeroed pages than the decoding.
   constexpr size_t kPerThread = 2048;
-  ForSlices(SlicesFor(slots.size(), kPerThread), slots.size(), [&](size_t, size_t begin, size_t end) {
+  const size_t parts = SlicesFor(slots.size(), kPerThread);
+  if (runs.size() < parts) runs.resize(parts);
+  ForSlices(parts, slots.size(), [&](size_t slice, size_t begin, size_t end) {
     if (begin >= end) return;
     const int32_t first = slots[begin];
-    std::vector<uint8_t> run(static_cast<size_t>(slots[end - 1] - first + 1) * kTuneRecSize);
-    ReadSlots(first, run.size() / kTuneRecSize, run.data());
+    const size_t count = static_cast<size_t>(slots[end - 1] - first + 1);
+    std::vector<uint8_t>& run = runs[slice];
+    if (run.size() < count * kTuneRecSize) run.resize(count * kTuneRecSize);
+    ReadSlots(first, count, run.data());
     for (size_t i = begin; i < end; ++i)
       Decode(run.data() + static_cast<size_t>(slots[i] - first) * kTuneRecSize, recs[i]);
   });
@@ -82,12 +88,13 @@ void TMyDB::LoadViews() {
     std::vector<int32_t> slots;
     slots.reserve(kBatch);
     std::vector<TTuneRec> recs;
+    std::vector<std::vector<uint8_t>> runs;
     int row = 0;
     for (int32_t slot = 1; slot <= slotCount_; ++slot) {
       if (SlotLive(slot)) slots.push_back(slot);
       if (slots.size() < kBatch && slot < slotCount_) continue;
       recs.resize(slots.size());
-      DecodeSlots(slots, recs);
+      DecodeSlots(slots, recs, runs);
       if (MainWindow) MainWindow->MainGrid().FillRows(recs, row + 1);
       for (const TTuneRec& rec : recs) AddToCategoryGrid(rec, true);
       row += static_cast<int>(recs.size());
