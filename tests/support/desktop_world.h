@@ -13,37 +13,19 @@
 #include <vector>
 
 #include "platform/desktopfiles.h"
+#include "spawn_args.h"
 #include "temp_dir.h"
 
-extern char** environ;
-
 namespace tw::testing {
-
-// The process environment with the given variables set over it.
-inline std::map<std::string, std::string> EnvironmentWith(const std::map<std::string, std::string>& over) {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string kv(*e);
-    const size_t eq = kv.find('=');
-    env[kv.substr(0, eq)] = eq == std::string::npos ? "" : kv.substr(eq + 1);
-  }
-  for (const auto& [k, v] : over) env[k] = v;
-  return env;
-}
 
 // Runs a program with exactly env and waits for it; its exit status, and what it printed (stdout and
 // stderr, through outFile) in out.
 inline int RunWithEnv(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                       const std::string& outFile, std::string* out) {
   std::vector<std::string> args = argv;
-  std::vector<char*> a;
-  for (auto& s : args) a.push_back(s.data());
-  a.push_back(nullptr);
-  std::vector<std::string> envStore;
-  for (const auto& [k, v] : env) envStore.push_back(k + "=" + v);
-  std::vector<char*> e;
-  for (auto& s : envStore) e.push_back(s.data());
-  e.push_back(nullptr);
+  std::vector<char*> a = NullTerminated(args);
+  std::vector<std::string> envStore = EnvironmentTexts(env);
+  std::vector<char*> e = NullTerminated(envStore);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -19,9 +19,8 @@
 #include <vector>
 
 #include "patience.h"
+#include "spawn_args.h"
 #include "temp_dir.h"
-
-extern char** environ;
 
 namespace tw::testing {
 
@@ -90,21 +89,14 @@ class ProgramHarness {
   pid_t Start(const std::vector<std::string>& args, const std::string& cwd = "/", const std::string& other = {}) {
     std::vector<std::string> argStore{other.empty() ? program : other};
     argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) {
-      const std::string kv(*e);
-      const std::string name = kv.substr(0, kv.find('='));
-      if (!env_.count(name) && name != "TUNEWRIGHT_ANSWERS" && name != "TUNEWRIGHT_STARTUP_DELAY_MS") {
-        envStore.push_back(kv);
-      }
-    }
-    for (const auto& [k, v] : env_) envStore.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = NullTerminated(argStore);
+    // Answers and a start-up delay meant for one test's program are not passed on to another's.
+    std::map<std::string, std::string> env = EnvironmentWith({});
+    env.erase("TUNEWRIGHT_ANSWERS");
+    env.erase("TUNEWRIGHT_STARTUP_DELAY_MS");
+    for (const auto& [k, v] : env_) env[k] = v;
+    std::vector<std::string> envStore = EnvironmentTexts(env);
+    std::vector<char*> envp = NullTerminated(envStore);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string err = root_.file("stderr." + std::to_string(starts_++));

@@ -14,9 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "spawn_args.h"
 #include "temp_dir.h"
-
-extern char** environ;
 
 namespace tw::testing {
 
@@ -52,9 +51,7 @@ class SmtpTestServer {
   explicit SmtpTestServer(const std::string& mode = "accept") {
     const std::string script = TW_SMTP_SERVER_SCRIPT;
     std::vector<std::string> args{"/usr/bin/python3", script, dir_.path(), mode};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = NullTerminated(args);
     if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
     const std::string portFile = dir_.file("port");
     for (int i = 0; i < 6000 && pid_ > 0 && port_ == 0; ++i) {  // 30 s: Python starts slowly on a busy machine

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "program_harness.h"
+#include "spawn_args.h"
 #include "window_manager.h"
 
 extern char** environ;
@@ -26,14 +27,6 @@ namespace tw::testing {
 
 inline bool OnPath(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The argv or envp form of strings, which must outlive it.
-inline std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (auto& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
 }
 
 class VirtualDisplay {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "spawn_args.h"
 
 namespace tw::testing {
 
@@ -30,9 +30,7 @@ class WebServer {
     std::string script = std::string(TW_SOURCE_DIR) + "/tests/tools/web_server.py";
     std::vector<std::string> args{"/usr/bin/python3", script, "--log", log_};
     if (!root.empty()) args.insert(args.end(), {"--root", root});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = NullTerminated(args);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "spawn_args.h"
 
 namespace tw::testing {
 
@@ -30,17 +30,10 @@ class WindowManager {
  public:
   // Starts openbox on display and waits (up to timeoutMs) until it manages the screen.
   WindowManager(const std::string& display, int timeoutMs) {
-    std::vector<std::string> env{"DISPLAY=" + display};
-    for (char** e = environ; *e; ++e) {
-      if (std::string(*e).rfind("DISPLAY=", 0) != 0) env.push_back(*e);
-    }
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> env = EnvironmentTexts(EnvironmentWith({{"DISPLAY", display}}));
+    std::vector<char*> envp = NullTerminated(env);
     std::vector<std::string> args{"openbox", "--sm-disable"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = NullTerminated(args);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

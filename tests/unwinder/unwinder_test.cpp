@@ -17,14 +17,16 @@
 #include "platform/desktopfiles.h"
 #include "platform/fileio.h"
 #include "platform/registry.h"
+#include "spawn_args.h"
 #include "temp_dir.h"
 #include "unwinder/unwind.h"
-
-extern char** environ;
 
 namespace tw {
 namespace {
 
+using testing::EnvironmentTexts;
+using testing::EnvironmentWith;
+using testing::NullTerminated;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -48,25 +50,17 @@ class UnwinderWorld : public ::testing::Test {
   // asNobody: the assistant runs as an unprivileged user (through setpriv when the test runs as
   // root, for whom every folder is enterable); the world is handed to that user first.
   RunResult Start(bool asNobody = false) {
-    std::map<std::string, std::string> env = {{"QT_QPA_PLATFORM", "offscreen"},
-                                              {"HOME", home},
-                                              {"MOZ_PLUGIN_PATH", t.file("moz")},
-                                              {"TUNEWRIGHT_REGISTRY", t.file("registry")},
-                                              {"TUNEWRIGHT_HOME", t.file("lib")},
-                                              {"XDG_CONFIG_HOME", t.file("config")},
-                                              {"XDG_DATA_HOME", t.file("data")},
-                                              {"XDG_RUNTIME_DIR", t.file("run")}};
-    for (char** e = environ; *e; ++e) {
-      const std::string kv = *e;
-      const auto eq = kv.find('=');
-      if (eq != std::string::npos && !env.count(kv.substr(0, eq))) env[kv.substr(0, eq)] = kv.substr(eq + 1);
-    }
+    std::map<std::string, std::string> env = EnvironmentWith({{"QT_QPA_PLATFORM", "offscreen"},
+                                                              {"HOME", home},
+                                                              {"MOZ_PLUGIN_PATH", t.file("moz")},
+                                                              {"TUNEWRIGHT_REGISTRY", t.file("registry")},
+                                                              {"TUNEWRIGHT_HOME", t.file("lib")},
+                                                              {"XDG_CONFIG_HOME", t.file("config")},
+                                                              {"XDG_DATA_HOME", t.file("data")},
+                                                              {"XDG_RUNTIME_DIR", t.file("run")}});
     env.erase("TUNEWRIGHT_DIALOGS");
-    std::vector<std::string> kv;
-    for (auto& [k, v] : env) kv.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& s : kv) envp.push_back(s.data());
-    envp.push_back(nullptr);
+    std::vector<std::string> kv = EnvironmentTexts(env);
+    std::vector<char*> envp = NullTerminated(kv);
     const std::string errFile = t.file("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -77,9 +71,7 @@ class UnwinderWorld : public ::testing::Test {
       args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", TW_UNWINDER_PATH};
     }
     const std::string exe = args.front();
-    std::vector<char*> argv;
-    for (auto& s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = NullTerminated(args);
     pid_t pid = -1;
     RunResult run;
     if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
