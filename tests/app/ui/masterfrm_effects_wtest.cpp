@@ -19,6 +19,7 @@
 #include "player/mixer/ui/visualeffectsui.h"
 #include "player/ui/cdpanel.h"
 #include "temp_dir.h"
+#include "wav_output.h"
 
 namespace tw {
 
@@ -144,9 +145,8 @@ class MasterFrmEffectsTest : public QObject {
     testing::TempDir dir;
     const std::string lib = dir.file("lib") + "/";
     QVERIFY(EnsureLibraryFolder(lib));
-    ::setenv("TUNEWRIGHT_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2", 1);
-    ::setenv("TUNEWRIGHT_AUDIO_FILE", dir.file("out.wav").c_str(), 1);
     {
+      const testing::SynthesizerToWav toWav(dir.file("out.wav"));
       TMasterFrm frm(lib, {});
       TMyMidi& midi = frm.player().Midi();
       testing::WriteBytes(dir.file("song.mid"), testing::DensePulseSong());
@@ -158,8 +158,6 @@ class MasterFrmEffectsTest : public QObject {
       QTRY_VERIFY_WITH_TIMEOUT(ui.MMLevel1()->Bar() > 0.05f, testing::Patience(30000));
       midi.Close();
     }
-    ::unsetenv("TUNEWRIGHT_AUDIO_FILE");
-    ::unsetenv("TUNEWRIGHT_SOUNDFONT");
   }
 
   void anExternalPortRecordsOrFailsQuietly() {

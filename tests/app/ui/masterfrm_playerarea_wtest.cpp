@@ -14,6 +14,7 @@
 #include "platform/appdir.h"
 #include "player/ui/cdpanel.h"
 #include "temp_dir.h"
+#include "wav_output.h"
 
 namespace tw {
 
@@ -64,9 +65,8 @@ class MasterFrmPlayerAreaTest : public QObject {
 
   void wheelOnThePositionSliderSeeks() {
     testing::TempDir dir;
-    ::setenv("TUNEWRIGHT_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2", 1);
-    ::setenv("TUNEWRIGHT_AUDIO_FILE", dir.file("out.wav").c_str(), 1);
     {
+      const testing::SynthesizerToWav toWav(dir.file("out.wav"));
       TMasterFrm frm(Library(dir), {"X"});
       TMyMidi& midi = frm.player().Midi();
       // Ten seconds of pulses, 960 ticks a second.
@@ -88,8 +88,6 @@ class MasterFrmPlayerAreaTest : public QObject {
       QVERIFY(midi.GetPosition() < seconds * 1000 + 2000);
       midi.Close();
     }
-    ::unsetenv("TUNEWRIGHT_AUDIO_FILE");
-    ::unsetenv("TUNEWRIGHT_SOUNDFONT");
   }
 };
 

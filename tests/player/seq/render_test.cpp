@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "patience.h"
@@ -12,6 +13,7 @@
 #include "render_support.h"
 #include "songs.h"
 #include "temp_dir.h"
+#include "wav_output.h"
 
 namespace tw {
 namespace {
@@ -22,23 +24,17 @@ using testing::Peak;
 using testing::ReadWav;
 using testing::RenderedAudio;
 
-constexpr char kTestSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("TUNEWRIGHT_SOUNDFONT", kTestSoundFont, 1);
-    ::setenv("TUNEWRIGHT_AUDIO_FILE", wav_.c_str(), 1);
+    toWav_.emplace(wav_);
     auto sequencer = CreateSystemSequencer();
     fluid_ = dynamic_cast<FluidSequencer*>(sequencer.get());
     ASSERT_NE(fluid_, nullptr);
     ASSERT_EQ(fluid_->WaitReady(), kSeqOk);
     midi_ = std::make_unique<TMyMidi>(std::move(sequencer));
   }
-  void TearDown() override {
-    ::unsetenv("TUNEWRIGHT_AUDIO_FILE");
-    ::unsetenv("TUNEWRIGHT_SOUNDFONT");
-  }
+  void TearDown() override { toWav_.reset(); }
 
   void OpenSong(const std::string& bytes) {
     const std::string path = dir_.file("song.mid");
@@ -77,6 +73,7 @@ class RenderTest : public ::testing::Test {
 
   testing::TempDir dir_;
   std::string wav_ = dir_.file("out.wav");
+  std::optional<testing::SynthesizerToWav> toWav_;
   FluidSequencer* fluid_ = nullptr;
   std::unique_ptr<TMyMidi> midi_;
 };

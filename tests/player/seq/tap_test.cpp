@@ -4,24 +4,24 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 
+#include "patience.h"
+#include "platform/sequencer/fluidsequencer.h"
 #include "player/mymidi.h"
 #include "songs.h"
 #include "temp_dir.h"
+#include "wav_output.h"
 
 namespace tw {
 namespace {
 
-using namespace std::chrono_literals;
+constexpr long kFramesPerSecond = FluidSequencer::kSampleRate;
 
 TEST(SynthesizerTap, SeesTheMusicAndFollowsTheGain) {
   testing::TempDir dir;
-  ::setenv("TUNEWRIGHT_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2", 1);
-  ::setenv("TUNEWRIGHT_AUDIO_FILE", dir.file("out.wav").c_str(), 1);
+  const testing::SynthesizerToWav toWav(dir.file("out.wav"));
 
   std::atomic<float> peak{0};
   std::atomic<long> frames{0};
@@ -38,25 +38,27 @@ TEST(SynthesizerTap, SeesTheMusicAndFollowsTheGain) {
   midi.MidiFile = dir.file("song.mid");
   ASSERT_EQ(midi.Open(), 0) << midi.LastError();
 
+  // Waits count the frames the synthesizer rendered, not the clock: a busy machine renders later.
+  const auto renderFrames = [&](long n) {
+    const long until = frames.load() + n;
+    return testing::WaitUntil([&] { return frames.load() >= until; }, 30000);
+  };
   midi.PlayFromStart();
-  std::this_thread::sleep_for(400ms);
-  EXPECT_GT(frames.load(), 0);
+  ASSERT_TRUE(renderFrames(kFramesPerSecond * 4 / 10));
   const float loud = peak.load();
   EXPECT_GT(loud, 0.01f);
 
   seq->SetGain(0.0);
   EXPECT_EQ(seq->Gain(), 0.0);
-  std::this_thread::sleep_for(150ms);  // let notes already sounding decay out of the blocks
+  ASSERT_TRUE(renderFrames(kFramesPerSecond * 15 / 100));  // notes already sounding decay out of the blocks
   peak.store(0);
-  std::this_thread::sleep_for(400ms);
+  ASSERT_TRUE(renderFrames(kFramesPerSecond * 3 / 10));
   // Silent but for the reverberation's last tail.
   EXPECT_LT(peak.load(), loud / 20);
 
   seq->SetGain(ISequencer::kDefaultSynthGain);
   EXPECT_FLOAT_EQ(static_cast<float>(seq->Gain()), static_cast<float>(ISequencer::kDefaultSynthGain));
   midi.Close();
-  ::unsetenv("TUNEWRIGHT_AUDIO_FILE");
-  ::unsetenv("TUNEWRIGHT_SOUNDFONT");
 }
 
 }  // namespace

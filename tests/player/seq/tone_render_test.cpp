@@ -12,13 +12,12 @@
 #include "player/mymidi.h"
 #include "songs.h"
 #include "temp_dir.h"
+#include "wav_output.h"
 
 namespace tw {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr char kTestSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 // An organ chord held for 1.5 seconds: C2 (65 Hz) for the bass, C6 (1047 Hz) whose overtones reach
 // well above 4 kHz.
@@ -67,11 +66,8 @@ double Db(double ratio) { return 10 * std::log10(ratio); }
 TEST(ToneRender, EnergyBelow200HzAndAbove4kHzFollowsTheSettings) {
   testing::TempDir dir;
   const std::string wav = dir.file("out.wav");
-  ::setenv("TUNEWRIGHT_SOUNDFONT", kTestSoundFont, 1);
-  ::setenv("TUNEWRIGHT_AUDIO_FILE", wav.c_str(), 1);
+  const testing::SynthesizerToWav toWav(wav);
   auto sequencer = CreateSystemSequencer();
-  ::unsetenv("TUNEWRIGHT_AUDIO_FILE");
-  ::unsetenv("TUNEWRIGHT_SOUNDFONT");
   auto* fluid = dynamic_cast<FluidSequencer*>(sequencer.get());
   ASSERT_NE(fluid, nullptr);
   ASSERT_EQ(fluid->WaitReady(), kSeqOk);

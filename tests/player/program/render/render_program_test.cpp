@@ -8,12 +8,12 @@
 #include "../../seq/render_support.h"
 #include "platform/sequencer/fluidsequencer.h"
 #include "player/ui/qtplayclock.h"
+#include "wav_output.h"
 #include "../player_fixture.h"
 
 namespace tw {
 namespace {
 
-constexpr char kTestSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr int kTitleMs = 1000;
 
 // The waits and the tick need an event loop, hence an application object.
@@ -68,11 +68,8 @@ TEST(RenderProgram, ThreeTitlesBackToBackEachAfterTheGMReset) {
   EnsureApp();
   testing::TempDir dir;
   const std::string wav = dir.file("out.wav");
-  ::setenv("TUNEWRIGHT_SOUNDFONT", kTestSoundFont, 1);
-  ::setenv("TUNEWRIGHT_AUDIO_FILE", wav.c_str(), 1);
+  const testing::SynthesizerToWav toWav(wav);
   auto system = CreateSystemSequencer();
-  ::unsetenv("TUNEWRIGHT_AUDIO_FILE");
-  ::unsetenv("TUNEWRIGHT_SOUNDFONT");
   auto* fluid = dynamic_cast<FluidSequencer*>(system.get());
   ASSERT_NE(fluid, nullptr);
   ASSERT_EQ(fluid->WaitReady(), kSeqOk);
