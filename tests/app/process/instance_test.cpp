@@ -57,7 +57,9 @@ TEST(Instance, FiveStartsAtOnceLeaveOneInstanceAndEveryRequest) {
   const pid_t instance = done[0].pid;
   ASSERT_NE(std::find(pids.begin(), pids.end(), instance), pids.end());
   for (pid_t pid : pids) {
-    if (pid != instance) EXPECT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
+    if (pid != instance) {
+      EXPECT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
+    }
   }
   EXPECT_TRUE(h.Running(instance));
   EXPECT_EQ(h.Events("startup-done").size(), 1u);
