@@ -43,7 +43,8 @@ class StatisticsPanel : public QLabel {
 
   QSize sizeHint() const override {
     if (text().isEmpty()) return QLabel::sizeHint();  // a plain label gives an empty text some room
-    if (!measured_ || measuredText_ != text() || measuredFont_ != font()) {
+    // The text is not empty here, so a panel not yet measured never matches.
+    if (measuredText_ != text() || measuredFont_ != font()) {
       ensurePolished();
       const int flags = QStyle::visualAlignment(layoutDirection(), alignment()) &
                         ~(Qt::AlignVCenter | Qt::AlignHCenter) & ~Qt::TextWordWrap;
@@ -52,7 +53,6 @@ class StatisticsPanel : public QLabel {
       measuredText_ = this->text();
       measuredFont_ = font();
       hint_ = QSize(text.width() + m.left() + m.right(), text.height() + m.top() + m.bottom());
-      measured_ = true;
     }
     return hint_.expandedTo(minimumSize());
   }
@@ -62,7 +62,6 @@ class StatisticsPanel : public QLabel {
   mutable QString measuredText_;
   mutable QFont measuredFont_;
   mutable QSize hint_;
-  mutable bool measured_ = false;
 };
 
 }  // namespace
