@@ -195,7 +195,8 @@ bool MasterCore::LoadLibrary() {
   // A list or store that refuses its file ends the run as a missing file does: nothing loaded so far
   // is saved, so the files stay exactly as they were.
   const auto load = [this](const std::function<bool()>& hook, bool& loaded) {
-    if (!hook) return true;
+    // A session end that came meanwhile: what is loaded is saved back, nothing more is opened.
+    if (!hook || shuttingDown) return true;
     try {
       loaded = hook();
       return true;
@@ -209,6 +210,8 @@ bool MasterCore::LoadLibrary() {
     queue_.Clear();
     return false;
   }
+  if (shuttingDown) return true;
+  libraryRead_ = true;
   if (settings.disableTempConPI && startup.disablePluginsWhileOpen) startup.disablePluginsWhileOpen();
   startupDone = true;
   EndBusy();
@@ -216,6 +219,8 @@ bool MasterCore::LoadLibrary() {
 }
 
 void MasterCore::FinishStartup() {
+  // Each step may let events through (a request, a box, the scan); a session end or a close among
+  // them stops the start-up before its next step.
   if (!pendingNavPIRequest.empty()) {
     const std::string request = pendingNavPIRequest;
     pendingNavPIRequest.clear();
@@ -224,8 +229,11 @@ void MasterCore::FinishStartup() {
     // Only the first argument of a first start is handled.
     Swallow([&] { RunRequest(commandLine_.front(), 1); });
   }
+  if (shuttingDown) return;
   LoadLastProgram();
+  if (shuttingDown) return;
   if (commandLine_.empty()) FirstRunOffers();
+  if (shuttingDown) return;
   startupComplete_ = true;
   Trace("startup-done");
   DrainRequests();
@@ -257,18 +265,20 @@ void MasterCore::FirstRunOffers() {
   if (firstRun && startup.pluginFoldersExist && startup.pluginFoldersExist() && startup.openPluginManager) {
     startup.openPluginManager();
   }
+  if (shuttingDown) return;
   if ((settings.remindToScan || firstRun) && !settings.fullScanDone && !requestHandled) {
     const int answer =
         ShowMessageDlg(MsgText::Own("Scan your system to find all MIDI files (recommended)?\r\n"),
                        MsgDlgType::Confirmation, kButtonsYesNoHelp, 201);
-    if (answer == mrYes && startup.openSystemScan) startup.openSystemScan();
+    if (answer == mrYes && startup.openSystemScan && !shuttingDown) startup.openSystemScan();
   }
+  if (shuttingDown) return;
   const bool isDefault = startup.isDefaultMidiPlayer && startup.isDefaultMidiPlayer();
   if (!isDefault && firstRun) {
     const int answer = ShowMessageDlg(
         MsgText::Own("Make ").own(kAppTitle).own(" your default MIDI player (recommended) ?"),
         MsgDlgType::Confirmation, kButtonsYesNoHelp, 202);
-    if (answer == mrYes && startup.makeDefaultMidiPlayer) startup.makeDefaultMidiPlayer();
+    if (answer == mrYes && startup.makeDefaultMidiPlayer && !shuttingDown) startup.makeDefaultMidiPlayer();
   }
 }
 

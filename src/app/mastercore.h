@@ -126,6 +126,7 @@ class MasterCore {
   bool artistsLoaded_ = false, categoriesLoaded_ = false, storeOpen_ = false, albumsLoaded_ = false;
   bool libraryFailed_ = false;
   bool settingsRead_ = false;       // a run that ends before reading them must not write defaults
+  bool libraryRead_ = false;        // nor write settings for a library it never opened
   bool programConsidered_ = false;  // nor drop a saved program it never loaded
   bool startupComplete_ = false;
   bool busy_ = false;

@@ -82,7 +82,8 @@ void MasterCore::EndSession() {
 void MasterCore::FinishAll() {
   Call(shutdown.detachVisuals);
   try {
-    if (settingsRead_) WriteSettingsFile();
+    // A run that ends before its library is read writes nothing: a first run stays a first run.
+    if (settingsRead_ && libraryRead_) WriteSettingsFile();
     progActive = false;
     if (programConsidered_) WriteProgramFile();
     if (FileExists(paths_.internalMidiFile)) std::remove(paths_.internalMidiFile.c_str());

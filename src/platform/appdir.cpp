@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/fileio.h"
@@ -59,14 +60,23 @@ bool EnsureLibraryFolder(const std::string& appDir, std::string* error) {
       return true;
     }
   } else if (!ForceDirectories(appDir)) {
-    if (error) *error = "cannot create the library folder " + appDir;
+    const int err = errno;
+    // A file where the folder should be makes mkdir answer "exists", which would say nothing useful.
+    std::string folder = appDir;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string why = AnythingAt(folder) ? std::string("a file of that name is in its place") : ErrnoText(err);
+    if (error) *error = "The library folder " + appDir + " cannot be made: " + why + ".";
     return false;
   }
   // "Music.dax" last: a seeding cut short is then refused as incomplete, not taken for a library.
   for (const char* name : {"Music.dex", "Artists.dex", "Categories.dex", "Albums_A.dex", "Albums_AT.dex",
                            "Music.dax"}) {
     const std::string path = JoinPath(appDir, name);
-    if (!AtomicWriteFile(path, {}, error)) return false;
+    std::string why;
+    if (!AtomicWriteFile(path, {}, &why)) {
+      if (error) *error = "A new library cannot be made in " + appDir + ": " + why + ".";
+      return false;
+    }
   }
   return true;
 }

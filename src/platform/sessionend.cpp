@@ -1,6 +1,7 @@
 #include "platform/sessionend.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -57,6 +58,16 @@ int SessionEndSignals::Drain() {
     if (n < 0 && errno == EINTR) continue;
     return last;
   }
+}
+
+bool SessionEndSignals::Pending() {
+  if (g_pipe[0] < 0) return false;
+  pollfd p{g_pipe[0], POLLIN, 0};
+  int n;
+  do {
+    n = ::poll(&p, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n > 0 && (p.revents & POLLIN);
 }
 
 }  // namespace tw

@@ -13,6 +13,9 @@ class SessionEndSignals {
   static int Install(std::string* error = nullptr);
   // Empties the pipe; returns the last signal number read, 0 when none was pending.
   static int Drain();
+  // Whether a signal is waiting in the pipe; reads nothing. The start-up asks it between its steps,
+  // before an event loop runs that would hand the signal to the watcher.
+  static bool Pending();
 };
 
 }  // namespace tw

@@ -13,6 +13,7 @@
 #include "platform/appdir.h"
 #include "platform/desktopfiles.h"
 #include "platform/msgbus.h"
+#include "platform/qt/qtmessagebox.h"
 #include "platform/qt/buspump.h"
 #include "platform/sessionend.h"
 #include "platform/trace.h"
@@ -51,21 +52,42 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const std::string appDir = ResolveAppDir();
+  // From here on this process writes (the library folder, the desktop entries, the work folders): a
+  // session end no longer ends it where it stands. The signal waits in the pipe; the start-up ends at
+  // its next step, with the clean-up of whatever it had opened.
   std::string error;
-  if (!EnsureLibraryFolder(appDir, &error)) {
-    std::cerr << "tunewright: " << error << "\n";
-    return 2;
-  }
+  const int signalFd = SessionEndSignals::Install(&error);
+  if (signalFd < 0) std::cerr << "tunewright: " << error << "\n";
 
   TwApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tunewright"));
   // The main window's close ends the run (TMasterFrm::closeEvent), not the last window's.
   QApplication::setQuitOnLastWindowClosed(false);
+
+  const std::string appDir = ResolveAppDir();
+  if (!EnsureLibraryFolder(appDir, &error)) {
+    // Refused as any library that cannot be used: a start from the desktop or the browser has no
+    // terminal to read stderr on.
+    std::cerr << "tunewright: " << error << "\n";
+    QtMessageBox box(nullptr, {});
+    box.ShowMessageDlg(error, MsgDlgType::Error, kButtonsOK, 0);
+    return kExitLibraryIncomplete;
+  }
+
   TMasterFrm frm(appDir, cmd.requests);
   frm.SetMailWindowFactory(MakeMailWindowFactory(frm));
   app.onException = [&frm](const std::exception& e) { frm.HandleException(e); };
+  // Between the steps below no event loop runs, so a session end is looked for in the pipe itself.
+  const auto ended = [&frm] {
+    if (SessionEndSignals::Pending() && SessionEndSignals::Drain() != 0) frm.EndSession();
+    return frm.core().shutdownStarted();
+  };
+  if (ended()) return 0;
   if (!frm.FormCreate(ExecutablePath(argv[0]))) return frm.core().exitCode();
+  if (ended()) {
+    WaitForDesktopTools(2000);
+    return frm.core().exitCode();
+  }
 
   bus.SetHandler([&frm](const BusMessage& msg) { return frm.OnBusMessage(msg); });
   BusPump pump(bus);
@@ -74,20 +96,19 @@ int main(int argc, char** argv) {
     pump.Sync();
   };
 
-  const int signalFd = SessionEndSignals::Install(&error);
   std::unique_ptr<QSocketNotifier> sessionEnd;
   if (signalFd >= 0) {
     sessionEnd = std::make_unique<QSocketNotifier>(signalFd, QSocketNotifier::Read);
     QObject::connect(sessionEnd.get(), &QSocketNotifier::activated, [&frm] {
       if (SessionEndSignals::Drain() != 0) frm.EndSession();
     });
-  } else {
-    std::cerr << "tunewright: " << error << "\n";
   }
   QObject::connect(&app, &QGuiApplication::commitDataRequest, [&frm](QSessionManager&) { frm.EndSession(); });
 
   frm.show();
-  const int rc = app.exec();
+  // Showing the splash lets events through: a session end may have ended the run already, and its
+  // quit, asked for before the event loop ran, would be lost.
+  const int rc = ended() ? 0 : app.exec();
   // A desktop cache tool started by this run gets a moment to finish its update.
   WaitForDesktopTools(2000);
   return rc != 0 ? rc : frm.core().exitCode();

@@ -35,6 +35,8 @@ void TMasterFrm::showEvent(QShowEvent* e) {
 void TMasterFrm::FormShow() {
   // No splash when the start brings a request: the request's result is what the user waits for.
   if (Trim(core_->pendingNavPIRequest).empty() && commandLine_.empty() && seams.showSplash) seams.showSplash();
+  // Showing the splash lets events through, a session end among them: the start-up goes no further.
+  if (core_->shutdownStarted()) return;
   core_->progActive = false;
   // Nothing plays yet: the panel says so until the first title fills it.
   if (TCDPanelP* panel = player().CDPanelP1()) panel->SetInfo("None", "None", "None", "No program", 0, 0, 0, 0);
@@ -100,17 +102,25 @@ void TMasterFrm::CollectSettings(Settings& s, bool& maximised) const {
 }
 
 void TMasterFrm::Timer2Timer() {
-  repaint();
-  if (!core_->LoadLibrary()) {
-    // A store file went missing since the creation: the run ends here, writing nothing.
-    close();
-    return;
+  if (closing_ || core_->shutdownStarted()) return;
+  bool loaded = false;
+  {
+    // A session end or a close that comes while the start-up lets events through (a box, a request, the
+    // first-run scan) waits for it: the start-up stops at its next step, and the clean-up then finds
+    // each list and the store either opened or untouched.
+    const RunScope run(*this);
+    repaint();
+    loaded = core_->LoadLibrary();
+    if (loaded && !core_->shuttingDown) {
+      if (seams.closeSplash) seams.closeSplash();
+      repaint();
+      // The player panel's labels flash on a change from now on, not while the start-up fills them.
+      if (TCDPanelP* panel = player().CDPanelP1()) panel->EnableFlash();
+      core_->FinishStartup();
+    }
   }
-  if (seams.closeSplash) seams.closeSplash();
-  repaint();
-  // The player panel's labels flash on a change from now on, not while the start-up fills them.
-  if (TCDPanelP* panel = player().CDPanelP1()) panel->EnableFlash();
-  core_->FinishStartup();
+  // A store file went missing since the creation: the run ends here, writing nothing.
+  if (!loaded) close();
 }
 
 void TMasterFrm::NavPITimerTimer() {
