@@ -105,3 +105,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// A library folder that cannot be made at all: refused as the others are, with its box and exit 3, and
+// whatever stands in its place is left as it was.
+TEST(RefusedLibraryFolder, ThatCannotBeMadeIsReportedInABoxWithExit3) {
+  struct Case {
+    const char* name;
+    const char* home;  // under the test's folder, where "file" is a regular file
+    const char* why;
+  };
+  for (const Case& c : {Case{"AFileInItsPlace", "/file", "a file of that name is in its place"},
+                        Case{"AFileOnItsPath", "/file/library", "Not a directory"}}) {
+    SCOPED_TRACE(c.name);
+    testing::ProgramHarness h;
+    const std::string file = h.rootPath() + "/file";
+    testing::WriteBytes(file, "not a folder");
+    h.SetEnv("TUNEWRIGHT_HOME", h.rootPath() + c.home);
+    const pid_t pid = h.Start({"P/handed/over.mid"});
+    EXPECT_EQ(h.Wait(pid), 3) << h.Stderr(pid);
+    const std::string said = "The library folder " + h.rootPath() + c.home + "/ cannot be made: " + c.why + ".";
+    EXPECT_NE(h.Stderr(pid).find(said), std::string::npos) << h.Stderr(pid);
+    EXPECT_EQ(h.DialogLines(), std::vector<std::string>{"1|4|0|" + said});
+    EXPECT_TRUE(h.Requests().empty());
+    EXPECT_EQ(testing::ReadBytes(file), "not a folder");
+  }
+}
+
+}  // namespace
+}  // namespace tw
