@@ -6,6 +6,7 @@
 #include "platform/fileio.h"
 #include "platform/msgbus.h"
 #include "platform/text.h"
+#include "platform/trace.h"
 #include "store/tmydb.h"
 
 namespace tw {
@@ -82,6 +83,14 @@ std::string ExtractUrlName(std::string_view url) {
   return std::string(url.substr(start));
 }
 
+std::string StoreFailureReason(const ImportResult& result) {
+  std::string_view text = result.text;
+  if (text.rfind(kImportOkButPrefix, 0) == 0) text.remove_prefix(std::string_view(kImportOkButPrefix).size());
+  const std::string_view prefix = kImportStoreFailedPrefix;
+  if (text.rfind(prefix, 0) != 0) return {};
+  return std::string(text.substr(prefix.size()));
+}
+
 RequestProcessor::RequestProcessor(TuneImporter& importer, IImportStore& store, IImportLists& lists,
                                    RequestActions actions)
     : importer_(importer), store_(store), lists_(lists), actions_(std::move(actions)) {}
@@ -95,8 +104,9 @@ void RequestProcessor::Refresh() {
   }
 }
 
-void RequestProcessor::ProcessCommand(const std::string& request, int /*index*/) {
+void RequestProcessor::ProcessCommand(const std::string& request, int index) {
   requestHandled_ = true;
+  if (index <= 1) storeFailureTold_ = false;
   const ParsedRequest parsed = ParseRequest(request);
   if (parsed.form == RequestForm::Ignored) return;
   if (parsed.form == RequestForm::Minimise) {
@@ -132,6 +142,15 @@ void RequestProcessor::ProcessCommand(const std::string& request, int /*index*/)
     import.quiet = true;
     ImportResult result = importer_.ImportFile(import);
     if (!result.ok() && parsed.form == RequestForm::Plugin && actions_.showBadFile) actions_.showBadFile();
+    // Requests are quiet about the files they name; a write of our own that failed is not theirs.
+    const std::string reason = StoreFailureReason(result);
+    if (!reason.empty()) {
+      Trace("request-failed", parsed.file + ": " + reason);
+      if (!storeFailureTold_ && actions_.tellStoreFailure) {
+        storeFailureTold_ = true;
+        actions_.tellStoreFailure(parsed.file, reason);
+      }
+    }
     keys = std::move(result.keys);
   }
   if (keys.empty()) return;

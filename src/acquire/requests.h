@@ -48,13 +48,21 @@ struct RequestActions {
   std::function<void(const std::vector<int32_t>& keys)> mail;
   // "TW_ShowBadFileBitmap" to the plug-in's receiver, when one is there.
   std::function<void()> showBadFile;
+  // A tune that could not be stored for a reason of the system (a write that failed: no space, no
+  // permission, a size limit): told to the user in a box, once per hand-over.
+  std::function<void(const std::string& file, const std::string& reason)> tellStoreFailure;
 };
+
+// The system's reason when an import failed to store its tune (for an archive: its first entry that
+// failed so); empty for every other result, files that are not MIDI among them.
+std::string StoreFailureReason(const ImportResult& result);
 
 class RequestProcessor {
  public:
   RequestProcessor(TuneImporter& importer, IImportStore& store, IImportLists& lists, RequestActions actions);
 
-  // Handles one request; index (its line within a hand-over) has no effect.
+  // Handles one request. index is its line within a hand-over (1 for the first line, and for a
+  // request that came alone): a tune that cannot be stored is told once per hand-over.
   void ProcessCommand(const std::string& request, int index);
   // Set by every request; the start-up then offers no scan.
   bool RequestHandled() const { return requestHandled_; }
@@ -67,6 +75,7 @@ class RequestProcessor {
   IImportLists& lists_;
   RequestActions actions_;
   bool requestHandled_ = false;
+  bool storeFailureTold_ = false;  // in the current hand-over
 };
 
 // Sends "TW_ShowBadFileBitmap" to the plug-in's receiver on the message bus when it listens.

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <stdexcept>
+
 #include "acquire_fixtures.h"
 #include "store/tmydb.h"
 
@@ -103,8 +105,12 @@ struct Window {
     };
     a.mail = [this](const std::vector<int32_t>& keys) { mailed.push_back(keys); };
     a.showBadFile = [this] { ++badFile; };
+    a.tellStoreFailure = [this](const std::string& file, const std::string& reason) {
+      told.push_back(file + " | " + reason);
+    };
     return a;
   }
+  std::vector<std::string> told;
   int minimised = 0;
   int badFile = 0;
   int pluginPlays = 0;
@@ -229,6 +235,73 @@ TEST(ProcessCommand, MailAddAndTheFormsThatDoNothing) {
   r.Run(" X ");
   EXPECT_EQ(r.window.minimised, 1);
   EXPECT_TRUE(r.window.played.empty());
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(ProcessCommand, StoreFailureReasonIsTheSystemsOnly) {
+  const std::string stored = std::string(kImportStoreFailedPrefix) + "/lib/Music.dax: No space left on device";
+  const struct {
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {kImportOk, ""},
+      {kImportDuplicate, ""},
+      {kImportCorrupted, ""},
+      {"/in/notes.mid is not MIDI file, has 5 bytes", ""},
+      {stored, "/lib/Music.dax: No space left on device"},
+      {kImportOkButPrefix + stored, "/lib/Music.dax: No space left on device"},
+      {std::string(kImportOkButPrefix) + kImportDuplicate, ""},
+      {std::string(kImportOkButPrefix) + kImportErrorDecompressing, ""},
+  };
+  for (const auto& c : cases) {
+    ImportResult r;
+    r.text = c.text;
+    EXPECT_EQ(StoreFailureReason(r), c.reason) << c.text;
+  }
+}
+
+// A store whose disk is full: every tune fails to be stored. The user is told once per hand-over; files
+// that are not MIDI stay quiet.
+class FullStore : public IImportStore {
+ public:
+  bool FindByOrigin(std::string_view, int32_t&, const OriginFile*) const override { return false; }
+  int32_t AddTune(const std::string&, const NewTune&, bool) override {
+    throw std::runtime_error("/lib/Music.dax: No space left on device");
+  }
+};
+
+TEST(ProcessCommand, AStoreFailureIsToldOncePerHandOver) {
+  Library lib;
+  FullStore full;
+  lib.services.store = &full;
+  lib.importer = std::make_unique<TuneImporter>(lib.services);
+  Window window;
+  RequestProcessor processor{*lib.importer, full, *lib.lists, window.Actions()};
+  const std::string a = lib.Put("a.mid", Smf(1, 60));
+  const std::string b = lib.Put("b.mid", Smf(1, 61));
+  const std::string text = lib.Put("notes.mid", "words, not a tune");
+  const std::string zip = lib.dir.file("pair.zip");
+  ASSERT_TRUE(BuildZip(zip, {{"one.mid", Smf(1, 62)}, {"two.mid", Smf(1, 63)}}));
+
+  processor.ProcessCommand("Z" + text, 1);  // a hand-over of one file that is not MIDI
+  EXPECT_TRUE(window.told.empty());
+  const std::vector<std::string> handOver = {"Z" + text, "Z" + a, "P" + b, "Z" + zip};
+  for (size_t i = 0; i < handOver.size(); ++i) processor.ProcessCommand(handOver[i], static_cast<int>(i + 1));
+  ASSERT_EQ(window.told.size(), 1u);
+  EXPECT_EQ(window.told[0], a + " | /lib/Music.dax: No space left on device");
+  // The next hand-over is told again; the plug-in still gets its notice.
+  processor.ProcessCommand("NV" + lib.Put("cache/np1", Smf(2, 64)) + "[http://site/c.mid", 1);
+  ASSERT_EQ(window.told.size(), 2u);
+  EXPECT_EQ(window.told[1], lib.dir.file("cache/np1") + " | /lib/Music.dax: No space left on device");
+  EXPECT_EQ(window.badFile, 1);
+  EXPECT_EQ(lib.store->MyDB.LiveCount(), 0);
+  EXPECT_TRUE(window.played.empty());
+  EXPECT_TRUE(lib.box.shown.empty());  // the box is the window's, told above
 }
 
 }  // namespace

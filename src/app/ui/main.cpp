@@ -4,6 +4,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <climits>
+#include <csignal>
 #include <iostream>
 
 #include "app/handover.h"
@@ -36,6 +37,9 @@ std::string ExecutablePath(const char* argv0) {
 int main(int argc, char** argv) {
   using namespace tw;
   Trace("process-start");
+  // A file-size limit (ulimit -f) makes a write fail with its error, which the program reports, instead
+  // of ending the process in the middle of an import or a save.
+  ::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const CommandLineRequests cmd = RequestsFromArguments(args, CurrentDir());
   if (!cmd.ok()) {

@@ -118,6 +118,10 @@ RequestActions TMasterAcquire::Actions() {
     frm_.share().MailTitles(texts);
   };
   a.showBadFile = [] { SendShowBadFileBitmap(BusFolder()); };
+  a.tellStoreFailure = [this](const std::string& file, const std::string& reason) {
+    frm_.ShowMessageDlg(MsgText::Own("Could not add ").quote(file).own(" to the library:\\n").quote(reason),
+                        MsgDlgType::Error, kButtonsOK, 0);
+  };
   return a;
 }
 
