@@ -131,5 +131,69 @@ TEST(RequestImport, PathsWithBlanksAndBracketsAreTakenWhole) {
   AddThroughSecondStart("my tunes [new] ");
 }
 
+// A tune of about n bytes that does not pack much smaller: system-exclusive messages of scattered data
+// bytes, 4 KiB each.
+std::string LargeMidi(size_t n, uint32_t seed) {
+  std::string track;
+  for (size_t done = 0; done < n; done += 4096) {
+    std::string data;
+    for (size_t i = 0; i < 4096; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      data += static_cast<char>((seed >> 16) & 0x7F);
+    }
+    track += std::string("\x00\xF0", 2) + VarLen(static_cast<uint32_t>(data.size() + 1)) + data + '\xF7';
+  }
+  track += std::string("\x00\xFF\x2F\x00", 4);
+  std::string midi("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk", 18);
+  for (int shift : {24, 16, 8, 0}) midi += static_cast<char>((track.size() >> shift) & 0xFF);
+  return midi + track;
+}
+
+// The running program may not write files larger than a limit (ulimit -f) that a large tune's blob
+// passes: each such request fails with the system's reason, the user is told once per hand-over, each
+// failure is logged, and the program goes on (a small tune of the same hand-over is stored).
+TEST(RequestImport, AWriteTheSystemRefusesIsToldOncePerHandOver) {
+  ProgramHarness h;
+  ::mkdir(h.home.c_str(), 0700);
+  const std::string home = h.home + "/";
+  testing::WriteFixtureLibrary(home, {"Air"}, h.rootPath());
+  WriteBytes(home + "Tunewright.ini", "[Format]\r\nTop=20\r\nLeft=20\r\nWidth=800\r\nHeight=560\r\n");
+  const pid_t first = h.Start({"--fsize=40000", "--", h.program}, "/", "/usr/bin/prlimit");
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(h.WaitForEvent("startup-done")) << h.Stderr(first);
+
+  const std::string in = h.rootPath() + "/in/";
+  ASSERT_EQ(::mkdir(in.c_str(), 0700), 0);
+  const std::vector<std::string> large = {in + "large1.mid", in + "large2.mid", in + "large3.mid"};
+  for (size_t i = 0; i < large.size(); ++i) WriteBytes(large[i], LargeMidi(64 * 1024, static_cast<uint32_t>(i + 1)));
+  WriteBytes(in + "small.mid", MidiOfSeconds(2, 60));
+  WriteBytes(in + "notes.mid", "words, not a tune");
+  EXPECT_EQ(h.Run({"Z", large[0], "Z", in + "notes.mid", "Z", in + "small.mid", "P", large[1]}), 0);
+  ASSERT_TRUE(h.WaitForEvent("request-failed", 2)) << h.Stderr(first) << ReadBytes(h.trace);
+  EXPECT_EQ(h.Run({"Z", large[2]}), 0);
+  ASSERT_TRUE(h.WaitForEvent("request-failed", 3)) << h.Stderr(first);
+  ASSERT_TRUE(h.Running(first)) << "ended by the size limit";
+
+  const auto failed = h.Events("request-failed");
+  const std::vector<std::string> expected = {large[0], large[1], large[2]};
+  for (size_t i = 0; i < failed.size(); ++i) {
+    EXPECT_EQ(failed[i].detail.rfind(expected[i] + ": ", 0), 0u) << failed[i].detail;
+    EXPECT_NE(failed[i].detail.find("File too large"), std::string::npos) << failed[i].detail;
+  }
+  const std::vector<std::string> boxes = h.DialogLines();
+  ASSERT_EQ(boxes.size(), 2u);
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const std::string& file = i == 0 ? large[0] : large[2];
+    EXPECT_EQ(boxes[i].rfind("1|4|0|Could not add " + file + " to the library:\\n", 0), 0u) << boxes[i];
+    EXPECT_NE(boxes[i].find("File too large"), std::string::npos) << boxes[i];
+  }
+  testing::WaitUntil([&] { return LiveTunes(home + "Music.dex").size() >= 2; }, 30000);
+  h.Signal(first, SIGTERM);
+  ASSERT_EQ(h.Wait(first), 0) << h.Stderr(first);
+  const std::vector<TTuneRec> live = LiveTunes(home + "Music.dex");
+  ASSERT_EQ(live.size(), 2u);
+  EXPECT_EQ(live[1].Origin, in + "small.mid");
+}
+
 }  // namespace
 }  // namespace tw
