@@ -27,9 +27,9 @@ std::string DroppedFileTitle(const std::string& path) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-void ImportDroppedFile(TuneImporter& importer, IImportLists& lists, const std::string& path,
-                       int32_t activeCategoryKey) {
-  if (!FileExists(path)) return;
+ImportResult ImportDroppedFile(TuneImporter& importer, IImportLists& lists, const std::string& path,
+                               int32_t activeCategoryKey) {
+  if (!FileExists(path)) return {DirectoryExists(path) ? kDroppedNotAFile : kDroppedFileMissing, {}};
   try {
     ImportRequest request;
     request.fileName = path;
@@ -42,26 +42,33 @@ void ImportDroppedFile(TuneImporter& importer, IImportLists& lists, const std::s
       request.categoryName = kCategoryWindowsDefault;
     request.artistName = kArtistUnknown;
     request.quiet = true;
-    importer.ImportFile(request);
+    ImportResult result = importer.ImportFile(request);
     RefreshLists(lists);
-  } catch (const std::exception&) {
+    return result;
+  } catch (const std::exception& e) {
     // A dropped file that cannot be added is passed over, like one that is not a tune.
+    return {kImportStoreFailedPrefix + std::string(e.what()), {}};
   }
 }
 
-void ImportDroppedFiles(TuneImporter& importer, IImportLists& lists, const std::vector<std::string>& paths,
-                        int32_t activeCategoryKey, const ImportProgress& progress) {
+std::vector<ImportResult> ImportDroppedFiles(TuneImporter& importer, IImportLists& lists,
+                                             const std::vector<std::string>& paths, int32_t activeCategoryKey,
+                                             const ImportProgress& progress) {
+  std::vector<ImportResult> results;
   if (!paths.empty()) {
     if (progress.status) progress.status("Importing drag/drop files...");
     if (progress.begin) progress.begin(static_cast<int>(paths.size()));
     for (size_t i = 0; i < paths.size(); ++i) {
       if (Stopping(progress)) break;
-      ImportDroppedFile(importer, lists, paths[i], activeCategoryKey);
+      results.push_back(ImportDroppedFile(importer, lists, paths[i], activeCategoryKey));
       if (progress.position) progress.position(static_cast<int>(i));
     }
   }
   if (progress.end) progress.end();
-  if (progress.status) progress.status("Done");
+  // Dropped files are added without a word each, as a batch of the file dialog is: what was left
+  // out is told once, here, in the same words.
+  if (progress.status) progress.status(ImportBatchSummary(paths, results));
+  return results;
 }
 
 std::vector<ImportResult> ImportLocalFiles(TuneImporter& importer, IImportLists& lists,
@@ -99,6 +106,8 @@ namespace {
 // Why a quiet import left a file out, in a few words for the status line.
 std::string NotAddedReason(const std::string& file, const ImportResult& r) {
   if (r.text == kImportDuplicate) return "already in the library";
+  if (r.text == kDroppedFileMissing) return "not found";
+  if (r.text == kDroppedNotAFile) return "not a file";
   if (r.text == kImportCorrupted || r.text == kImportCorruptZip || r.text == kImportErrorDecompressing)
     return "damaged";
   if (r.text == kImportInvalidSize) return "unreadable or too short";

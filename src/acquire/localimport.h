@@ -24,13 +24,20 @@ struct ImportProgress {
 // A dropped file's title: its name up to the first "." (the whole name when it has none).
 std::string DroppedFileTitle(const std::string& path);
 
+// The results of a dropped name that is gone by the time it is imported, or that is a folder.
+inline constexpr const char* kDroppedFileMissing = "File not found";
+inline constexpr const char* kDroppedNotAFile = "Not a file";
+
 // Imports a dropped file under the open category tab's key (0, ALL CATEGORIES: "Windows default"),
-// quietly, without the duplicate test; the grids are refreshed afterwards. Failures are dropped.
-void ImportDroppedFile(TuneImporter& importer, IImportLists& lists, const std::string& path,
-                       int32_t activeCategoryKey);
-// Every dropped file in order, with the status texts and the progress bar.
-void ImportDroppedFiles(TuneImporter& importer, IImportLists& lists, const std::vector<std::string>& paths,
-                        int32_t activeCategoryKey, const ImportProgress& progress);
+// quietly, without the duplicate test; the grids are refreshed afterwards. Returns what the import
+// said; a failure is never shown here.
+ImportResult ImportDroppedFile(TuneImporter& importer, IImportLists& lists, const std::string& path,
+                               int32_t activeCategoryKey);
+// Every dropped file in order, with the status texts and the progress bar; the last status line
+// says which files were not added and why, as a batch of the file dialog does.
+std::vector<ImportResult> ImportDroppedFiles(TuneImporter& importer, IImportLists& lists,
+                                             const std::vector<std::string>& paths, int32_t activeCategoryKey,
+                                             const ImportProgress& progress);
 
 // The files collected in the dialog, in order, under keys resolved in the dialog. One file may ask
 // its questions; several are imported quietly and their failures dropped. Returns the results.

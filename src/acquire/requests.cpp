@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "acquire/weblinks.h"
 #include "platform/fileio.h"
 #include "platform/msgbus.h"
 #include "platform/text.h"
@@ -26,7 +27,8 @@ ParsedRequest ParseRequest(std::string_view request) {
     if (!ParseNavPIRequest(request, file, title, url) || Trim(url).empty()) return out;
     out.form = RequestForm::Plugin;
     out.file = std::move(file);
-    out.title = std::move(title);
+    // The title is read as a download's is; the origin keeps the address as it came.
+    out.title = DecodeUrlText(title);
     out.origin = Trim(url);
     out.categoryName = kCategoryNetscapeDefault;
     return out;

@@ -7,6 +7,7 @@
 //   "Z" path                           add unless stored
 //   "M" path                           add unless stored, then mail it
 //   "NV" file "[" URL                  add the file under the URL unless stored, empty the program, play
+//                                      (titled after the URL's last segment, its %XX escapes decoded)
 //
 // Letters are upper case and compared exactly; the path is the rest of the line, untrimmed. Any
 // other line is ignored.

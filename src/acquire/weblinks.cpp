@@ -196,6 +196,10 @@ std::string TitleFromLink(std::string_view link) {
   return title;
 }
 
+std::string DecodeUrlText(std::string_view text) {
+  return PercentDecode(text);
+}
+
 std::string CharsetOf(std::string_view contentType) {
   const std::string lower = AsciiLowerCopy(contentType);
   const size_t at = lower.find("charset=");

@@ -23,6 +23,9 @@ std::string LinkTypeText(std::string_view link);
 // The file name of the link without its extension, percent-escapes decoded; the last path segment
 // when that name is empty ("http://h/.mid"), the whole link when it has no extension.
 std::string TitleFromLink(std::string_view link);
+// Text taken from an address with its percent-escapes decoded, as the titles of links are: the bytes
+// read as UTF-8 when they are, else as Windows-1252. A "%" without two hex digits stays.
+std::string DecodeUrlText(std::string_view text);
 
 // A page body as UTF-8: the charset declared by the Content-Type header or a <meta> of the page when
 // it is UTF-8, Windows-1252, ISO-8859-1 or US-ASCII; else UTF-8 when the bytes are valid UTF-8,

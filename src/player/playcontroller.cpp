@@ -1,6 +1,8 @@
 // Playing a title: from the store's ZIP to the played copy on the sequencer, and the play tick.
 #include "player/playcontroller.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -32,7 +34,8 @@ using playscopes::FlagScope;
 using playscopes::Swallow;
 
 bool SystemPlayFiles::Exists(const std::string& path) {
-  return FileExists(path);
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
 }
 bool SystemPlayFiles::Delete(const std::string& path) {
   return std::remove(path.c_str()) == 0;
@@ -147,6 +150,8 @@ PlayOutcome PlayController::PlayExtracted(int32_t key, const TTuneRec& rec, cons
 
 PlayResult PlayController::PlayMIDI(const std::string& fileName) {
   internalMidiFile_ = paths_.appDir + "AInternal.MID";
+  // Whatever is in the way of the first name and cannot be removed (a copy another program holds, a
+  // folder with something in it) leaves the played copy to the second name.
   if (files_.Exists(internalMidiFile_) && !files_.Delete(internalMidiFile_)) {
     internalMidiFile_ = paths_.appDir + "AInternal2.MID";
   }

@@ -33,6 +33,7 @@ class IPlayStore {
 class IPlayFiles {
  public:
   virtual ~IPlayFiles() = default;
+  // Something is at path: a file, a folder, a link (also one that leads nowhere).
   virtual bool Exists(const std::string& path) = 0;
   virtual bool Delete(const std::string& path) = 0;
   virtual bool Move(const std::string& from, const std::string& to) = 0;

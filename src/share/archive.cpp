@@ -116,7 +116,7 @@ ArchiveResult CreateArchiveFile(TMyDB& db, const std::string& workFolder, const 
   ArchiveResult result;
   RunFolder run(workFolder);
   if (run.path().empty()) {
-    result.error = "cannot create a work folder in " + workFolder;
+    result.error = "No work folder could be made in " + workFolder + ": " + ErrnoText(errno);
     return result;
   }
   // Preparation: each title's data, checked once, under a unique entry name.
@@ -151,7 +151,7 @@ ArchiveResult CreateArchiveFile(TMyDB& db, const std::string& workFolder, const 
     taken.push_back({blob, names.Next(TitleToFileName(Trim(rec.Title)), ".mid")});
   }
   if (taken.empty()) {
-    result.error = "no title could be taken in";
+    result.error = "None of the titles could be read from the library.";
     return result;
   }
 
@@ -160,7 +160,7 @@ ArchiveResult CreateArchiveFile(TMyDB& db, const std::string& workFolder, const 
   std::string temp = JoinPath(folder, "." + ExtractFileName(archiveFile) + ".XXXXXX");
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    result.error = folder + ": " + ErrnoText(errno);
+    result.error = "The archive cannot be written in the folder " + folder + ": " + ErrnoText(errno);
     return result;
   }
   ::close(fd);
@@ -171,16 +171,15 @@ ArchiveResult CreateArchiveFile(TMyDB& db, const std::string& workFolder, const 
     }
   } tempGuard{temp};
 
-  ZipWriter writer;
-  if (!writer.Open(temp, ZipWriter::Mode::Create)) {
-    result.error = writer.error();
+  const auto writeFailed = [&](const std::string& why) {
+    result.error = "The archive could not be written in the folder " + folder + ": " + why;
     return result;
-  }
+  };
+  ZipWriter writer;
+  if (!writer.Open(temp, ZipWriter::Mode::Create)) return writeFailed(writer.error());
   for (const Taken& t : taken) {
-    if (writer.AddCompressedCopy(t.blob, 0, t.entry) != ZipWriter::AddResult::Added) {
-      result.error = writer.error();
-      return result;
-    }
+    if (writer.AddCompressedCopy(t.blob, 0, t.entry) != ZipWriter::AddResult::Added)
+      return writeFailed(writer.error());
   }
   writer.SetProgress([&progress](int percent) {
     if (progress.writing) progress.writing(percent);
@@ -191,13 +190,11 @@ ArchiveResult CreateArchiveFile(TMyDB& db, const std::string& workFolder, const 
     result.outcome = ArchiveOutcome::Cancelled;
     return result;
   }
-  if (!written) {
-    result.error = writer.error();
-    return result;
-  }
+  if (!written) return writeFailed(writer.error());
   ::chmod(temp.c_str(), 0644);  // the temporary's private mode is not the archive's
-  if (!SyncFile(temp) || ::rename(temp.c_str(), archiveFile.c_str()) != 0) {
-    result.error = archiveFile + ": " + ErrnoText(errno);
+  if (!SyncFile(temp)) return writeFailed(ErrnoText(errno));
+  if (::rename(temp.c_str(), archiveFile.c_str()) != 0) {
+    result.error = "The archive could not be saved as " + archiveFile + ": " + ErrnoText(errno);
     return result;
   }
   tempGuard.path.clear();
@@ -212,7 +209,10 @@ ArchiveMessage ArchiveMessageFor(const ArchiveResult& result) {
     case ArchiveOutcome::CancelledPreparing:
       return {};
     case ArchiveOutcome::Failed:
-      return {"Archiving failed!  Check titles for unusual characters.", static_cast<int>(MsgDlgType::Error)};
+      // Titles are made safe as entry names, so a failure is the folder's, the disk's or the
+      // library's: the text names which, with the system's reason.
+      return {"Archiving failed!" + (result.error.empty() ? std::string() : "\r\n\r\n" + result.error),
+              static_cast<int>(MsgDlgType::Error)};
     case ArchiveOutcome::Cancelled:
       return {"Archiving cancelled!", static_cast<int>(MsgDlgType::Warning)};
     case ArchiveOutcome::Completed:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "acquire_fixtures.h"
 #include "platform/text.h"
 
@@ -54,7 +56,37 @@ TEST(DroppedFiles, ProgressAndStatusTexts) {
   p.end = [&] { log.push_back("end"); };
   ImportDroppedFiles(*lib.importer, *lib.lists, {lib.Put("a.mid", Smf(1)), lib.Put("b.txt", "x")}, 0, p);
   EXPECT_EQ(log, (std::vector<std::string>{"Importing drag/drop files...", "begin 2", "at 0", "at 1", "end",
-                                           "Done"}));
+                                           "Done: 1 of 2 files not added (1 not MIDI)"}));
+}
+
+// Drops are as quiet as a batch of the file dialog, and end with the same account of what was left
+// out: a name that is gone by now and a folder have their own reasons.
+TEST(DroppedFiles, TheLastStatusTellsWhatWasNotAdded) {
+  Library lib;
+  const std::string good = lib.Put("good.mid", Smf(1, 60));
+  std::filesystem::create_directories(lib.dir.file("folder.mid"));
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+    const char* status;
+  } cases[] = {
+      {"all added", {good}, "Done"},
+      {"the dialog's batch",
+       {lib.Put("bad.mid", "not midi"), lib.Put("cut.mid", std::string("MThd\0\0\0\6\0\1", 10)),
+        lib.Put("notes.txt", "words"), lib.Put("c.mid", Smf(1, 62))},
+       "Done: 3 of 4 files not added (2 not MIDI, 1 damaged)"},
+      {"gone and a folder", {lib.dir.file("gone.mid"), lib.dir.file("folder.mid"), lib.Put("d.mid", Smf(1, 63))},
+       "Done: 2 of 3 files not added (1 not found, 1 not a file)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> said;
+    ImportProgress p;
+    p.status = [&](const std::string& t) { said.push_back(t); };
+    const std::vector<ImportResult> results = ImportDroppedFiles(*lib.importer, *lib.lists, c.files, 0, p);
+    EXPECT_EQ(results.size(), c.files.size()) << c.name;
+    EXPECT_EQ(said, (std::vector<std::string>{"Importing drag/drop files...", c.status})) << c.name;
+  }
+  EXPECT_TRUE(lib.box.shown.empty());
 }
 
 TEST(LocalFiles, ImportsUnderTheChosenKeysAndQuietOnlyForSeveral) {

@@ -41,6 +41,13 @@ TEST(RequestGrammar, Forms) {
        "http://h/tunes/my_song.mid", "Netscape default"},
       {"NV/tmp/np2[ http://h/a?x=[1] ", F::Plugin, "/tmp/np2", "a?x=[1] ", "http://h/a?x=[1]",
        "Netscape default"},
+      // A plug-in's title is decoded as a download's is; its origin stays as the address came.
+      {"NV/tmp/np6[http://h/long%20name.mid", F::Plugin, "/tmp/np6", "long name.mid",
+       "http://h/long%20name.mid", "Netscape default"},
+      {"NV/tmp/np7[http://h/%C3%A9t%C3%A9%2bfin.mid", F::Plugin, "/tmp/np7", "\xC3\xA9t\xC3\xA9+fin.mid",
+       "http://h/%C3%A9t%C3%A9%2bfin.mid", "Netscape default"},
+      {"NV/tmp/np8[http://h/caf%E9 100%25 %zz.mid", F::Plugin, "/tmp/np8", "caf\xC3\xA9 100% %zz.mid",
+       "http://h/caf%E9 100%25 %zz.mid", "Netscape default"},
       {"NV/tmp/np3[", F::Ignored, "", "", "", ""},  // no source URL
       {"NV/tmp/np4[   ", F::Ignored, "", "", "", ""},
       {"NV[http://h/x.mid", F::Ignored, "", "", "", ""},  // no file before "["
@@ -212,6 +219,17 @@ TEST(ProcessCommand, PluginRequests) {
   EXPECT_EQ(r.window.badFile, 1);
   EXPECT_EQ(r.window.played.size(), 2u);
   EXPECT_EQ(r.lib.store->MyDB.LiveCount(), 1);
+
+  // An escaped name is titled as a download would be; the origin keeps the address as it came, so
+  // the same address finds the tune again.
+  const std::string escaped = r.lib.Put("cache/np004", Smf(3));
+  r.Run("NV" + escaped + "[http://site/tunes/long%20name.mid");
+  const TTuneRec named = r.lib.Tune(r.window.played.back().at(0));
+  EXPECT_EQ(named.Title, "long name");
+  EXPECT_EQ(named.Origin, "http://site/tunes/long%20name.mid");
+  r.Run("NV" + other + "[http://site/tunes/long%20name.mid");
+  EXPECT_EQ(r.window.played.back(), std::vector<int32_t>{named.TuneKey});
+  EXPECT_EQ(r.lib.store->MyDB.LiveCount(), 2);
 }
 
 TEST(ProcessCommand, MailAddAndTheFormsThatDoNothing) {

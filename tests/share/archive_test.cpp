@@ -1,11 +1,18 @@
 #include "share/archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "fake_messagebox.h"
@@ -144,15 +151,76 @@ TEST_F(ArchiveFixture, CancelWhileWritingKeepsTheOldArchiveAndWhilePreparingLeav
   ExpectWorkFolderClean();
 }
 
-TEST_F(ArchiveFixture, AFolderThatCannotTakeTheArchiveOrNoTitleAtAllFails) {
+// A failure says what failed (the folder, the disk, the library) with the system's reason; titles are
+// safe names, so they are never the cause.
+TEST_F(ArchiveFixture, AFailureNamesWhatFailedAndWhy) {
   WriteBytes(f.dir.file("plain"), "a file, not a folder");
-  ArchiveResult r = Archive(f.dir.file("plain") + "/backup.zip");
-  EXPECT_EQ(r.outcome, ArchiveOutcome::Failed);
-  EXPECT_EQ(ArchiveMessageFor(r).text, "Archiving failed!  Check titles for unusual characters.");
-  EXPECT_EQ(ArchiveMessageFor(r).kind, static_cast<int>(MsgDlgType::Error));
+  fs::create_directory(f.dir.file("locked"));
+  fs::permissions(f.dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  struct Case {
+    std::string name;
+    std::string file;
+    std::function<void()> duringWrite;  // runs once the archive is being written
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {"missing folder", f.dir.file("gone") + "/backup.zip", nullptr,
+       "Archiving failed!\r\n\r\nThe archive cannot be written in the folder " + f.dir.file("gone") +
+           "/: No such file or directory"},
+      {"a file for a folder", f.dir.file("plain") + "/backup.zip", nullptr,
+       "Archiving failed!\r\n\r\nThe archive cannot be written in the folder " + f.dir.file("plain") +
+           "/: Not a directory"},
+      // A size limit stands for a full disk: the write itself fails, after the folder took the file.
+      // libzip names its step ("Write error", "Seek error") before the system's reason.
+      {"size limit", out + "/big.zip",
+       [] {
+         const rlimit small{1, RLIM_INFINITY};
+         ::setrlimit(RLIMIT_FSIZE, &small);
+       },
+       "Archiving failed!\r\n\r\nThe archive could not be written in the folder " + out + "/: * error: " +
+           std::strerror(EFBIG)},
+  };
+  if (::geteuid() != 0) {  // the superuser writes anyway
+    cases.push_back({"no permission", f.dir.file("locked") + "/backup.zip", nullptr,
+                     "Archiving failed!\r\n\r\nThe archive cannot be written in the folder " +
+                         f.dir.file("locked") + "/: Permission denied"});
+  }
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);  // as the program does: an error, not an end
+  for (const Case& c : cases) {
+    ArchiveProgress p;
+    bool limited = false;
+    p.writing = [&](int) {
+      if (c.duringWrite && !limited) c.duringWrite();
+      limited = true;
+    };
+    const ArchiveResult r = Archive(c.file, p);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(r.outcome, ArchiveOutcome::Failed) << c.name;
+    const std::string text = ArchiveMessageFor(r).text;
+    const size_t star = c.text.find('*');
+    if (star == std::string::npos) {
+      EXPECT_EQ(text, c.text) << c.name;
+    } else {  // the part before the "*" and the part after it
+      EXPECT_EQ(text.substr(0, star), c.text.substr(0, star)) << c.name;
+      const std::string tail = c.text.substr(star + 1);
+      EXPECT_TRUE(text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail)
+          << c.name << ": " << text;
+    }
+    EXPECT_EQ(ArchiveMessageFor(r).kind, static_cast<int>(MsgDlgType::Error)) << c.name;
+    EXPECT_FALSE(fs::exists(c.file)) << c.name;
+    ExpectWorkFolderClean();
+  }
+  ::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 0);
+  fs::permissions(f.dir.file("locked"), fs::perms::owner_all);
+
   keys = {"4711", keys[2]};  // gone, damaged
-  r = Archive(out + "/none.zip");
+  const ArchiveResult r = Archive(out + "/none.zip");
   EXPECT_EQ(r.outcome, ArchiveOutcome::Failed);
+  EXPECT_EQ(ArchiveMessageFor(r).text,
+            "Archiving failed!\r\n\r\nNone of the titles could be read from the library.");
   EXPECT_FALSE(fs::exists(out + "/none.zip"));
   ExpectWorkFolderClean();
 }

@@ -26,7 +26,9 @@ constexpr int kStartDelayMs = 50;
 
 TArchiveForm::TArchiveForm(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("Archive processing status"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // A title and a close button only: the close button is Cancel, and a modal run that could be
+  // minimised or maximised would hide the only way to stop it.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(501, 190);
   setCursor(Qt::WaitCursor);
   GroupBox1 = new QGroupBox(this);
@@ -107,6 +109,11 @@ void TArchiveForm::SetImportedCount(int64_t done) {
 bool TArchiveForm::CancelRequested() {
   QApplication::processEvents();
   return cancelled_;
+}
+
+void TArchiveForm::reject() {
+  // Escape and the window's close button: the dialog would go and the import run on unseen.
+  BitBtn1Click();
 }
 
 void TArchiveForm::BitBtn1Click() {

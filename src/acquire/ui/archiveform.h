@@ -29,6 +29,9 @@ class TArchiveForm : public QDialog, public IArchiveDialog {
   QPushButton* cancelButton() const { return BitBtn1; }
   QProgressBar* importProgress() const { return EPB2; }
 
+ protected:
+  void reject() override;  // Escape and the window's close are Cancel too
+
  private:
   void BitBtn1Click();
 

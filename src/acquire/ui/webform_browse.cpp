@@ -1,11 +1,11 @@
 // The web window's browsing: the address box's Go, the page's links, and the mail and ftp links the
 // desktop opens.
 #include <QLineEdit>
-#include <QProcess>
 #include <QUrl>
 
 #include "acquire/ui/webform.h"
 #include "acquire/ui/webviewer.h"
+#include "platform/qt/desktopopener.h"
 
 namespace tw {
 
@@ -60,20 +60,7 @@ void TWebForm::NoDefaultApplication(const QString& url) {
 }
 
 void TWebForm::OpenWithDesktop(const QString& url) {
-  // Only the opener's exit status tells whether something took the link: it reports "no method
-  // available" and fails after it has started. It may also run the mail program until that ends, so
-  // it has no parent that could end it with this window; it goes once it has ended.
-  auto* opener = new QProcess;
-  connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
-  connect(opener, &QProcess::finished, this, [this, url](int code, QProcess::ExitStatus status) {
-    if (status != QProcess::NormalExit || code != 0) NoDefaultApplication(url);
-  });
-  connect(opener, &QProcess::errorOccurred, this, [this, opener, url](QProcess::ProcessError error) {
-    if (error != QProcess::FailedToStart) return;
-    opener->deleteLater();
-    NoDefaultApplication(url);
-  });
-  opener->start(QStringLiteral("xdg-open"), {url});
+  ::tw::OpenWithDesktop(url, this, [this, url] { NoDefaultApplication(url); });
 }
 
 }  // namespace tw

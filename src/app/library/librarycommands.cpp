@@ -179,7 +179,7 @@ void LibraryCommands::Delete1Click() {
                "\" from the database and all albums?";
   } else {
     question = "Permanently delete these " + std::to_string(keys.size()) +
-               " titles fom the database and all albums?";
+               " titles from the database and all albums?";
   }
   if (Ask(question, MsgDlgType::Confirmation, Btn(mbOK) | Btn(mbCancel)) != mrOk) return;
   Call(hooks_.repaint);
@@ -192,7 +192,7 @@ void LibraryCommands::Titlesselected6Click() {
   if (n > 0) {
     const std::vector<std::string> keys = views_.CatSelKeys;
     const std::string question =
-        "Permanently delete these " + std::to_string(n) + " titles fom the database and all albums?";
+        "Permanently delete these " + std::to_string(n) + " titles from the database and all albums?";
     if (Ask(question, MsgDlgType::Warning, Btn(mbOK) | Btn(mbAbort)) == mrOk) {
       Call(hooks_.repaint);
       Busy busy(hooks_, false);

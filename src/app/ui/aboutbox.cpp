@@ -1,6 +1,6 @@
 #include "app/ui/aboutbox.h"
 
-#include <QDesktopServices>
+#include <QPointer>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +12,7 @@
 #include "app/mastercore.h"
 #include "app/ui/aboutconfig.h"
 #include "app/ui/productpicture.h"
+#include "platform/qt/desktopopener.h"
 #include "platform/qt/qtmessagebox.h"
 
 namespace tw {
@@ -59,7 +60,7 @@ AboutTexts AboutTexts::FromBuild() {
 TAboutBoxD2::TAboutBoxD2(QWidget* owner, const AboutTexts& texts)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
-      openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+      openUrl([this](const QUrl& url) { OpenLink(url); }) {
   setObjectName(QStringLiteral("AboutBoxD2"));
   setProperty("helpContext", kAboutHelpContext);
   FormCreate(texts);
@@ -127,6 +128,18 @@ void TAboutBoxD2::Label4Click() {
 
 void TAboutBoxD2::Label7Click() {
   if (!label7_->text().isEmpty() && openUrl) openUrl(QUrl(label7_->text()));
+}
+
+void TAboutBoxD2::OpenLink(const QUrl& url) {
+  // The opener may report its failure after the box has closed: the owner hears it then.
+  QWidget* owner = parentWidget();
+  const QPointer<TAboutBoxD2> box(this);
+  const QString address = url.toString();
+  OpenWithDesktop(address, owner ? static_cast<QObject*>(owner) : this, [box, owner, address] {
+    QtMessageBox message(box ? static_cast<QWidget*>(box) : owner, nullptr);
+    message.ShowMessageDlg("Your system has no default application for url: " + address.toStdString(),
+                           MsgDlgType::Error, kButtonsCancel, 0);
+  });
 }
 
 void TAboutBoxD2::keyPressEvent(QKeyEvent* e) {

@@ -27,8 +27,9 @@ class TAboutBoxD2 : public QDialog {
  public:
   explicit TAboutBoxD2(QWidget* owner, const AboutTexts& texts = AboutTexts::FromBuild());
 
-  // Opens an address; the desktop's handler unless replaced (tests).
-  std::function<bool(const QUrl&)> openUrl;
+  // Opens a link's address: the desktop's opener, which tells when nothing took it, unless replaced
+  // (tests).
+  std::function<void(const QUrl&)> openUrl;
   // Shows a help topic by context (F1); empty: no help.
   std::function<void(int)> showHelp;
 
@@ -45,6 +46,7 @@ class TAboutBoxD2 : public QDialog {
 
  private:
   void FormCreate(const AboutTexts& texts);
+  void OpenLink(const QUrl& url);
 
   QFrame* panel1_ = nullptr;
   QFrame* panel2_ = nullptr;

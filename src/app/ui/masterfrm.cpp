@@ -3,13 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QUrl>
 #include <cstdlib>
 
 #include "app/library/libraryviews.h"
@@ -25,7 +23,7 @@
 #include "app/ui/masterfrm_web.h"
 #include "app/ui/programicon.h"
 #include "app/ui/splash.h"
-#include "app/ui/supportconfig.h"
+#include "app/ui/supportmenu.h"
 #include "platform/qt/placement.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/trace.h"
@@ -148,15 +146,10 @@ void TMasterFrm::BuildMenus() {
   hintlevel1_->setCheckable(true);
   hintlevel1_->setChecked(true);
   help->addAction(QStringLiteral("No &sound?"), this, &TMasterFrm::Nosound1Click);
-  QMenu* support = help->addMenu(QStringLiteral("&Contact Tunewright support"));
-  support->setObjectName(QStringLiteral("EMailTWsupport"));
-  const bool hasEmail = *support::kEmail != '\0';
-  const bool hasPhone = *support::kPhoneUS != '\0' || *support::kPhoneWorld != '\0';
-  const bool hasWeb = *support::kWebPage != '\0';
-  support->addAction(QStringLiteral("&Email"), this, &TMasterFrm::Email1Click)->setVisible(hasEmail);
-  support->addAction(QStringLiteral("&Phone"), this, &TMasterFrm::Phone1Click)->setVisible(hasPhone);
-  support->addAction(QStringLiteral("&Web"), this, &TMasterFrm::Web1Click)->setVisible(hasWeb);
-  support->menuAction()->setVisible(hasEmail || hasPhone || hasWeb);
+  support_ = new SupportMenu(this, help, SupportAddresses::FromBuild(),
+                             [this](const MsgText& text, MsgDlgType kind, MsgDlgButtons buttons, int context) {
+                               return ShowMessageDlg(text, kind, buttons, context);
+                             });
   debugMode1_ = help->addAction(QStringLiteral("DEBUG MODE"), this, &TMasterFrm::DEBUGMODE1Click);
   debugMode1_->setCheckable(true);
   debugMode1_->setVisible(false);
@@ -250,50 +243,7 @@ void TMasterFrm::CenterForm(QWidget* form) const {
 }
 
 void TMasterFrm::OfferTechSupport(const std::string& text, bool beep) {
-  if (beep) QApplication::beep();
-  // Without a support page of this build there is nothing to offer: the text alone is the report.
-  if (*support::kWebPage == '\0') {
-    ShowMessageDlg(MsgText::Quote(text), MsgDlgType::Warning, kButtonsOK, 0);
-    return;
-  }
-  const MsgText question = MsgText::Quote(text).own(
-      "\r\n\r\nDo you wish to get help from Technical Support (you must be connected to the Internet) ?");
-  if (ShowMessageDlg(question, MsgDlgType::Warning, kButtonsYesNo, 0) != mrYes) return;
-  repaint();
-  if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(support::kWebPage)))) {
-    ShowMessageDlg(MsgText::Own("Unable to open url: ")
-                       .quote(support::kWebPage)
-                       .own("\r\n\r\nPlease try connecting mannually."),
-                   MsgDlgType::Warning, kButtonsAbort, 0);
-  }
-}
-
-void TMasterFrm::Email1Click() {
-  const QUrl mail(QStringLiteral("mailto:") + QString::fromLatin1(support::kEmail));
-  if (!QDesktopServices::openUrl(mail)) {
-    ShowMessageDlg(MsgText::Own("Unable to open email application for ")
-                       .quote(support::kEmail)
-                       .own("\r\n\r\nPlease try manually !"),
-                   MsgDlgType::Warning, kButtonsOK, 0);
-  }
-}
-
-void TMasterFrm::Phone1Click() {
-  ShowMessageDlg(MsgText::Own("Please call ")
-                     .quote(support::kPhoneUS)
-                     .own(" toll free in the United States")
-                     .own("\r\n\r\nPlease call ")
-                     .quote(support::kPhoneWorld)
-                     .own(" from the rest of the world"),
-                 MsgDlgType::Information, kButtonsOK, 0);
-}
-
-void TMasterFrm::Web1Click() {
-  if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(support::kWebPage)))) {
-    ShowMessageDlg(
-        MsgText::Own("Unable to browse to ").quote(support::kWebPage).own("\r\n\r\nPlease try manually !"),
-        MsgDlgType::Warning, kButtonsOK, 0);
-  }
+  support_->OfferTechSupport(text, beep);
 }
 
 void TMasterFrm::Color1Click() {

@@ -24,6 +24,7 @@ namespace tw {
 
 class HelpWindow;
 class SplashOwner;
+class SupportMenu;
 class QtMessageBox;
 class TMasterEffects;
 class TMasterPlayer;
@@ -107,9 +108,6 @@ class TMasterFrm : public QMainWindow {
   void Hintlevel1Click();
   void Nosound1Click();
   void DEBUGMODE1Click();
-  void Email1Click();
-  void Phone1Click();
-  void Web1Click();
   void Remindtoscan1Click();
   void Color1Click();
   void Fontcolor1Click();
@@ -156,6 +154,7 @@ class TMasterFrm : public QMainWindow {
   std::unique_ptr<QtMessageBox> box_;
   std::unique_ptr<MasterCore> core_;
   QPointer<HelpWindow> help_;  // a child of this window, or of the box it was asked from
+  SupportMenu* support_ = nullptr;  // Help > Contact support and the support offer; a child
   std::unique_ptr<TMasterPlayer> player_;
   std::unique_ptr<TMasterEffects> effects_;  // goes before the player whose synthesizer it drives
   std::unique_ptr<TLibraryPanel> library_;   // goes before the core its hooks call

@@ -14,7 +14,9 @@ namespace tw {
 TCreateArchiveForm::TCreateArchiveForm(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("CreateArchiveForm"));
   setWindowTitle(QStringLiteral("Archiving..."));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // A title and a close button (Cancel) only: a modal run that could be minimised or maximised
+  // would hide the only way to stop it.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFixedSize(493, 163);
   GroupBox1 = new QGroupBox(this);
   EPB1 = new QProgressBar(GroupBox1);

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 
 #include "../acquire_fixtures.h"
 #include "acquire/ui/archiveform.h"
@@ -65,6 +66,44 @@ class ArchiveFormTest : public QObject {
     QCOMPARE(r.text, std::string("OK"));
     QVERIFY(r.keys.size() >= 2 && r.keys.size() < 8);
     QCOMPARE(s.lib.store->MyDB.LiveCount(), static_cast<int32_t>(r.keys.size()));
+  }
+
+  // Escape and the window's close button are Cancel: the dialog must not go while the import runs
+  // on unseen to the end.
+  void escapeAndCloseAreCancel() {
+    const struct {
+      const char* name;
+      std::function<void(QWidget&)> leave;
+    } ways[] = {
+        {"Escape", [](QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"close button", [](QWidget& w) { w.close(); }},
+    };
+    for (const auto& way : ways) {
+      Setup s;
+      bool left = false;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!left && s.form.importProgress()->value() >= 2) {
+          left = true;
+          way.leave(s.form);
+        }
+      });
+      poll.start(0);
+      const tw::ImportResult r = s.Import();
+      QVERIFY2(left, way.name);
+      QVERIFY2(r.keys.size() >= 2 && r.keys.size() < 8, way.name);
+      QCOMPARE(s.lib.store->MyDB.LiveCount(), static_cast<int32_t>(r.keys.size()));
+      QVERIFY2(!s.form.isVisible(), way.name);
+    }
+  }
+
+  // A title and a close button: nothing that would minimise or maximise the modal run out of sight.
+  void noMinimiseOrMaximiseButton() {
+    tw::TArchiveForm form{nullptr};
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
   }
 };
 

@@ -56,6 +56,37 @@ class DropTest : public QObject {
     QCOMPARE(statuses, (std::vector<std::string>{"Importing drag/drop files...", "Done"}));
   }
 
+  // What a drop leaves out is told on the status line, in the words the file dialog's batch uses.
+  void aMixedDropTellsWhatWasNotAdded() {
+    Library lib;
+    QWidget window;
+    std::vector<std::string> statuses;
+    tw::TDropTarget::Wiring wiring;
+    wiring.importer = lib.importer.get();
+    wiring.lists = lib.lists.get();
+    wiring.progress.status = [&](const std::string& s) { statuses.push_back(s); };
+    new tw::TDropTarget(&window, wiring);
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& path :
+         {lib.Put("drop/good.mid", Smf(1, 60)), lib.Put("drop/riff.mid", tw::testing::Rmid(Smf(1, 61))),
+          lib.Put("drop/damaged.mid", tw::testing::DamagedSmf()), lib.Put("drop/notes.txt", "just words")})
+      urls << QUrl::fromLocalFile(QString::fromStdString(path));
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QApplication::sendEvent(&window, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(lib.store->MyDB.LiveCount(), 2);
+    QCOMPARE(statuses, (std::vector<std::string>{"Importing drag/drop files...",
+                                                 "Done: 2 of 4 files not added (1 damaged, 1 not MIDI)"}));
+    QVERIFY(lib.box.shown.empty());
+  }
+
   void aDropWithoutLocalFilesIsRefused() {
     Library lib;
     QWidget window;

@@ -69,7 +69,7 @@ TEST(DeleteTitles, BothRoutesAskTheirOwnWayAndBothLeaveTheProgram) {
   f.lib.box.answers = {mrOk};
   f.commands->Delete1Click();
   EXPECT_EQ(f.lib.box.shown.back().text,
-            "Permanently delete these 2 titles fom the database and all albums?");
+            "Permanently delete these 2 titles from the database and all albums?");
   EXPECT_FALSE(f.lib.Live(f.a) || f.lib.Live(f.b));
 
   // Categories > Delete > Titles selected: a warning with OK and Abort.
@@ -77,7 +77,7 @@ TEST(DeleteTitles, BothRoutesAskTheirOwnWayAndBothLeaveTheProgram) {
   f.lib.box.answers = {mrAbort};
   f.commands->Titlesselected6Click();
   EXPECT_EQ(f.lib.box.shown.back().text,
-            "Permanently delete these 1 titles fom the database and all albums?");
+            "Permanently delete these 1 titles from the database and all albums?");
   EXPECT_EQ(f.lib.box.shown.back().kind, MsgDlgType::Warning);
   EXPECT_EQ(f.lib.box.shown.back().buttons, Btn(mbOK) | Btn(mbAbort));
   EXPECT_TRUE(f.lib.Live(f.c));

@@ -2,6 +2,9 @@
 // and leaves behind, the reset files, and the play tick.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "player_fixture.h"
 
 namespace tw {
@@ -202,14 +205,44 @@ TEST_F(PlayTitle, ABusyDeviceErasesTheProgramAndNamesNoTitle) {
   EXPECT_EQ(view_.panel.programMessage, "No program");
 }
 
-TEST_F(PlayTitle, PlaysFromTheSecondCopyWhenTheFirstIsHeld) {
+// Whatever stands at the first name and cannot be removed sends the title to the second name.
+TEST_F(PlayTitle, PlaysFromTheSecondCopyWhenTheFirstNameCannotBeUsed) {
+  namespace fs = std::filesystem;
   AddTunes({1});
-  testing::WriteBytes(paths_.appDir + "AInternal.MID", "held");
-  files_.locked = {"AInternal.MID"};
-  EXPECT_EQ(PlayOnly(1), PlayOutcome::Started);
-  EXPECT_EQ(player_->InternalMIDIFile(), paths_.appDir + "AInternal2.MID");
-  EXPECT_EQ(midi_->MidiFile, paths_.appDir + "AInternal2.MID");
-  EXPECT_EQ(Mode(), mpsPlaying);
+  const std::string first = paths_.appDir + "AInternal.MID";
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    const char* playedFrom;
+  } cases[] = {
+      {"held copy",
+       [&] {
+         testing::WriteBytes(first, "held");
+         files_.locked = {"AInternal.MID"};
+       },
+       "AInternal2.MID"},
+      {"folder with a file in it",
+       [&] {
+         fs::create_directory(first);
+         testing::WriteBytes(first + "/inside", "x");
+       },
+       "AInternal2.MID"},
+      {"empty folder", [&] { fs::create_directory(first); }, "AInternal.MID"},
+      {"link that leads nowhere", [&] { fs::create_symlink(paths_.appDir + "nowhere", first); },
+       "AInternal.MID"},
+  };
+  for (const auto& c : cases) {
+    files_.locked.clear();
+    fs::remove_all(first);
+    fs::remove_all(paths_.appDir + "AInternal2.MID");
+    dialogs_.boxes.clear();
+    c.arrange();
+    EXPECT_EQ(PlayOnly(1), PlayOutcome::Started) << c.name;
+    EXPECT_TRUE(dialogs_.boxes.empty()) << c.name << ": " << (dialogs_.boxes.empty() ? "" : dialogs_.boxes[0]);
+    EXPECT_EQ(player_->InternalMIDIFile(), paths_.appDir + c.playedFrom) << c.name;
+    EXPECT_EQ(midi_->MidiFile, paths_.appDir + c.playedFrom) << c.name;
+    EXPECT_EQ(Mode(), mpsPlaying) << c.name;
+  }
 }
 
 TEST_F(PlayTitle, RiffTuneStoresItsMeasuredLengthAndSetsTheSlider) {
