@@ -315,14 +315,44 @@ void MimeAppsFile::Set(std::string_view group, std::string_view key, std::string
 }
 
 bool MimeAppsFile::Remove(std::string_view group, std::string_view key) {
+  std::vector<size_t> gone = KeyLines(group, key);
+  if (gone.empty()) return false;
+  EraseKeyLines(group, std::move(gone));
+  return true;
+}
+
+std::vector<std::string> MimeAppsFile::GetAll(std::string_view group, std::string_view key) const {
+  std::vector<std::string> values;
+  for (size_t i : KeyLines(group, key)) {
+    const std::string& t = lines_[i].text;
+    values.push_back(Trim(std::string_view(t).substr(t.find('=') + 1)));
+  }
+  return values;
+}
+
+bool MimeAppsFile::SetEach(std::string_view group, std::string_view key,
+                           const std::vector<std::optional<std::string>>& values) {
+  const std::vector<size_t> found = KeyLines(group, key);
+  if (values.size() != found.size()) return false;
+  std::vector<size_t> gone;
+  for (size_t n = 0; n < found.size(); ++n) {
+    if (values[n]) {
+      lines_[found[n]].text = std::string(key) + "=" + *values[n];
+    } else {
+      gone.push_back(found[n]);
+    }
+  }
+  if (!gone.empty()) EraseKeyLines(group, std::move(gone));
+  return true;
+}
+
+void MimeAppsFile::EraseKeyLines(std::string_view group, std::vector<size_t> gone) {
   const auto eraseLine = [this](size_t i) {
     const bool lastWithoutEnding = lines_[i].eol.empty();
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
     if (lastWithoutEnding && i > 0 && i == lines_.size()) lines_[i - 1].eol.clear();
   };
-  std::vector<size_t> gone = KeyLines(group, key);
-  if (gone.empty()) return false;
-  // A copy of the group that held nothing but the key goes with it.
+  // A copy of the group that held nothing but these lines goes with them.
   for (const auto& [begin, end] : GroupRanges(group)) {
     const auto held = std::count_if(gone.begin(), gone.end(), [&](size_t i) { return i >= begin && i < end; });
     if (held > 0 && static_cast<size_t>(held) == end - begin) gone.push_back(begin - 1);
@@ -330,7 +360,70 @@ bool MimeAppsFile::Remove(std::string_view group, std::string_view key) {
   // From the back, so the lines still to go keep their places.
   std::sort(gone.rbegin(), gone.rend());
   for (size_t i : gone) eraseLine(i);
-  return true;
+}
+
+// ---- our added associations ----
+
+namespace {
+
+constexpr const char* kOwnEntryIds[] = {kMainEntryId, kMailEntryId, kZipEntryId};
+
+bool IsOwnEntryId(std::string_view id) {
+  return std::find(std::begin(kOwnEntryIds), std::end(kOwnEntryIds), id) != std::end(kOwnEntryIds);
+}
+
+// The ids of a list value ("a.desktop;b.desktop;"), trimmed, without empty ones.
+std::vector<std::string> ListIds(std::string_view value) {
+  std::vector<std::string> ids;
+  for (const auto& part : SplitList(value, ';')) {
+    std::string id = Trim(part);
+    if (!id.empty()) ids.push_back(std::move(id));
+  }
+  return ids;
+}
+
+}  // namespace
+
+void AddOwnAssociations(MimeAppsFile& apps, std::string_view type) {
+  const std::vector<std::string> lines = apps.GetAll(kAddedAppsGroup, type);
+  if (lines.empty()) {
+    std::string value;
+    for (const char* id : kOwnEntryIds) value += std::string(id) + ";";
+    apps.Set(kAddedAppsGroup, type, value);
+    return;
+  }
+  std::vector<std::optional<std::string>> values;
+  for (const std::string& line : lines) {
+    const std::vector<std::string> held = ListIds(line);
+    std::string value = line;
+    for (const char* id : kOwnEntryIds) {
+      if (std::find(held.begin(), held.end(), id) != held.end()) continue;
+      if (!value.empty() && value.back() != ';') value += ';';
+      value += std::string(id) + ";";
+    }
+    values.emplace_back(std::move(value));
+  }
+  apps.SetEach(kAddedAppsGroup, type, values);
+}
+
+bool RemoveOwnAssociations(MimeAppsFile& apps, std::string_view type) {
+  bool changed = false;
+  std::vector<std::optional<std::string>> values;
+  for (const std::string& line : apps.GetAll(kAddedAppsGroup, type)) {
+    const std::vector<std::string> held = ListIds(line);
+    if (std::none_of(held.begin(), held.end(), IsOwnEntryId)) {
+      values.emplace_back(line);  // as it stands, byte for byte
+      continue;
+    }
+    changed = true;
+    std::string value;
+    for (const std::string& id : held) {
+      if (!IsOwnEntryId(id)) value += id + ";";
+    }
+    values.push_back(value.empty() ? std::nullopt : std::optional<std::string>(value));
+  }
+  if (changed) apps.SetEach(kAddedAppsGroup, type, values);
+  return changed;
 }
 
 // ---- DesktopFiles ----
@@ -412,8 +505,7 @@ std::string DesktopFiles::RmiType() const {
   return system.empty() ? std::string(kOwnRmiMimeType) : system;
 }
 
-std::string DesktopFiles::EntryText(std::string_view id, std::string_view exePath, std::string_view iconPath,
-                                    std::string_view rmiType) {
+std::string DesktopFiles::EntryText(std::string_view id, std::string_view exePath, std::string_view iconPath) {
   std::string name = "Tunewright";
   std::string letter = "P";
   bool hidden = false;
@@ -431,7 +523,6 @@ std::string DesktopFiles::EntryText(std::string_view id, std::string_view exePat
   t += "Exec=" + ExecArgument(exePath) + " " + letter + " %f\n";
   t += "Icon=" + KeyFileString(iconPath) + "\n";
   t += "Terminal=false\n";
-  t += "MimeType=" + std::string(kMidiMimeType) + ";" + std::string(rmiType) + ";\n";
   t += "Categories=AudioVideo;Audio;Player;\n";
   if (hidden) t += "NoDisplay=true\n";
   return t;
@@ -496,12 +587,11 @@ bool DesktopFiles::Install(std::string_view exePath, std::string_view iconPng, s
 
   systemRmiType_ = SystemRmiType();
   const std::string& system = *systemRmiType_;
-  const std::string rmiType = system.empty() ? std::string(kOwnRmiMimeType) : system;
   bool appsChanged = false;
   long long newestEntry = -1;
   for (const char* id : {kMainEntryId, kMailEntryId, kZipEntryId}) {
     const std::string path = EntryPath(id);
-    appsChanged |= sync(path, EntryText(id, exePath, icon, rmiType)) == FileSync::Written;
+    appsChanged |= sync(path, EntryText(id, exePath, icon)) == FileSync::Written;
     newestEntry = std::max(newestEntry, MTimeNs(path));
   }
   // A cache older than the entries (a tool killed half-way) is brought up to date as well.
@@ -574,10 +664,18 @@ bool DesktopFiles::RemoveOwnDefaults(std::string* error) {
   MimeAppsFile apps;
   if (!LoadMimeApps(apps, error)) return false;
   bool changed = false;
-  for (const std::string& type : {std::string(kMidiMimeType), RmiType()}) {
-    if (apps.Get(kDefaultAppsGroup, type) == std::optional<std::string>(kMainEntryId)) {
-      changed |= apps.Remove(kDefaultAppsGroup, type);
+  // Our own .rmi type as well as the system's: the system may have gained one since we set ours.
+  std::vector<std::string> types = {kMidiMimeType, RmiType()};
+  if (types.back() != kOwnRmiMimeType) types.push_back(kOwnRmiMimeType);
+  for (const std::string& type : types) {
+    std::vector<std::optional<std::string>> values;
+    bool ours = false;
+    for (const std::string& v : apps.GetAll(kDefaultAppsGroup, type)) {
+      ours |= v == kMainEntryId;
+      values.push_back(v == kMainEntryId ? std::nullopt : std::optional<std::string>(v));
     }
+    if (ours) changed |= apps.SetEach(kDefaultAppsGroup, type, values);
+    changed |= RemoveOwnAssociations(apps, type);
   }
   return !changed || SaveMimeApps(apps, error);
 }

@@ -27,6 +27,7 @@ inline constexpr const char* kMainEntryId = "tunewright.desktop";
 inline constexpr const char* kMailEntryId = "tunewright-mail.desktop";
 inline constexpr const char* kZipEntryId = "tunewright-zip.desktop";
 inline constexpr const char* kDefaultAppsGroup = "Default Applications";
+inline constexpr const char* kAddedAppsGroup = "Added Associations";
 // Largest mimeapps.list read; a larger one is never rewritten.
 inline constexpr size_t kMaxMimeAppsBytes = 1024 * 1024;
 
@@ -59,6 +60,13 @@ class MimeAppsFile {
   void Set(std::string_view group, std::string_view key, std::string_view value);
   // Removes the key's line; a group left without any line goes too. False when there was none.
   bool Remove(std::string_view group, std::string_view key);
+  // The value of each of the key's lines, in file order (more than one when the group or the key
+  // is repeated; Get gives the last).
+  std::vector<std::string> GetAll(std::string_view group, std::string_view key) const;
+  // Gives each of the key's lines, as GetAll lists them, its own value; nullopt removes that line
+  // (and a copy of the group left without any line). False, and nothing changed, when the count
+  // differs from GetAll's.
+  bool SetEach(std::string_view group, std::string_view key, const std::vector<std::optional<std::string>>& values);
   std::string Text() const;
   bool empty() const { return lines_.empty(); }
 
@@ -71,9 +79,19 @@ class MimeAppsFile {
   std::vector<std::pair<size_t, size_t>> GroupRanges(std::string_view group) const;
   // The key's lines in every copy of the group, in file order.
   std::vector<size_t> KeyLines(std::string_view group, std::string_view key) const;
+  // Erases these lines of the group's copies, and each copy they leave without any line.
+  void EraseKeyLines(std::string_view group, std::vector<size_t> gone);
   std::string Eol() const;
   std::vector<Line> lines_;
 };
+
+// Our entries offered for a type (Open With) without being its default: each of the type's lines in
+// [Added Associations] gets those of the Play, mail and zip entries it lacks, after the ids it holds,
+// so the user's own come first; a line is added when there is none.
+void AddOwnAssociations(MimeAppsFile& apps, std::string_view type);
+// Takes our entries out of each of the type's lines; a line left without any id goes. False when
+// none held one (nothing changed).
+bool RemoveOwnAssociations(MimeAppsFile& apps, std::string_view type);
 
 // Where a default came from: the desktop id and the mimeapps.list that named it.
 struct DefaultApp {
@@ -102,9 +120,10 @@ class DesktopFiles {
   // Our type for .rmi when the system has none, else the system's (as Install found it, once it ran).
   std::string RmiType() const;
 
-  // The texts of the three entries (main, mail, zip) for an executable and icon.
-  static std::string EntryText(std::string_view id, std::string_view exePath, std::string_view iconPath,
-                               std::string_view rmiType);
+  // The texts of the three entries (main, mail, zip) for an executable and icon. They name no MIME
+  // type: an entry that did would be offered for MIDI files, and could become their default, before
+  // the user made us the default player; mimeapps.list offers them from then on.
+  static std::string EntryText(std::string_view id, std::string_view exePath, std::string_view iconPath);
   static std::string MimePackageText();
   static std::string AutostartText(std::string_view exePath, bool minimized, std::string_view iconPath);
 
@@ -122,7 +141,8 @@ class DesktopFiles {
   // Saves it atomically (a symbolic link keeps pointing at the file it names); a file left without
   // any line is removed, as it held only what we had added.
   bool SaveMimeApps(const MimeAppsFile& apps, std::string* error) const;
-  // Removes the MIDI defaults that name our entry. True also when there was none.
+  // Removes the MIDI defaults that name our entry (each line that does; another line of a repeated
+  // key stays) and our entries from the MIDI types' added associations. True also when there was none.
   bool RemoveOwnDefaults(std::string* error);
 
   // The first installed desktop id that a [Default Applications] entry names for the type, in the

@@ -81,8 +81,7 @@ std::string ShellIntegration::BackupPath(std::string_view ext) const {
 bool ShellIntegration::SaveKeyDefaultToFile(std::string_view ext, const std::string& fileName) {
   MimeAppsFile apps;
   if (!desktop_.LoadMimeApps(apps, nullptr)) return false;
-  const std::string value = apps.Get(kDefaultAppsGroup, TypeOf(ext)).value_or("");
-  return AtomicWriteFile(fileName, value + "\r\n");
+  return AtomicWriteFile(fileName, KeptDefaultText(apps.GetAll(kDefaultAppsGroup, TypeOf(ext))));
 }
 
 void ShellIntegration::AssociateExtension(std::string_view ext, const std::string& backupFile) {
@@ -96,6 +95,7 @@ void ShellIntegration::AssociateExtension(std::string_view ext, const std::strin
     if (!SaveKeyDefaultToFile(ext, backupFile)) throw std::runtime_error(cannotSave);
   }
   apps.Set(kDefaultAppsGroup, type, kMainEntryId);
+  AddOwnAssociations(apps, type);
   std::string error;
   if (!desktop_.SaveMimeApps(apps, &error)) throw std::runtime_error(error);
   if (!registry_.WriteString(ExtKey(ext), "", docClassName.empty() ? kDocClassName : docClassName, &error)) {
@@ -104,22 +104,16 @@ void ShellIntegration::AssociateExtension(std::string_view ext, const std::strin
 }
 
 bool ShellIntegration::Restore(std::string_view ext) {
-  const std::optional<std::string> kept = ReadKeptDefault(BackupPath(ext));
+  const std::optional<KeptDefault> kept = ReadKeptDefault(BackupPath(ext));
   if (!kept) return false;
-  const std::string& line = *kept;
   MimeAppsFile apps;
   if (!desktop_.LoadMimeApps(apps, nullptr)) return false;
   const std::string type = TypeOf(ext);
-  const auto current = apps.Get(kDefaultAppsGroup, type);
-  if (line.empty()) {
-    // There was no default before ours: ours goes, a choice made since stays.
-    if (current != std::optional<std::string>(kMainEntryId)) return true;
-    apps.Remove(kDefaultAppsGroup, type);
-  } else {
-    if (current == line) return true;
-    apps.Set(kDefaultAppsGroup, type, line);
-  }
-  if (!desktop_.SaveMimeApps(apps, nullptr)) return false;
+  // The kept player comes back; with none kept, ours goes and a choice made since stays. Our verbs
+  // are no longer offered for the type.
+  bool changed = PutBackDefault(apps, type, *kept, false);
+  changed |= RemoveOwnAssociations(apps, type);
+  if (changed && !desktop_.SaveMimeApps(apps, nullptr)) return false;
   registry_.DeleteValue(ExtKey(ext), "");
   return true;
 }

@@ -41,10 +41,11 @@ class ShellIntegration {
   // The MIME type of an extension (".mid", ".rmi").
   std::string TypeOf(std::string_view ext) const;
   // Writes our mimeapps.list's default for the extension's type into fileName as one line + CR LF
-  // (an empty line when there is none). False when mimeapps.list cannot be read or the file written.
+  // (an empty line when there is none; each line's value after it when the key stands on more than
+  // one, see KeptDefaultText). False when mimeapps.list cannot be read or the file written.
   bool SaveKeyDefaultToFile(std::string_view ext, const std::string& fileName);
   // Makes our entry the default for the extension's type, keeping the previous default in
-  // backupFile. Throws std::runtime_error: "Unable to save key data for " + ext when the previous
+  // backupFile, and offers the mail and zip verbs for it (added associations). Throws std::runtime_error: "Unable to save key data for " + ext when the previous
   // default could not be kept (nothing changed; when mimeapps.list could not be used, followed by
   // ": " and the file and reason), or the file and reason of a failed write.
   void AssociateExtension(std::string_view ext, const std::string& backupFile);
@@ -53,7 +54,8 @@ class ShellIntegration {
     bool mid = false;
     bool rmi = false;
   };
-  // Writes the kept defaults back ("Old_MID_Key" stays, "Old_RMI_Key" is deleted).
+  // Writes the kept defaults back and takes our added associations away ("Old_MID_Key" stays,
+  // "Old_RMI_Key" is deleted).
   Restored RestoreMidiAssociations();
 
   // Writes (minimized or normal) or removes the start at login: the autostart entry and the Run

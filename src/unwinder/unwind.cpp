@@ -62,15 +62,8 @@ void RestoreKeptDefaults(DesktopFiles& desktop, const std::string& appDir, Unwin
   const std::pair<const char*, std::string> kept[] = {{kOldMidKeyFile, kMidiMimeType},
                                                       {kOldRmiKeyFile, desktop.RmiType()}};
   for (const auto& [file, type] : kept) {
-    const auto line = ReadKeptDefault(JoinPath(appDir, file));
-    // A default the user chose since ours is theirs, not ours to replace.
-    if (!line || apps.Get(kDefaultAppsGroup, type) != std::optional<std::string>(kMainEntryId)) continue;
-    if (line->empty()) {
-      apps.Remove(kDefaultAppsGroup, type);
-    } else {
-      apps.Set(kDefaultAppsGroup, type, *line);
-    }
-    changed = true;
+    // A default the user chose since ours is theirs, not ours to replace: only lines naming ours.
+    if (const auto k = ReadKeptDefault(JoinPath(appDir, file))) changed |= PutBackDefault(apps, type, *k, true);
   }
   if (changed && !desktop.SaveMimeApps(apps, &error)) {
     report.left.push_back("could not restore the previous MIDI players: " + error);

@@ -77,8 +77,7 @@ TEST_P(ExecQuoting, EntryValidatesAndItsPathParsesBack) {
   const std::string exe = w.dir.file(GetParam().folder) + "/tunewright";
   std::string reason;
   ASSERT_TRUE(PathFitsLauncher(exe, &reason)) << reason;
-  const std::string entry =
-      DesktopFiles::EntryText(kZipEntryId, exe, w.dir.file("icon.png"), kOwnRmiMimeType);
+  const std::string entry = DesktopFiles::EntryText(kZipEntryId, exe, w.dir.file("icon.png"));
   const std::string path = w.dir.file("tunewright-zip.desktop");
   WriteBytes(path, entry);
   std::string out;
@@ -117,7 +116,7 @@ TEST(ExecQuoting, GioLaunchPassesTheLetterAndTheFile) {
           "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out + ".tmp' && mv '" + out + ".tmp' '" + out + "'\n");
     ::chmod(exe.c_str(), 0755);
     const std::string entry = w.dir.file("zip.desktop");
-    WriteBytes(entry, DesktopFiles::EntryText(kZipEntryId, exe, w.dir.file("icon.png"), kOwnRmiMimeType));
+    WriteBytes(entry, DesktopFiles::EntryText(kZipEntryId, exe, w.dir.file("icon.png")));
     const std::string tune = w.dir.file("x y [1].mid");
     WriteBytes(tune, "MThd");
     std::string log;
@@ -212,6 +211,40 @@ TEST(MimeAppsFile, RemoveTakesTheKeyFromEveryCopy) {
   EXPECT_EQ(f.Text(), "[Added Associations]\nx/y=z.desktop;\n[Default Applications]\nx/y=z.desktop\n");
   EXPECT_EQ(f.Get(kDefaultAppsGroup, "audio/midi"), std::nullopt);
   EXPECT_FALSE(f.Remove(kDefaultAppsGroup, "audio/midi"));
+}
+
+// Our verbs follow the user's own ids in each line of the type, and leave each line as it was.
+TEST(MimeAppsFile, OurAssociationsFollowTheUsersAndComeOutOfEachLine) {
+  const std::string v = "tunewright.desktop;tunewright-mail.desktop;tunewright-zip.desktop;";
+  const struct {
+    const char* name;
+    std::string before, added, removed;
+  } cases[] = {
+      {"None", "", "[Added Associations]\naudio/midi=" + v + "\n", ""},
+      {"AfterTheUsers", "[Added Associations]\r\naudio/midi=a.desktop;\r\nx/y=z.desktop;\r\n",
+       "[Added Associations]\r\naudio/midi=a.desktop;" + v + "\r\nx/y=z.desktop;\r\n",
+       "[Added Associations]\r\naudio/midi=a.desktop;\r\nx/y=z.desktop;\r\n"},
+      {"EachLineOfARepeatedGroup",
+       "[Added Associations]\naudio/midi=a.desktop;\n[Default Applications]\nx/y=z.desktop\n"
+       "[Added Associations]\naudio/midi=b.desktop;tunewright-mail.desktop;\n",
+       "[Added Associations]\naudio/midi=a.desktop;" + v + "\n[Default Applications]\nx/y=z.desktop\n"
+       "[Added Associations]\naudio/midi=b.desktop;tunewright-mail.desktop;tunewright.desktop;tunewright-zip.desktop;\n",
+       "[Added Associations]\naudio/midi=a.desktop;\n[Default Applications]\nx/y=z.desktop\n"
+       "[Added Associations]\naudio/midi=b.desktop;\n"},
+      {"ListWithoutEnding", "[Added Associations]\naudio/midi=a.desktop\n",
+       "[Added Associations]\naudio/midi=a.desktop;" + v + "\n", "[Added Associations]\naudio/midi=a.desktop;\n"},
+  };
+  for (const auto& c : cases) {
+    MimeAppsFile f;
+    f.LoadText(c.before);
+    AddOwnAssociations(f, "audio/midi");
+    AddOwnAssociations(f, "audio/midi");  // a second time adds nothing
+    EXPECT_EQ(f.Text(), c.added) << c.name;
+    EXPECT_EQ(f.Get(kDefaultAppsGroup, "audio/midi"), std::nullopt) << c.name;
+    EXPECT_TRUE(RemoveOwnAssociations(f, "audio/midi")) << c.name;
+    EXPECT_EQ(f.Text(), c.removed) << c.name;
+    EXPECT_FALSE(RemoveOwnAssociations(f, "audio/midi")) << c.name;
+  }
 }
 
 TEST(MimeAppsFile, RefusesWhatItWouldNotRewrite) {
@@ -371,9 +404,6 @@ TEST(Install, ASystemTypeForRmiTakesThePlaceOfOurs) {
     ASSERT_TRUE(iw.files.Install("/opt/tw/tunewright", "", &error)) << error;
     EXPECT_EQ(iw.files.RmiType(), "audio/x-riff-midi") << file;
     EXPECT_FALSE(FileExists(iw.files.MimePackagePath())) << file;
-    EXPECT_NE(ReadBytes(iw.files.EntryPath(kMainEntryId)).find("MimeType=audio/midi;audio/x-riff-midi;\n"),
-              std::string::npos)
-        << file;
   }
 }
 
@@ -386,8 +416,10 @@ TEST(Install, UninstallRemovesOurFilesAndDefaults) {
   ASSERT_TRUE(iw.files.WriteAutostart("/opt/tw/tunewright", true, &error)) << error;
   const std::string target = iw.w.dir.file("dotfiles/mimeapps.list");
   iw.w.Put(target,
-           "[Default Applications]\r\naudio/midi=tunewright.desktop\r\ntext/plain=a.desktop\r\n"
-           "audio/x-rmid=tunewright.desktop\r\n");
+           "[Default Applications]\r\naudio/midi=a.desktop\r\n[Default Applications]\r\n"
+           "audio/midi=tunewright.desktop\r\ntext/plain=a.desktop\r\naudio/x-rmid=tunewright.desktop\r\n"
+           "[Added Associations]\r\naudio/midi=a.desktop;tunewright.desktop;tunewright-mail.desktop;\r\n"
+           "audio/x-rmid=tunewright.desktop;tunewright-mail.desktop;tunewright-zip.desktop;\r\n");
   std::filesystem::create_symlink(target, iw.files.MimeAppsPath());
   iw.tools.clear();
 
@@ -400,7 +432,9 @@ TEST(Install, UninstallRemovesOurFilesAndDefaults) {
   }
   EXPECT_EQ(iw.tools.size(), 2u);
   EXPECT_TRUE(std::filesystem::is_symlink(iw.files.MimeAppsPath()));
-  EXPECT_EQ(ReadBytes(target), "[Default Applications]\r\ntext/plain=a.desktop\r\n");
+  // Only the lines naming ours: a repeated key's other line stays, and so do the user's own ids.
+  EXPECT_EQ(ReadBytes(target), "[Default Applications]\r\naudio/midi=a.desktop\r\n[Default Applications]\r\n"
+                               "text/plain=a.desktop\r\n[Added Associations]\r\naudio/midi=a.desktop;\r\n");
   ASSERT_TRUE(iw.files.Uninstall(&error)) << error;  // a second run finds nothing and is content
 }
 

@@ -69,7 +69,8 @@ TEST(DocumentClass, WritesTheClassVerbsAndIconForThisProgram) {
   EXPECT_EQ(ReadBytes(s.desktop.IconPath()), "PNG");
   const std::string entry = ReadBytes(s.desktop.EntryPath(kMainEntryId));
   EXPECT_NE(entry.find("\nIcon=" + s.desktop.IconPath() + "\n"), std::string::npos);
-  EXPECT_NE(entry.find("\nMimeType=audio/midi;audio/x-rmid;\n"), std::string::npos);
+  // The class claims no file type on its own: only the default player's mimeapps.list lines do.
+  EXPECT_EQ(entry.find("MimeType="), std::string::npos);
   EXPECT_EQ(s.shell.docClassName, kDocClassName);
 }
 
@@ -124,20 +125,24 @@ TEST_P(DefaultPlayer, SetThenRestoreGivesTheWorldBack) {
 
 const std::string kOurs =
     "[Default Applications]\naudio/midi=tunewright.desktop\naudio/x-rmid=tunewright.desktop\n";
+const std::string kOurVerbs = "tunewright.desktop;tunewright-mail.desktop;tunewright-zip.desktop;";
+// Our defaults, with the verbs offered for both types.
+const std::string kOursSet =
+    kOurs + "[Added Associations]\naudio/midi=" + kOurVerbs + "\naudio/x-rmid=" + kOurVerbs + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Worlds, DefaultPlayer,
     ::testing::Values(
-        DefaultWorld{"None", {}, {}, "\r\n", "\r\n", kOurs, true},
+        DefaultWorld{"None", {}, {}, "\r\n", "\r\n", kOursSet, true},
         DefaultWorld{"AnotherExplicit",
                      {},
                      {{"config/mimeapps.list",
                        "[Default Applications]\naudio/midi=a.desktop\naudio/x-rmid=a.desktop\n"}},
                      "a.desktop\r\n",
                      "a.desktop\r\n",
-                     kOurs,
+                     kOursSet,
                      true},
-        DefaultWorld{"Ours", {}, {{"config/mimeapps.list", kOurs}}, std::nullopt, std::nullopt, kOurs, true},
+        DefaultWorld{"Ours", {}, {{"config/mimeapps.list", kOurs}}, std::nullopt, std::nullopt, kOursSet, true},
         DefaultWorld{
             "CrlfCommentsGroups",
             {},
@@ -147,25 +152,77 @@ INSTANTIATE_TEST_SUITE_P(
               "Associations]\r\n"}},
             "a.desktop;gone.desktop;\r\n",
             "\r\n",
-            "# kept\r\n[Added Associations]\r\naudio/midi=a.desktop;\r\n\r\n[Default Applications]\r\n"
-            "text/plain=a.desktop\r\naudio/midi=tunewright.desktop\r\naudio/x-rmid=tunewright.desktop\r\n\r\n"
-            "[Removed Associations]\r\n",
+            "# kept\r\n[Added Associations]\r\naudio/midi=a.desktop;" + kOurVerbs + "\r\naudio/x-rmid=" +
+                kOurVerbs +
+                "\r\n\r\n[Default Applications]\r\n"
+                "text/plain=a.desktop\r\naudio/midi=tunewright.desktop\r\naudio/x-rmid=tunewright.desktop\r\n\r\n"
+                "[Removed Associations]\r\n",
             true},
         DefaultWorld{"DesktopSpecificOverride",
                      {"gnome"},
                      {{"config/gnome-mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n"}},
                      "\r\n",
                      "\r\n",
-                     kOurs,
+                     kOursSet,
                      false},
         DefaultWorld{"ConfigDirsOnly",
                      {},
                      {{"sysconfig/mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n"}},
                      "\r\n",
                      "\r\n",
-                     kOurs,
+                     kOursSet,
                      true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the desktop offers for MIDI files, as gio and xdg-mime report it.
+struct MidiOffers {
+  std::string gioMid, gioRmiDefault, xdgMid, xdgRmi;
+  bool operator==(const MidiOffers&) const = default;
+};
+
+MidiOffers OffersIn(const DesktopWorld& w) {
+  MidiOffers o;
+  w.Run({"gio", "mime", "audio/midi"}, &o.gioMid);
+  o.gioRmiDefault = w.GioDefault("audio/x-rmid");
+  w.Run({"xdg-mime", "query", "default", "audio/midi"}, &o.xdgMid);
+  w.Run({"xdg-mime", "query", "default", "audio/x-rmid"}, &o.xdgRmi);
+  return o;
+}
+
+// The document class alone offers nothing for MIDI files, with or without a player of the system's:
+// only "Set as default" makes the Play entry their default and offers the mail and zip verbs, and
+// Restore takes all of it back.
+TEST(DefaultPlayer, OnlySetAsDefaultOffersOurEntriesForMidiFiles) {
+  for (const bool otherPlayer : {true, false}) {
+    Shell s({}, "tw-bin");
+    if (otherPlayer) {
+      s.w.InstallOther("other-player.desktop", "audio/midi;");
+      s.w.UpdateSystemCache();
+    }
+    const MidiOffers before = OffersIn(s.w);
+    s.Register();
+    const MidiOffers registered = OffersIn(s.w);
+    EXPECT_EQ(registered, before) << otherPlayer << "\n" << registered.gioMid;
+    std::string rmi;
+    s.w.Run({"gio", "mime", "audio/x-rmid"}, &rmi);
+    EXPECT_EQ(rmi.find("tunewright"), std::string::npos) << otherPlayer << "\n" << rmi;
+    EXPECT_FALSE(s.shell.IsDefaultMidiPlayer());
+
+    s.MakeDefault();
+    const MidiOffers set = OffersIn(s.w);
+    EXPECT_NE(set.gioMid.find(": tunewright.desktop\n"), std::string::npos) << set.gioMid;
+    for (const char* verb : {"\ttunewright-mail.desktop\n", "\ttunewright-zip.desktop\n"}) {
+      EXPECT_NE(set.gioMid.find(verb), std::string::npos) << set.gioMid;
+    }
+    EXPECT_EQ(set.gioRmiDefault, kMainEntryId);
+    EXPECT_EQ(set.xdgMid, "tunewright.desktop\n");
+    EXPECT_EQ(set.xdgRmi, "tunewright.desktop\n");
+
+    s.shell.RestoreMidiAssociations();
+    EXPECT_EQ(OffersIn(s.w), before) << otherPlayer;
+    EXPECT_EQ(s.MimeApps(), "(none)");
+  }
+}
 
 // xdg-mime checks a default by the Exec key's first word as it stands, so a program whose path
 // needs no quotes is found by it as well as by gio.
@@ -196,19 +253,29 @@ TEST(DefaultPlayer, AnEarlierFileNamingAnotherDefaultIsNamed) {
   EXPECT_EQ(other->file, earlier);
 }
 
+// Readers differ on a repeated key (gio takes the last line, xdg-mime the first): every line becomes
+// ours, and Restore gives each line back what it held.
 TEST(DefaultPlayer, ARepeatedDefaultsGroupIsChangedWhereTheDesktopReadsIt) {
-  Shell s;
+  Shell s({}, "tw-bin");
   s.w.InstallOther("a.desktop");
   s.w.InstallOther("b.desktop");
   s.Register();
-  s.w.Put(s.desktop.MimeAppsPath(), "[Default Applications]\naudio/midi=a.desktop\n"
-                                    "[Default Applications]\naudio/midi=b.desktop\n");
+  const std::string before = "[Default Applications]\naudio/midi=a.desktop\n"
+                             "[Default Applications]\naudio/midi=b.desktop\n";
+  s.w.Put(s.desktop.MimeAppsPath(), before);
   EXPECT_FALSE(s.shell.IsDefaultMidiPlayer());
   s.MakeDefault();
-  EXPECT_EQ(s.Backup(kOldMidKeyFile), "b.desktop\r\n");  // the player the desktop used
+  // The player the desktop used, then each line's own.
+  EXPECT_EQ(s.Backup(kOldMidKeyFile), "b.desktop\r\na.desktop\r\nb.desktop\r\n");
   EXPECT_TRUE(s.shell.IsDefaultMidiPlayer());
   EXPECT_TRUE(s.GioSaysDefault());
+  std::string out;
+  s.w.Run({"xdg-mime", "query", "default", "audio/midi"}, &out);
+  EXPECT_EQ(out, "tunewright.desktop\n");
   EXPECT_EQ(s.MimeApps().find("a.desktop"), std::string::npos) << s.MimeApps();
+
+  EXPECT_TRUE(s.shell.RestoreMidiAssociations().mid);
+  EXPECT_EQ(s.MimeApps(), before);
 }
 
 TEST(DefaultPlayer, AMimeAppsListItCannotRewriteChangesNothing) {

@@ -60,12 +60,16 @@ class DesktopWorld {
     WriteBytes(path, bytes);
   }
   // An installed program: an executable stub and its desktop entry in the system data folder.
-  void InstallOther(const std::string& id) const {
+  void InstallOther(const std::string& id, const std::string& mimeTypes = "audio/midi;audio/x-rmid;") const {
     const std::string exe = dir.file("bin/" + id + ".sh");
     Put(exe, "#!/bin/sh\n");
     ::chmod(exe.c_str(), 0755);
     Put(dir.file("sysdata/applications/" + id), "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" +
-                                                    exe + " %f\nMimeType=audio/midi;audio/x-rmid;\n");
+                                                    exe + " %f\nMimeType=" + mimeTypes + "\n");
+  }
+  // The system data folder's mimeinfo.cache, as a package install makes it.
+  void UpdateSystemCache() const {
+    Run({"update-desktop-database", dir.file("sysdata/applications")});
   }
 
   std::map<std::string, std::string> Env() const {

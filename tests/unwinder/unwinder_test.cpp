@@ -157,6 +157,8 @@ TEST_F(UnwinderWorld, ASetAsidePluginWhoseNameIsTakenIsKeptAndNamed) {
 }
 
 TEST_F(UnwinderWorld, KeptDefaultsComeBackOnlyWhereOursIsStillTheDefault) {
+  // Old_MID_Key's lines: the player the desktop used, then, for a key on more than one line, each
+  // line's own.
   const std::string ours = "[Default Applications]\nx/y=z.desktop\naudio/midi=tunewright.desktop\n";
   const struct {
     const char* name;
@@ -169,6 +171,30 @@ TEST_F(UnwinderWorld, KeptDefaultsComeBackOnlyWhereOursIsStillTheDefault) {
        "[Default Applications]\naudio/midi=other.desktop\n"},
       {"NothingKept", std::nullopt, ours, ours},
       {"NoDesktopId", "evil", ours, ours},
+      // A repeated group (the last copy is the one gio reads, the first the one xdg-mime reads):
+      // each line gets back its own player.
+      {"RepeatedGroup", "third-player.desktop\r\nother-player.desktop\r\nthird-player.desktop",
+       "[Default Applications]\naudio/midi=tunewright.desktop\n[Default Applications]\n"
+       "audio/midi=tunewright.desktop\n",
+       "[Default Applications]\naudio/midi=other-player.desktop\n[Default Applications]\n"
+       "audio/midi=third-player.desktop\n"},
+      {"RepeatedGroupOneChosenSince", "third-player.desktop\r\nother-player.desktop\r\nthird-player.desktop",
+       "[Default Applications]\naudio/midi=tunewright.desktop\n[Default Applications]\n"
+       "audio/midi=new.desktop\n",
+       "[Default Applications]\naudio/midi=other-player.desktop\n[Default Applications]\n"
+       "audio/midi=new.desktop\n"},
+      // Lines kept for two copies, three in the file now; or one line from an earlier version: the
+      // player the desktop used goes into each line of ours.
+      {"CopiesNoLongerMatch", "third-player.desktop\r\nother-player.desktop\r\nthird-player.desktop",
+       "[Default Applications]\naudio/midi=tunewright.desktop\n[Default Applications]\n"
+       "audio/midi=tunewright.desktop\naudio/midi=tunewright.desktop\n",
+       "[Default Applications]\naudio/midi=third-player.desktop\n[Default Applications]\n"
+       "audio/midi=third-player.desktop\naudio/midi=third-player.desktop\n"},
+      {"OneLineKept", "third-player.desktop",
+       "[Default Applications]\naudio/midi=tunewright.desktop\n[Default Applications]\n"
+       "audio/midi=tunewright.desktop\n",
+       "[Default Applications]\naudio/midi=third-player.desktop\n[Default Applications]\n"
+       "audio/midi=third-player.desktop\n"},
   };
   for (const auto& c : cases) {
     TempDir d;

@@ -1,6 +1,7 @@
 // The program on a desktop: the first run's default-player question, what gio and xdg-mime then
 // report, the entries and the document class for a program in an awkward folder, a tune opened
-// through an entry, and a second start that finds everything in place and writes nothing.
+// through an entry, and a second start that finds everything in place and writes nothing; the
+// user's own MIDI player through No, Yes, Restore and the uninstall assistant.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "library_fixture.h"
 #include "platform/registry.h"
 #include "program_harness.h"
+#include "virtual_display.h"
 
 namespace tw {
 namespace {
@@ -114,6 +116,161 @@ TEST(Desktop, FirstRunMakesTheDefaultPlayerThatTheDesktopUses) {
   h.Signal(again, SIGTERM);
   EXPECT_EQ(h.Wait(again), 0) << h.Stderr(again);
 }
+
+// A desktop of the user's: MIDI players installed system-wide (entries in a folder of
+// XDG_DATA_DIRS and the mimeinfo.cache a package install makes) and maybe a mimeapps.list.
+struct PlayerWorld {
+  const char* name;
+  std::vector<std::string> players;
+  std::string mimeApps;  // empty: none
+};
+
+// What the desktop offers for MIDI files: gio's whole account of .mid files, its default for .rmi
+// files, and xdg-mime's default for both.
+struct MidiOffers {
+  std::string gioMid, gioRmiDefault, xdgMid, xdgRmi;
+  bool operator==(const MidiOffers&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const MidiOffers& o) {
+  return os << o.gioMid << "rmi: " << o.gioRmiDefault << "\nxdg-mime: " << o.xdgMid << " / " << o.xdgRmi;
+}
+
+class DesktopPlayer : public ::testing::TestWithParam<PlayerWorld> {
+ protected:
+  void SetUp() override {
+    for (const auto& id : GetParam().players) w.InstallOther(id, "audio/midi;");
+    if (!GetParam().players.empty()) w.UpdateSystemCache();
+    if (!GetParam().mimeApps.empty()) w.Put(MimeApps(), GetParam().mimeApps);
+    const auto env = w.Env();
+    for (const char* name :
+         {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP"}) {
+      h.SetEnv(name, env.at(name));
+    }
+    h.SetEnv("HOME", h.rootPath() + "/user");
+    h.SetEnv("MOZ_PLUGIN_PATH", h.rootPath() + "/plugins");
+    before = Offers();
+    mimeAppsBefore = MimeAppsText();
+  }
+
+  std::string MimeApps() const { return w.xdg.configHome + "/mimeapps.list"; }
+  std::string MimeAppsText() const {
+    return ::access(MimeApps().c_str(), F_OK) == 0 ? ReadBytes(MimeApps()) : std::string("(none)");
+  }
+  std::string Entry(const char* id) const { return w.xdg.dataHome + "/applications/" + id; }
+
+  MidiOffers Offers() const {
+    MidiOffers o;
+    w.Run({"gio", "mime", "audio/midi"}, &o.gioMid);
+    o.gioRmiDefault = w.GioDefault("audio/x-rmid");
+    w.Run({"xdg-mime", "query", "default", "audio/midi"}, &o.xdgMid);
+    w.Run({"xdg-mime", "query", "default", "audio/x-rmid"}, &o.xdgRmi);
+    return o;
+  }
+
+  // A first run (no settings file) answered: no scan, then No or Yes to the default player, then
+  // the given answers; ended once started. Its dialog lines.
+  std::vector<std::string> FirstRun(bool yes) {
+    std::filesystem::remove(h.home + "/Tunewright.ini");
+    h.SetEnv("TUNEWRIGHT_ANSWERS", yes ? "7,6" : "7,7");
+    const size_t seen = h.DialogLines().size();
+    const pid_t pid = h.Start({});
+    EXPECT_TRUE(h.WaitForEvent("startup-done", ++starts)) << h.Stderr(pid);
+    h.Signal(pid, SIGTERM);
+    EXPECT_EQ(h.Wait(pid), 0) << h.Stderr(pid);  // the cache tools have ended too
+    const auto lines = h.DialogLines();
+    return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(seen, lines.size())), lines.end()};
+  }
+
+  void ExpectOursIsTheDefault(const char* when) const {
+    const MidiOffers o = Offers();
+    EXPECT_EQ(o.gioRmiDefault, "tunewright.desktop") << when;
+    EXPECT_EQ(o.xdgMid, "tunewright.desktop\n") << when;
+    EXPECT_EQ(o.xdgRmi, "tunewright.desktop\n") << when;
+    EXPECT_NE(o.gioMid.find("Default application for “audio/midi”: tunewright.desktop\n"), std::string::npos)
+        << when << "\n" << o;
+    // The verbs are offered (Open With) beside the players, never as the default.
+    for (const char* verb : {"\ttunewright-mail.desktop\n", "\ttunewright-zip.desktop\n"}) {
+      EXPECT_NE(o.gioMid.find(verb), std::string::npos) << when << "\n" << o;
+    }
+  }
+
+  testing::DesktopWorld w;
+  ProgramHarness h;
+  MidiOffers before;
+  std::string mimeAppsBefore;
+  size_t starts = 0;
+};
+
+constexpr const char* kQuestion = "3|1027|202|Make Tunewright your default MIDI player (recommended) ?";
+constexpr const char* kSet = "2|4|0|Tunewright has been set your default MIDI Player.";
+
+TEST_P(DesktopPlayer, NoKeepsTheUsersPlayerYesTakesOverAndTheUnwinderGivesItBack) {
+  const auto no = FirstRun(false);
+  ASSERT_EQ(no.size(), 2u);
+  EXPECT_EQ(no[1], kQuestion);
+  ASSERT_TRUE(FileExists(Entry("tunewright-mail.desktop")));
+  EXPECT_EQ(Offers(), before);
+  EXPECT_EQ(MimeAppsText(), mimeAppsBefore);
+
+  const auto yes = FirstRun(true);
+  ASSERT_EQ(yes.size(), 3u);
+  EXPECT_EQ(yes[1], kQuestion);
+  EXPECT_EQ(yes[2], kSet);
+  ExpectOursIsTheDefault("after Yes");
+
+  std::string out;
+  auto env = testing::EnvironmentWith(h.Environment());
+  env.erase("TUNEWRIGHT_DIALOGS");
+  EXPECT_EQ(testing::RunWithEnv({TW_UNWINDER_PATH}, env, h.rootPath() + "/unwinder.out", &out), 0) << out;
+  EXPECT_FALSE(FileExists(Entry("tunewright.desktop")));
+  EXPECT_EQ(Offers(), before);
+  EXPECT_EQ(MimeAppsText(), mimeAppsBefore);
+}
+
+bool DesktopToolsPresent() {
+  return testing::OnPath("Xvfb") && testing::OnPath("openbox") && testing::OnPath("xdotool");
+}
+
+TEST_P(DesktopPlayer, RestoreFromTheFileMenuGivesTheUsersPlayerBack) {
+  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (scripts/lib.sh)";
+  testing::VirtualDisplay display("1024x768x24", true);
+  ASSERT_TRUE(display.hasWindowManager());
+  display.Use(h);
+  // No scan; Yes, the default player; OK; Yes, restore; OK.
+  h.SetEnv("TUNEWRIGHT_ANSWERS", "7,6,1,6,1");
+  const pid_t pid = h.Start({});
+  ASSERT_TRUE(h.WaitForEvent("startup-done", 1, 60000)) << h.Stderr(pid);
+  ASSERT_TRUE(testing::WaitForDialogLine(h, kSet, 30000)) << h.Stderr(pid);
+  ExpectOursIsTheDefault("after Yes");
+
+  // File > Restore by the keyboard: the menu's first "r" is "Remind to scan", the second Restore.
+  bool asked = false;
+  for (int attempt = 0; attempt < 5 && !asked; ++attempt) {
+    display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowactivate --sync");
+    display.Tool("key --clearmodifiers alt+f");
+    display.Tool("key r r Return");
+    asked = testing::WaitForDialogLine(h, "Are you sure you want to restore your previous default MIDI player?", 3000);
+    if (!asked) display.Tool("key Escape");
+  }
+  ASSERT_TRUE(asked) << h.Stderr(pid);
+  ASSERT_TRUE(testing::WaitForDialogLine(h, "Your previous default MIDI player setting has been restored.", 30000))
+      << h.Stderr(pid);
+  h.Signal(pid, SIGTERM);
+  EXPECT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
+  EXPECT_EQ(Offers(), before);
+  EXPECT_EQ(MimeAppsText(), mimeAppsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Worlds, DesktopPlayer,
+    ::testing::Values(PlayerWorld{"NoOtherPlayer", {}, ""}, PlayerWorld{"OtherPlayer", {"other-player.desktop"}, ""},
+                      // gio reads the last copy of a repeated group, xdg-mime the first: each keeps its own.
+                      PlayerWorld{"RepeatedDefaultsGroup",
+                                  {"other-player.desktop", "third-player.desktop"},
+                                  "[Default Applications]\naudio/midi=other-player.desktop\n\n"
+                                  "[Default Applications]\naudio/midi=third-player.desktop\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tw
