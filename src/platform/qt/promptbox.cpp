@@ -22,10 +22,13 @@ class PromptSelector : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == box_ && e->type() == QEvent::FocusIn) {
-      SelectPrompt();
-      // A click places the cursor after the focus has come, which would undo the selection: select
-      // again once the click has been handled.
+    const bool focusCame = watched == box_ && e->type() == QEvent::FocusIn;
+    // A click places the cursor, in a box that had the focus already too.
+    const bool clicked = watched == box_->lineEdit() && e->type() == QEvent::MouseButtonRelease;
+    if (focusCame) SelectPrompt();
+    if (focusCame || clicked) {
+      // The click is handled after the focus has come, and would undo the selection: select again
+      // once it has been handled.
       QPointer<QComboBox> box = box_;
       QTimer::singleShot(0, this, [this, box] {
         if (box && box->hasFocus()) SelectPrompt();
@@ -54,7 +57,9 @@ class PromptSelector : public QObject {
 }  // namespace
 
 void SelectPromptOnFocus(QComboBox* box, const QStringList& prompts) {
-  box->installEventFilter(new PromptSelector(box, prompts));
+  auto* selector = new PromptSelector(box, prompts);
+  box->installEventFilter(selector);
+  if (box->lineEdit()) box->lineEdit()->installEventFilter(selector);
 }
 
 }  // namespace tw

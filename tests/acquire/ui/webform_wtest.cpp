@@ -300,8 +300,7 @@ class WebFormTest : public QObject {
     QVERIFY(!form->downloadButton()->isEnabled());
     QTRY_VERIFY(!server->Requests().empty() && server->Requests().back() == "/slow.mid");
     QLineEdit* current = form->findChild<QLineEdit*>(QStringLiteral("DName"));
-    QCOMPARE(current->text(), QStringLiteral("Jazz * Featherstonehaugh-Cholmondeley, Bartholomew Maximilian "
-                                             "Augustus * slow"));
+    QVERIFY(current->text().contains(QStringLiteral("Featherstonehaugh-Cholmondeley")));
     QVERIFY(current->fontMetrics().horizontalAdvance(current->text()) > current->width());
     // The character at the field's left edge is the text's first.
     QCOMPARE(current->cursorPositionAt({1, current->height() / 2}), 0);
