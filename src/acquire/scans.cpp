@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/fileio.h"
+#include "platform/prompttext.h"
 #include "platform/text.h"
 #include "store/artistname.h"
 
@@ -212,7 +213,8 @@ ScanEntries ValidateEntries(const std::string& artistText, const std::string& ca
     return std::any_of(items.begin(), items.end(),
                        [&](const std::string& item) { return EqualsIgnoreAsciiCase(item, text); });
   };
-  if (artistText != kArtistPrompt) {
+  // A prompt with letters typed into it is no more a name than the prompt itself.
+  if (!HoldsPrompt(artistText, kArtistPrompt)) {
     SplitArtistName(artistText, e.firstName, e.lastName);
     if (listed(artistItems, artistText)) {
       e.artistValid = true;
@@ -221,7 +223,7 @@ ScanEntries ValidateEntries(const std::string& artistText, const std::string& ca
       e.artistValid = trimmed.size() >= 2 || (trimmed.size() == 1 && trimmed != ",");
     }
   }
-  if (categoryText != kCategoryPrompt) {
+  if (!HoldsPrompt(categoryText, kCategoryPrompt)) {
     if (listed(categoryItems, categoryText)) {
       e.categoryName = categoryText;
       e.categoryValid = true;

@@ -91,7 +91,8 @@ ScanOutcome ImportDriveScan(const ScanServices& services, IScanView& view, const
                             bool checkDuplicates, const std::string& categoryName,
                             const std::string& firstName, const std::string& lastName);
 
-// The drive scan's artist and category: an item of the lists, or a typed text that says something.
+// The drive scan's artist and category: an item of the lists, or a typed text that says something
+// and no longer holds the box's prompt.
 struct ScanEntries {
   bool artistValid = false;
   bool categoryValid = false;

@@ -285,13 +285,16 @@ void PlayController::SetNoneTexts() {
 
 void PlayController::Timer1Timer() {
   const TMidiPlayState state = Mode();
-  if (playingKey_ != tickKey_) {
+  // The length is read once for each title, at the first tick that sees it.
+  const auto followTitle = [this] {
+    if (playingKey_ == tickKey_) return;
     tickKey_ = playingKey_;
     tickLengthMs_ = midi_.LengthMs();
-  }
-  const int lengthSec = tickLengthMs_ / 1000;
+  };
+  followTitle();
+  int lengthSec = tickLengthMs_ / 1000;
   const int positionMs = midi_.GetPosition();
-  const int elapsedSec = positionMs / 1000;
+  int elapsedSec = positionMs / 1000;
   try {
     // A title has ended when the sequencer no longer plays it: a stop at its end (or a failure).
     // The whole seconds played say nothing about the end, and a paused title has not ended.
@@ -303,6 +306,10 @@ void PlayController::Timer1Timer() {
         clock_.SetTickEnabled(true);
         // The next title may pause at the end of the program, or none may start at all.
         UpdateTransportButtons();
+        // The panel names the title that follows: it shows that title's times, not the ended one's.
+        followTitle();
+        lengthSec = tickLengthMs_ / 1000;
+        elapsedSec = midi_.GetPosition() / 1000;
       } else {
         sliderPos_ = 0;
         view_.SetSliderPosition(0);

@@ -332,6 +332,14 @@ TEST(DriveScan, ValidateEntries) {
       {"Doe", "Rock & Roll", true, false, "Rock & Roll", "Doe"},
       {"Doe", "   ", true, false, "", "Doe"},
       {"<Select or enter an artist>", "<Select or enter a category>", false, false, "", ""},
+      // Letters typed into a prompt, inside it or around it, make no name.
+      {"<Select or enter anScanner artist>", "<Select or enter a Scannedcategory>", false, false, "", ""},
+      {"Scanner<Select or enter an artist>", "<Select or enter a category> Jazz", false, false, "", ""},
+      {"<Sel Bach ect or enter an artist>x", "J<Select or enter a categ azz ory>", false, false, "", ""},
+      // What is left of a prompt after the user changed it, and names in angle brackets, are names.
+      {"<Select or enter an artis>", "<Select or enter a>", true, true, "<Select or enter a>",
+       "<Select or enter an artis>"},
+      {"<Rare> Band", "<Live>", true, true, "<Live>", "<Rare> Band"},
   };
   for (const Case& c : cases) {
     const ScanEntries e = ValidateEntries(c.artist, c.category, artists, categories);

@@ -1,6 +1,7 @@
 #include "acquire/ui/drivebox.h"
 
 #include <QApplication>
+#include <QHeaderView>
 
 namespace tw {
 
@@ -56,6 +57,12 @@ QTreeView* NewFolderTree(QWidget* parent, QFileSystemModel*& model) {
   tree->setModel(model);
   for (int c = 1; c < model->columnCount(); ++c) tree->hideColumn(c);
   tree->setHeaderHidden(true);
+  // Deep folders keep their whole names: the column grows with what is shown and the view scrolls
+  // sideways, instead of the names being cut to the view's width.
+  tree->header()->setStretchLastSection(false);
+  tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  tree->setTextElideMode(Qt::ElideNone);
   return tree;
 }
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "acquire/ui/drivebox.h"
+#include "platform/qt/promptbox.h"
 #include "store/artistname.h"
 #include "store/catlist.h"
 #include "store/perflist.h"
@@ -60,6 +61,8 @@ void TDriveScanFrm::BuildControls() {
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
   }
+  SelectPromptOnFocus(Artists, {QString::fromLatin1(kArtistPrompt)});
+  SelectPromptOnFocus(Categories, {QString::fromLatin1(kCategoryPrompt)});
   RadioGroup1->setParent(group4);
   auto* l4 = new QVBoxLayout(group4);
   l4->addWidget(Artists);

@@ -23,6 +23,7 @@
 #include "acquire/ui/drivebox.h"
 #include "platform/fileio.h"
 #include "platform/qt/dialoghelp.h"
+#include "platform/qt/enterpress.h"
 #include "platform/qt/qtmessagebox.h"
 #include "store/catlist.h"
 #include "store/perflist.h"
@@ -136,6 +137,7 @@ void TGetLocalF::BuildControls() {
   BitBtn1->setAutoDefault(false);
   BitBtn2 = new QPushButton(QStringLiteral("Cancel"), this);
   BitBtn2->setAutoDefault(false);
+  for (QPushButton* b : {BitBtn1, BitBtn2}) PressOnEnter(b);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(BitBtn1);

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/enterpress.h"
 #include "platform/qt/qtmessagebox.h"
 
 namespace tw {
@@ -26,7 +27,10 @@ TScanDialog::TScanDialog(QWidget* owner, const char* title, const char* choiceCa
   BitBtn1 = new QPushButton(QStringLiteral("Stop"), this);
   ExtProgressBar1 = new QProgressBar(this);
   BitBtn2 = new QPushButton(QStringLiteral("Stop"), this);
-  for (QPushButton* b : {OKBtn, CancelBtn, BitBtn1, BitBtn2}) b->setAutoDefault(false);
+  for (QPushButton* b : {OKBtn, CancelBtn, BitBtn1, BitBtn2}) {
+    b->setAutoDefault(false);
+    PressOnEnter(b);
+  }
   connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });

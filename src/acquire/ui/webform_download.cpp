@@ -64,6 +64,8 @@ class WebFormHost : public IDownloadHost {
     Ui([&] {
       f_.current_ = row;
       f_.DName->setText(Q(row.category + " * " + row.artist + " * " + row.title));
+      // A text longer than the field shows its start: the category and artist come first.
+      f_.DName->setCursorPosition(0);
       f_.EPB1->setValue(0);
       f_.EPB1->setVisible(true);
       f_.DStat->setText(QStringLiteral("Opening connection to retrieve file"));

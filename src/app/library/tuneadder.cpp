@@ -1,8 +1,10 @@
 #include "app/library/tuneadder.h"
 
 #include <charconv>
+#include <initializer_list>
 
 #include "store/artistname.h"
+#include "platform/prompttext.h"
 #include "platform/text.h"
 #include "store/catlist.h"
 #include "store/perflist.h"
@@ -18,6 +20,25 @@ int32_t KeyAt(const std::vector<std::string>& keys, int index) {
   int32_t key = -1;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), key);
   return ec == std::errc() && end == text.data() + text.size() ? key : -1;
+}
+
+// A typed text is no name while it still holds a prompt the dialog showed there.
+bool HoldsAnyPrompt(const std::string& text, std::initializer_list<const char*> prompts) {
+  for (const char* p : prompts) {
+    if (HoldsPrompt(text, p)) return true;
+  }
+  return false;
+}
+
+bool NamesAnArtist(const std::string& text) {
+  if (HoldsAnyPrompt(text, {kNoCommonArtistText, kNoCommonArtistsItem})) return false;
+  std::string first, last;
+  SplitArtistName(text, first, last);
+  return !Trim(first).empty() || !Trim(last).empty();
+}
+
+bool NamesACategory(const std::string& text) {
+  return !Trim(text).empty() && !HoldsAnyPrompt(text, {kNoCommonCategoryText, kNoCommonCategoriesItem});
 }
 
 }  // namespace
@@ -79,16 +100,17 @@ bool TuneAdderModel::Selected(int index, const std::vector<std::string>& items,
 
 bool TuneAdderModel::Ok(TuneChoice& choice) {
   accepted_ = false;
+  invalid_ = TuneField::None;
   const bool categoryChosen = Selected(CategoryIndex, CategoryItems, CategoryText);
   const bool artistChosen = Selected(ArtistIndex, ArtistItems, ArtistText);
-  // Both texts are checked before anything is made, so a dialog that ends as cancelled leaves no
-  // category or artist behind.
-  if (!categoryChosen && Trim(CategoryText).empty()) return false;
-  if (!artistChosen) {
-    std::string first, last;
-    SplitArtistName(ArtistText, first, last);
-    if (Trim(first).empty() && Trim(last).empty()) return false;
+  // Both texts are checked before anything is made, so a refused OK leaves no category or artist
+  // behind.
+  if (!artistChosen && !NamesAnArtist(ArtistText)) {
+    invalid_ = TuneField::Artist;
+  } else if (!categoryChosen && !NamesACategory(CategoryText)) {
+    invalid_ = TuneField::Category;
   }
+  if (invalid_ != TuneField::None) return false;
   choice.categoryKey = ResolveCategory();
   choice.artistKey = ResolveArtist();
   choice.title = TitleText;

@@ -24,6 +24,13 @@ inline constexpr const char* kNoCommonCategoryText = "<no common category select
 inline constexpr const char* kNoCommonArtistsItem = "<No common artists>";
 inline constexpr const char* kNoCommonCategoriesItem = "<No common categories>";
 
+// What OK says when a field names nothing; the dialog stays open with the focus on that field.
+inline constexpr const char* kEnterValidArtist = "Please enter a valid artist";
+inline constexpr const char* kEnterValidCategory = "Please enter a valid category";
+
+// The field that OK found wanting.
+enum class TuneField { None, Artist, Category };
+
 // The result handed to the main window (SetTuneInfo).
 struct TuneChoice {
   std::string title;
@@ -55,10 +62,12 @@ class TuneAdderModel {
   std::vector<std::string> ArtistItems;
   std::vector<std::string> CategoryItems;
 
-  // OK. False when the dialog ends as cancelled: an empty category text, or an artist text that
-  // names nobody. Both are checked before anything is created; then a typed category or artist is
-  // looked up (trimmed) and made when missing.
+  // OK. False when a field names nothing: an artist text that names nobody, an empty category text,
+  // or a typed text that still holds one of the dialog's "<No common ...>" prompts; InvalidField
+  // says which (the artist first) and nothing is handed over. Both are checked before anything is
+  // created; then a typed category or artist is looked up (trimmed) and made when missing.
   bool Ok(TuneChoice& choice);
+  TuneField InvalidField() const { return invalid_; }
   void Cancel() { accepted_ = false; }
   bool Accepted() const { return accepted_; }
 
@@ -76,6 +85,7 @@ class TuneAdderModel {
   std::string commonFirstName_, commonLastName_, commonCategory_;
   std::vector<std::string> categoryKeys_, artistKeys_;
   bool accepted_ = false;
+  TuneField invalid_ = TuneField::None;
 };
 
 }  // namespace tw

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/library/renamer.h"
+#include "platform/qt/enterpress.h"
 #include "platform/qt/qtmessagebox.h"
 
 namespace tw {
@@ -52,6 +53,7 @@ TRenamer::TRenamer(QWidget* parent) : QDialog(parent) {
     QApplication::processEvents();
     reject();
   });
+  for (QPushButton* b : {BitBtn1, BitBtn2}) PressOnEnter(b);
   setTabOrder(Edit1, BitBtn1);
   setTabOrder(BitBtn1, BitBtn2);
 }

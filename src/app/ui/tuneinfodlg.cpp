@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/qt/enterpress.h"
+#include "platform/qt/promptbox.h"
 #include "platform/qt/qtmessagebox.h"
 
 namespace tw {
@@ -93,7 +95,12 @@ TTuneAdder::TTuneAdder(TuneAdderModel& model, QWidget* parent) : QDialog(parent)
     model_.Cancel();
     reject();
   });
-  for (QPushButton* b : {OKBB, CancelBB}) b->resize(75, 25);
+  for (QPushButton* b : {OKBB, CancelBB}) {
+    b->resize(75, 25);
+    PressOnEnter(b);
+  }
+  SelectPromptOnFocus(Artists, {Q(kNoCommonArtistText), Q(kNoCommonArtistsItem)});
+  SelectPromptOnFocus(Categories, {Q(kNoCommonCategoryText), Q(kNoCommonCategoriesItem)});
 
   // An editable drop-down takes the key itself and hands it to its edit field directly.
   for (QObject* o :
@@ -169,9 +176,15 @@ void TTuneAdder::OKBBClick() {
   QApplication::restoreOverrideCursor();
   if (ok) {
     accept();
-  } else {
-    reject();
+    return;
   }
+  // A field that names nothing keeps the dialog open: the user is told which one and can mend it,
+  // without losing what the other fields hold.
+  QComboBox* field = model_.InvalidField() == TuneField::Artist ? Artists : Categories;
+  const char* text = field == Artists ? kEnterValidArtist : kEnterValidCategory;
+  QtMessageBox(this, nullptr).ShowMessageDlg(text, MsgDlgType::Information, Btn(mbOK), 0);
+  field->setFocus();
+  if (field->lineEdit()) field->lineEdit()->selectAll();
 }
 
 }  // namespace tw

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "platform/qt/enterpress.h"
 #include "platform/qt/qtmessagebox.h"
 
 namespace tw {
@@ -26,6 +27,8 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, int 
   b->setObjectName(QString::fromUtf8(name));
   b->setProperty("helpContext", helpContext);
   b->setAutoDefault(false);
+  // Enter on a button with the focus presses it, not the default Execute.
+  PressOnEnter(b);
   return b;
 }
 

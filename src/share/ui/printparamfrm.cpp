@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "platform/qt/enterpress.h"
+
 namespace tw {
 
 namespace {
@@ -91,6 +93,8 @@ TPrintParamFrm::TPrintParamFrm(QPrinter& printer, QWidget* parent) : QDialog(par
   BitBtn3 = new QPushButton(QStringLiteral("&Cancel"), this);
   BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
   BitBtn3->setAutoDefault(false);
+  // Enter on Setup or Cancel presses that button, not the default Print.
+  for (QPushButton* b : {BitBtn2, BitBtn3}) PressOnEnter(b);
   connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);  // Esc too, as QDialog does
   // A centred row, 3 pixels apart.
   auto* buttons = new QHBoxLayout;

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -20,6 +21,7 @@
 
 using tw::testing::Library;
 using tw::testing::Smf;
+using tw::ScanEntries;
 
 namespace {
 
@@ -155,6 +157,70 @@ class ScanDialogsTest : public QObject {
     }
     const std::string log = tw::testing::ReadBytes(dialogs_.path() + "/dialogs.log");
     QVERIFY(log.find("|4|0|Please enter a valid artist and category for scanned MIDIs") != std::string::npos);
+  }
+
+  // The prompts are the boxes' own texts: a click into one, or the focus coming back to it after a
+  // refusal, selects the prompt, so that what is typed replaces it.
+  void typingIntoAPromptReplacesIt() {
+    Volumes w;
+    ScanEntries scanned;
+    tw::TDriveScanFrm form(nullptr, &w.lib.cats, w.lib.artists,
+                           [&](tw::TDriveScanFrm&, const std::string&, bool, const tw::ScanEntries& e) {
+                             scanned = e;
+                           });
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.OKBtnClick();  // both prompts refused: the focus goes to the artist
+    QTRY_VERIFY(form.artistBox()->hasFocus());
+    QTRY_COMPARE(form.artistBox()->lineEdit()->selectedText(), form.artistBox()->currentText());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Scanner"));
+    QCOMPARE(form.artistBox()->currentText(), QStringLiteral("Scanner"));
+    // A click into the middle of the category's prompt.
+    QLineEdit* category = form.categoryBox()->lineEdit();
+    QTest::mouseClick(category, Qt::LeftButton, {}, category->rect().center());
+    QTRY_VERIFY(form.categoryBox()->hasFocus());
+    QTRY_COMPARE(category->selectedText(), QStringLiteral("<Select or enter a category>"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Scanned"));
+    QCOMPARE(form.categoryBox()->currentText(), QStringLiteral("Scanned"));
+    // A name typed there once is the user's text: a later click places the cursor as usual.
+    QTest::mouseClick(form.artistBox()->lineEdit(), Qt::LeftButton, {}, {2, category->height() / 2});
+    QTest::mouseClick(category, Qt::LeftButton, {}, {2, category->height() / 2});
+    QTest::qWait(0);
+    QVERIFY(!category->hasSelectedText());
+    form.OKBtnClick();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(scanned.categoryName, std::string("Scanned"));
+    QCOMPARE(scanned.lastName, std::string("Scanner"));
+  }
+
+  // Deep folders keep their whole names in the tree: it scrolls sideways instead of cutting them.
+  void deepFolderNamesAreShownWhole() {
+    Volumes w;
+    std::string deep = w.points[0];
+    for (const char* name : {"Music", "Genre", "Artist", "Recordings of the later years", "Live",
+                             "A rather long folder name at the bottom"})
+      deep += std::string("/") + name;
+    w.lib.Put(deep.substr(w.lib.dir.slash().size()) + "/x.mid", Smf(1, 60));
+    tw::TDriveScanFrm form(nullptr, &w.lib.cats, w.lib.artists, {});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.ShowFolder(deep);
+    auto* tree = form.findChild<QTreeView*>();
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    const QModelIndex leaf = model->index(QString::fromStdString(deep));
+    for (QModelIndex i = leaf.parent(); i.isValid(); i = i.parent()) tree->expand(i);
+    tree->scrollTo(leaf);
+    const QString name = model->fileName(leaf);
+    const auto wholeNameFits = [&] {
+      const QRect row = tree->visualRect(leaf);
+      return row.isValid() && tree->columnWidth(0) >= row.left() + tree->horizontalScrollBar()->value() +
+                                                          tree->fontMetrics().horizontalAdvance(name);
+    };
+    QTRY_VERIFY(wholeNameFits());
+    QVERIFY(tree->columnWidth(0) > tree->viewport()->width());
+    QTRY_VERIFY(tree->horizontalScrollBar()->isVisible());
+    QVERIFY(tree->horizontalScrollBar()->maximum() > 0);
   }
 
   // The folder scanned is the tree's current item, however it was reached: here by the keyboard.

@@ -284,17 +284,26 @@ class WebFormTest : public QObject {
     QVERIFY(box.texts().empty());
   }
 
+  // While a file is fetched, "Current" names it from its start, however long the names are.
   void downloadRunsOnTheWorkerAndCancelKeepsTheRest() {
     auto form = MakeForm();
     std::vector<std::string> imported;
     form->show();
     Load(*form, "/p2.html");
     SelectRows(form->foundList(), L({"/slow.mid", "/ok.mid"}), 3);
+    const QString shortArtist = artist;
+    artist = QStringLiteral("Featherstonehaugh-Cholmondeley, Bartholomew Maximilian Augustus");
     QVERIFY(DropOnQueue(*form));
+    artist = shortArtist;
     form->queueList()->sortItems(3, Qt::DescendingOrder);  // slow before ok
     form->downLoadClick();
     QVERIFY(!form->downloadButton()->isEnabled());
     QTRY_VERIFY(!server->Requests().empty() && server->Requests().back() == "/slow.mid");
+    QLineEdit* current = form->findChild<QLineEdit*>(QStringLiteral("DName"));
+    QVERIFY(current->text().contains(QStringLiteral("Featherstonehaugh-Cholmondeley")));
+    QVERIFY(current->fontMetrics().horizontalAdvance(current->text()) > current->width());
+    // The character at the field's left edge is the text's first.
+    QCOMPARE(current->cursorPositionAt({1, current->height() / 2}), 0);
     form->EndDownLoadClick();
     QTRY_VERIFY_WITH_TIMEOUT(form->ThreadEnded(), tw::testing::Patience(30000));
     QTRY_VERIFY(form->downloadButton()->isEnabled());

@@ -112,6 +112,47 @@ TEST(TuneAdder, OkChecksBothTextsBeforeItMakesAnything) {
   }
 }
 
+// A refused OK names the field to mend, the artist first, and makes nothing. A "<No common ...>"
+// prompt is a choice only as the item itself; with letters typed into it, it names nobody.
+TEST(TuneAdder, OkNamesTheFieldThatNamesNothing) {
+  struct Case {
+    bool several;
+    const char* artist;
+    const char* category;
+    TuneField invalid;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {false, "", "Blues", TuneField::Artist},
+           {false, " , ", "", TuneField::Artist},  // both wanting: the artist comes first
+           {false, "Newman, Randy", " ", TuneField::Category},
+           {true, "<No common Bachartists>", "Blues", TuneField::Artist},
+           {true, "Bach<no common artist selected>", "Blues", TuneField::Artist},
+           {true, "<No common artists>", "<No common Bluescategories>", TuneField::Category},
+           {false, "Newman, Randy", "<no common category selected>", TuneField::Category},
+           {true, "<No common artists>", "<No common categories>", TuneField::None},  // the items, chosen
+           {false, "<Newman>", "<Blues>", TuneField::None},
+       }) {
+    Fixture f;
+    TuneAdderModel m(f.lib.categories, *f.lib.artists, &f.lib.box);
+    if (c.several) {
+      m.ShowForTunes(2, "", "", "");
+    } else {
+      m.ShowForOneTune("Air", "Johann S.", "Bach", "Jazz");
+    }
+    m.ArtistText = c.artist;
+    m.CategoryText = c.category;
+    TuneChoice choice;
+    const std::string why = std::string(c.artist) + "|" + c.category;
+    EXPECT_EQ(m.Ok(choice), c.invalid == TuneField::None) << why;
+    EXPECT_EQ(m.InvalidField(), c.invalid) << why;
+    EXPECT_EQ(m.Accepted(), c.invalid == TuneField::None) << why;
+    if (c.invalid != TuneField::None) {
+      EXPECT_EQ(f.Categories(), 2u) << why;
+      EXPECT_EQ(f.Artists(), 2u) << why;
+    }
+  }
+}
+
 TEST(TuneAdder, TypedNamesAreTrimmedBeforeTheyAreLookedUp) {
   Fixture f;
   f.editDialog = [](TuneAdderModel& m) {

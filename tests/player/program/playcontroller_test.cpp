@@ -325,6 +325,32 @@ TEST_F(Tick, ReportsPerMilleUnlessDraggingAndFillsThePanel) {
   EXPECT_EQ(view_.panel.elapsedSec, 90);  // the dragged second is shown as elapsed
 }
 
+// Each refresh shows the times of the title it names, also at the tick that starts the next title,
+// and also when the next title is the same tune again.
+TEST_F(Tick, ThePanelsTimesChangeWithItsTitle) {
+  store_.Add(1, testing::SongOfMs(2600), "Short");
+  store_.Add(2, testing::SongOfMs(7400), "Long");
+  SetProgram({"1", "2", "2"}, -1);
+  player_->AdvanceProgram(true);
+  RunMs(2600 + 7400 + 3000);
+  ASSERT_EQ(player_->PlayingKey(), 2);
+  std::vector<std::string> titles;
+  for (const PanelInfo& p : view_.panels) {
+    const std::string entry = p.title + std::to_string(p.n);
+    if (titles.empty() || titles.back() != entry) titles.push_back(entry);
+    SCOPED_TRACE(p.title + " " + std::to_string(p.n) + " at " + std::to_string(p.elapsedSec));
+    EXPECT_EQ(p.lengthSec, p.title == "Short" ? 2 : 7);
+    EXPECT_LE(p.elapsedSec, p.lengthSec);
+  }
+  EXPECT_EQ(titles, (Keys{"Short1", "Long2", "Long3"}));
+  // The first refresh of each title starts at its beginning.
+  for (size_t i = 1; i < view_.panels.size(); ++i) {
+    if (view_.panels[i].n != view_.panels[i - 1].n) {
+      EXPECT_EQ(view_.panels[i].elapsedSec, 0) << i;
+    }
+  }
+}
+
 TEST_F(Tick, ALoneTitleEndsTheProgramLine) {
   AddTunes({1}, 1500);
   SetProgram({"1"}, -1);

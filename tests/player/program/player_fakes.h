@@ -153,7 +153,10 @@ class RecordingView : public IPlayerView {
     return value <= sliderLimit;
   }
   void SetSliderPosition(int value) override { slider = value; }
-  void SetPanelInfo(const PanelInfo& info) override { panel = info; }
+  void SetPanelInfo(const PanelInfo& info) override {
+    panel = info;
+    panels.push_back(info);
+  }
   void ShowPanelMessage(const std::string& text) override { panelMessages.push_back(text); }
   void ApplyTransport(const TransportButtons& b) override { buttons = b; }
   void ReportPosition(int perMille) override { reported.push_back(perMille); }
@@ -162,6 +165,7 @@ class RecordingView : public IPlayerView {
   std::vector<int> sliderMaxCalls;
   int slider = -1;
   PanelInfo panel;
+  std::vector<PanelInfo> panels;  // every refresh, in order
   std::vector<std::string> panelMessages;
   TransportButtons buttons;
   std::vector<int> reported;

@@ -154,6 +154,27 @@ class PrintParamFrmTest : public QObject {
     QCOMPARE(f.result(), int(QDialog::Accepted));
     QVERIFY(!f.isVisible());
   }
+
+  // Enter on a button with the focus presses that button, never the default Print.
+  void enterPressesTheFocusedButton() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    TPrintParamFrm f(printer);
+    int printDialogs = 0;
+    f.printDialog = [&](QPrinter&) {
+      ++printDialogs;
+      return true;
+    };
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.BitBtn3->setFocus();
+    QTRY_VERIFY(f.BitBtn3->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(printDialogs, 0);
+    QVERIFY(!f.isVisible());
+    QCOMPARE(f.result(), int(QDialog::Rejected));
+  }
 };
 
 QTEST_MAIN(PrintParamFrmTest)
