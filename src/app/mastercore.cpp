@@ -251,7 +251,7 @@ void MasterCore::FinishStartup() {
   if (commandLine_.empty()) FirstRunOffers();
   startupComplete_ = true;
   Trace("startup-done");
-  PostDrain();
+  DrainRequests();
 }
 
 void MasterCore::LoadLastProgram() {
@@ -313,15 +313,10 @@ void MasterCore::DrainRequests() {
   // A slice at a time: between slices the event loop reads the bus, so a second start is answered
   // within a fraction of a second however many requests are queued.
   queue_.Drain([this] { return MayRunRequests(); }, kDrainSlice);
-  if (!queue_.empty() && !queue_.running() && MayRunRequests()) ui.postDrain();
-}
-
-void MasterCore::PostDrain() {
-  if (ui.postDrain) {
-    ui.postDrain();
-  } else {
-    DrainRequests();
-  }
+  // Requests left over are the rest of a long queue, or held by a modal dialog: either way the
+  // event loop comes back for them (and looks again while the dialog stays open), whichever road
+  // brought them. A busy spell and the start-up drain the queue at their end.
+  if (!queue_.empty() && !queue_.running() && startupComplete_ && !shuttingDown && !busy_) ui.postDrain();
 }
 
 std::chrono::steady_clock::time_point MasterCore::Now() const {
@@ -362,9 +357,7 @@ void MasterCore::OnNavPITimer() {
     navPI_.pop_front();
     queued = true;
   }
-  // Through the event loop, as every other road: a modal dialog open now holds the request only
-  // until it closes.
-  if (queued) PostDrain();
+  if (queued) DrainRequests();
 }
 
 bool MasterCore::NavPIRequestWaiting() const {

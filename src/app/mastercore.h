@@ -83,6 +83,8 @@ class MasterCore {
   void OnNavPITimer();
   // A plug-in request with some text waits: the start-up shows no splash.
   bool NavPIRequestWaiting() const;
+  // Runs the requests that may run now; with a window, leaves the rest to its event loop, which
+  // comes back for them as long as a modal dialog holds them.
   void DrainRequests();
   bool MayRunRequests() const;
 
@@ -125,8 +127,6 @@ class MasterCore {
   bool Refuse(const std::string& what);
   void MakeWorkFolders(const std::string& exePath);
   void RunRequest(const std::string& request, int index);
-  // Has the queue drained from the event loop, which looks again while a modal dialog holds it.
-  void PostDrain();
   std::chrono::steady_clock::time_point Now() const;
   void LoadLastProgram();
   void FirstRunOffers();

@@ -247,11 +247,9 @@ TEST(StartDetached, TheProgramHasNoneOfTheBrowsersStandardDescriptors) {
   tw::testing::TempDir dir;
   const std::string stub = dir.file("stub");
   const std::string out = dir.file("fds");
-  tw::testing::WriteBytes(stub, "#!/bin/sh
-readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2 > "" + out +
-                                    ".tmp"
-mv "" + out + ".tmp" "" + out + ""
-");
+  tw::testing::WriteBytes(stub, "#!/bin/sh\nfds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                                "printf '%s\\n' \"$fds\" > \"" + out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out +
+                                    "\"\n");
   ::chmod(stub.c_str(), 0700);
   for (const bool closed : {false, true}) {
     SCOPED_TRACE(closed ? "closed" : "a pipe");

@@ -260,10 +260,11 @@ TEST_P(PluginOnDisplay, HandsFilesToTheProgramAndShowsItsPanel) {
   EXPECT_TRUE(NonSilentWav(wav));
 }
 
-INSTANTIATE_TEST_SUITE_P(PluginInBrowser, PluginOnDisplay, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "UnderAWindowManager" : "OnABareServer";
-                         });
+std::string DisplayName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "UnderAWindowManager" : "OnABareServer";
+}
+
+INSTANTIATE_TEST_SUITE_P(PluginInBrowser, PluginOnDisplay, ::testing::Values(false, true), DisplayName);
 
 // The program the plug-in starts has nothing of the browser's: whatever reads the browser's output
 // (here the pipe of its standard output) sees it end when the browser ends, while the program runs on.
