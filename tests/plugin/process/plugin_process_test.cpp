@@ -91,8 +91,8 @@ std::vector<std::string> ChildrenOf(pid_t pid) {
 }
 
 struct HostRun {
-  explicit HostRun(ProgramHarness& harness) : h(harness) {
-    out = h.rootPath() + "/nphost.out";
+  explicit HostRun(ProgramHarness& harness, const std::string& name = "nphost") : h(harness) {
+    out = h.rootPath() + "/" + name + ".out";
     cache = h.rootPath() + "/cache [c]";
     ::mkdir(cache.c_str(), 0700);
   }
@@ -245,6 +245,14 @@ TEST_P(PluginOnDisplay, HandsFilesToTheProgramAndShowsItsPanel) {
   EXPECT_EQ(host.Lines("embed-unchanged ").at(0), "yes");  // the browser's window is as it gave it
   host.Go("go5");
   EXPECT_EQ(h.Wait(host.pid, 20000), 0) << h.Stderr(host.pid);
+
+  // A page that goes at once: the browser's window, just made (and framed by the window manager
+  // meanwhile), is as it gave it.
+  HostRun quick(h, "quick");
+  ASSERT_GT(quick.Start({"new", "window", "destroy"}), 0);
+  EXPECT_EQ(h.Wait(quick.pid, 20000), 0) << h.Stderr(quick.pid);
+  EXPECT_EQ(quick.Lines("embed-children "), std::vector<std::string>{"0"});
+  EXPECT_EQ(quick.Lines("embed-unchanged "), std::vector<std::string>{"yes"});
 
   // The tune is heard (its first note comes a second in) before the program is stopped.
   EXPECT_TRUE(WaitFor([&] { return NonSilentWav(wav); }, 15000)) << ReadBytes(wav).size() << " bytes";
