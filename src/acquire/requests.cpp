@@ -1,5 +1,8 @@
 #include "acquire/requests.h"
 
+#include <limits.h>
+
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -63,11 +66,21 @@ bool ParseNavPIRequest(std::string_view request, std::string& fileName, std::str
   const std::string_view body = request.size() > 2 ? request.substr(2) : std::string_view();
   size_t bracket = body.find('[');
   if (bracket == std::string_view::npos || bracket == 0 || body.size() <= 2) return false;
-  // A cache path may itself hold "[": the split is at the first "[" whose prefix names an existing
-  // file, and only when none does at the first "[" of all (the file then does not exist either).
-  for (size_t at = bracket; at != std::string_view::npos; at = body.find('[', at + 1)) {
-    if (FileExists(std::string(body.substr(0, at)))) {
-      bracket = at;
+  // The cache path may hold "[" and so may the URL: the split is at the longest prefix that names
+  // an existing file, and only when none does at the first "[" (the file then does not exist either).
+  // A name the system could not open is never tried: a path is shorter than PATH_MAX and each of its
+  // parts at most NAME_MAX long, so however long the request, only the "[" within its first PATH_MAX
+  // bytes are candidates, and the work stays bounded.
+  const std::string_view head = body.substr(0, std::min<size_t>(body.size(), PATH_MAX));
+  std::vector<size_t> candidates;
+  size_t nameStart = 0;
+  for (size_t at = 1; at < head.size(); ++at) {
+    if (head[at - 1] == '/') nameStart = at;
+    if (head[at] == '[' && at - nameStart <= NAME_MAX) candidates.push_back(at);
+  }
+  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
+    if (FileExists(std::string(head.substr(0, *it)))) {
+      bracket = *it;
       break;
     }
   }

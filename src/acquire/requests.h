@@ -34,8 +34,8 @@ struct ParsedRequest {
 ParsedRequest ParseRequest(std::string_view request);
 
 // "NV" + file + "[" + URL: false (outputs untouched) unless a "[" follows at least one character of
-// file name. The split is at the first "[" whose prefix is an existing regular file, else at the
-// first "["; the URL may hold further "[".
+// file name. The split is at the longest prefix before a "[" that is an existing regular file, else
+// at the first "["; the cache path and the URL may both hold "[". Linear in the request's length.
 bool ParseNavPIRequest(std::string_view request, std::string& fileName, std::string& title, std::string& url);
 // The URL's tail after its last "/" ("music/" for one ending in "/music/"); the whole URL without "/".
 std::string ExtractUrlName(std::string_view url);

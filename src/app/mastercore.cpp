@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <iostream>
 
+#include "app/handover.h"
 #include "platform/appdir.h"
 #include "platform/fileio.h"
+#include "platform/msgbus.h"
 #include "platform/text.h"
 #include "platform/trace.h"
 
@@ -44,6 +46,23 @@ void Swallow(F&& f) {
     f();
   } catch (...) {
   }
+}
+
+// A hand-over larger than any sender may make is refused whole, whoever sent it: it would only
+// hold up the window (and the second starts waiting on it) for text that names no file.
+bool HandOverTooLarge(const char* message, const std::vector<std::string>& fields) {
+  size_t bytes = 0;
+  for (const std::string& f : fields) bytes += f.size();
+  std::string why;
+  if (fields.size() > kMaxHandOverRequests) {
+    why = std::to_string(fields.size()) + " requests (at most " + std::to_string(kMaxHandOverRequests) + ")";
+  } else if (bytes > kMaxHandOverBytes) {
+    why = std::to_string(bytes) + " bytes (at most " + std::to_string(kMaxHandOverBytes) + ")";
+  } else {
+    return false;
+  }
+  Trace("request-refused", std::string(message) + " " + why);
+  return true;
 }
 
 }  // namespace
@@ -221,10 +240,15 @@ bool MasterCore::LoadLibrary() {
 void MasterCore::FinishStartup() {
   // Each step may let events through (a request, a box, the scan); a session end or a close among
   // them stops the start-up before its next step.
-  if (!pendingNavPIRequest.empty()) {
-    const std::string request = pendingNavPIRequest;
-    pendingNavPIRequest.clear();
-    RunRequest(request, 1);  // a failure here is the application-wide handler's to report
+  if (!navPI_.empty()) {
+    // Every plug-in request that came during the start-up, in order: each embed of a page hands
+    // over its own file. They stand in for the first argument.
+    while (!navPI_.empty()) {
+      const std::string request = std::move(navPI_.front().request);
+      navPI_.pop_front();
+      RunRequest(request, 1);  // a failure here is the application-wide handler's to report
+      if (shuttingDown) return;
+    }
   } else if (!commandLine_.empty()) {
     // Only the first argument of a first start is handled.
     Swallow([&] { RunRequest(commandLine_.front(), 1); });
@@ -300,13 +324,21 @@ void MasterCore::DrainRequests() {
   // A slice at a time: between slices the event loop reads the bus, so a second start is answered
   // within a fraction of a second however many requests are queued.
   queue_.Drain([this] { return MayRunRequests(); }, kDrainSlice);
-  if (!queue_.empty() && !queue_.running() && MayRunRequests()) ui.postDrain();
+  // Requests left over are the rest of a long queue, or held by a modal dialog: either way the
+  // event loop comes back for them (and looks again while the dialog stays open), whichever road
+  // brought them. A busy spell and the start-up drain the queue at their end.
+  if (!queue_.empty() && !queue_.running() && startupComplete_ && !shuttingDown && !busy_) ui.postDrain();
+}
+
+std::chrono::steady_clock::time_point MasterCore::Now() const {
+  return clock ? clock() : std::chrono::steady_clock::now();
 }
 
 int64_t MasterCore::OnInstanceRequest(int64_t count, const std::vector<std::string>& lines) {
   if (shuttingDown) return 0;
   if (ui.restoreApplication) ui.restoreApplication();
   if (count <= 0 || lines.empty()) return 1;
+  if (HandOverTooLarge(kWmInstanceRequest, lines)) return 0;
   Trace("handover", std::to_string(lines.size()));
   queue_.PushBatch(lines);
   if (ui.postDrain) ui.postDrain();
@@ -314,14 +346,36 @@ int64_t MasterCore::OnInstanceRequest(int64_t count, const std::vector<std::stri
 }
 
 bool MasterCore::OnNavPIRequest(const std::vector<std::string>& fields) {
-  pendingNavPIRequest = fields.empty() ? std::string() : fields.front();
+  // The request is the message's first field (an empty one when it has none).
+  std::vector<std::string> request{fields.empty() ? std::string() : fields.front()};
+  if (HandOverTooLarge(kWmNavPIRequest, request)) return false;
+  navPI_.push_back(PendingNavPI{std::move(request.front()), Now() + kNavPIDelay});
   return startupDone && !shuttingDown;
 }
 
+int MasterCore::NavPIDueInMs() const {
+  if (navPI_.empty()) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(navPI_.front().due - Now()).count();
+  return left <= 0 ? 0 : static_cast<int>(left);
+}
+
 void MasterCore::OnNavPITimer() {
-  // The request keeps its text: the next plug-in request replaces it.
-  queue_.PushBatch({pendingNavPIRequest});
-  DrainRequests();
+  const auto now = Now();
+  bool queued = false;
+  while (!navPI_.empty() && navPI_.front().due <= now) {
+    Trace("plugin-handover");
+    queue_.PushBatch({std::move(navPI_.front().request)});
+    navPI_.pop_front();
+    queued = true;
+  }
+  if (queued) DrainRequests();
+}
+
+bool MasterCore::NavPIRequestWaiting() const {
+  for (const PendingNavPI& p : navPI_) {
+    if (!Trim(p.request).empty()) return true;
+  }
+  return false;
 }
 
 void MasterCore::BeginBusy() {

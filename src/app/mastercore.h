@@ -3,7 +3,9 @@
 // deferred start-up's order, the request queue and both shut-down paths. The window (app/ui) shows
 // and paints; everything that decides what happens and in which order lives here, so it is tested
 // without a display.
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +29,8 @@ struct AppPaths {
 };
 
 inline constexpr const char* kAppTitle = "Tunewright";
+// A plug-in request runs this long after it came, outside the message that brought it.
+inline constexpr std::chrono::milliseconds kNavPIDelay{200};
 // Exit status when the library folder is incomplete, damaged, held by another process or read-only.
 inline constexpr int kExitLibraryIncomplete = 3;
 
@@ -66,11 +70,21 @@ class MasterCore {
   // the requests that came meanwhile.
   void FinishStartup();
 
-  // WM_INSTANCE_REQUEST: restores the application; queues the lines; answers 1 (taken).
+  // WM_INSTANCE_REQUEST: restores the application; queues the lines; answers 1 (taken), 0 when
+  // refused (shutting down, or more than one hand-over may hold).
   int64_t OnInstanceRequest(int64_t count, const std::vector<std::string>& lines);
-  // WM_NAVPI_REQUEST: keeps the request; true when the caller is to start the 200 ms timer.
+  // WM_NAVPI_REQUEST: the request waits its kNavPIDelay (or, before the start-up is done, its end);
+  // true when the caller is to time it (NavPIDueInMs).
   bool OnNavPIRequest(const std::vector<std::string>& fields);
+  // Milliseconds until the oldest waiting plug-in request is due; -1 when none waits.
+  int NavPIDueInMs() const;
+  // The plug-in timer's tick: every plug-in request whose delay has passed joins the request queue,
+  // in the order they came.
   void OnNavPITimer();
+  // A plug-in request with some text waits: the start-up shows no splash.
+  bool NavPIRequestWaiting() const;
+  // Runs the requests that may run now; with a window, leaves the rest to its event loop, which
+  // comes back for them as long as a modal dialog holds them.
   void DrainRequests();
   bool MayRunRequests() const;
 
@@ -96,7 +110,6 @@ class MasterCore {
   bool shuttingDown = false;
   bool closeQuietly = false;
   bool requestHandled = false;
-  std::string pendingNavPIRequest;
   std::optional<std::vector<std::string>> progList;  // the program: tune keys as decimal text
   int progIndex = -1;
   bool progActive = false;
@@ -104,6 +117,8 @@ class MasterCore {
   int exitCode() const { return exitCode_; }
   bool startupComplete() const { return startupComplete_; }
   RequestQueue& requests() { return queue_; }
+  // The clock of the plug-in requests' delay (tests); empty: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> clock;
 
  private:
   bool LibraryComplete();
@@ -112,6 +127,7 @@ class MasterCore {
   bool Refuse(const std::string& what);
   void MakeWorkFolders(const std::string& exePath);
   void RunRequest(const std::string& request, int index);
+  std::chrono::steady_clock::time_point Now() const;
   void LoadLastProgram();
   void FirstRunOffers();
   void SaveLoadedLists();
@@ -122,6 +138,12 @@ class MasterCore {
   AppPaths paths_;
   IMessageBox& box_;
   RequestQueue queue_;
+  struct PendingNavPI {
+    std::string request;
+    std::chrono::steady_clock::time_point due;
+  };
+  // Every plug-in request that came and has not joined queue_ yet, oldest first.
+  std::deque<PendingNavPI> navPI_;
   std::vector<std::string> commandLine_;
   bool artistsLoaded_ = false, categoriesLoaded_ = false, storeOpen_ = false, albumsLoaded_ = false;
   bool libraryFailed_ = false;

@@ -191,7 +191,10 @@ DecodeStatus DecodeBusMessage(std::string_view data, BusMessage& msg, size_t& co
     const uint32_t len = r.u32le();
     if (!r.ok() || len > r.remaining()) return DecodeStatus::Bad;
     const uint8_t* p = r.bytes(len);
-    m.fields.emplace_back(reinterpret_cast<const char*>(p), len);
+    // A field stands for the C string of a global atom: it ends at its first NUL.
+    const void* nul = len == 0 ? nullptr : std::memchr(p, 0, len);
+    const size_t used = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : len;
+    m.fields.emplace_back(reinterpret_cast<const char*>(p), used);
   }
   if (!r.atEnd()) return DecodeStatus::Bad;
   msg = std::move(m);

@@ -35,7 +35,8 @@ struct BusMessage {
   int64_t wParam = 0;
   int64_t lParam = 0;
   // The text that the Windows version put in a global atom, one field per line, so a
-  // field may hold any byte, a line feed included.
+  // field may hold a line feed. Each field is the C string it stands for: the receiver ends it at
+  // its first NUL.
   std::vector<std::string> fields;
   bool wantsAnswer = false;
 };

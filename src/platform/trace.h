@@ -3,10 +3,16 @@
 // line per milestone ("<wall-clock ms> <pid> <event> <detail>"): start-up done, each request run, the
 // session end. Without the variable nothing is written. TUNEWRIGHT_STARTUP_DELAY_MS lengthens the
 // pause before the deferred start-up, so a test can reach the program while it is still starting.
+#include <string>
 #include <string_view>
 
 namespace tw {
 
 void Trace(std::string_view event, std::string_view detail = {});
+
+// The detail as the log writes it: one line, whatever it holds. A backslash and the control
+// characters become escapes ("\\", "\n", "\r", "\t", "\xHH"; the C1 controls and the Unicode line
+// and paragraph separators "\uHHHH"), so that a reader can tell every byte the event carried.
+std::string TraceEscape(std::string_view detail);
 
 }  // namespace tw

@@ -50,12 +50,24 @@ int StartDetached(const std::vector<std::string>& argv, const std::string& folde
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
     if (::chdir(dir) != 0) Fail(report[1], errno);
-    // The browser's descriptors stay with the browser; the report pipe closes on exec.
-    const unsigned keep = static_cast<unsigned>(report[1]);
+    // The browser's descriptors stay with the browser, its standard input, output and error too:
+    // whatever waits for the browser's output to end must not wait for the program. The report
+    // pipe is kept above them and closes on exec.
+    int rep = report[1];
+    if (rep <= STDERR_FILENO) {
+      rep = ::fcntl(report[1], F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+      if (rep < 0) Fail(report[1], errno);
+    }
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0) Fail(rep, errno);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+      if (::dup2(null, fd) < 0) Fail(rep, errno);
+    }
+    const unsigned keep = static_cast<unsigned>(rep);
     if (keep > 3) ::close_range(3, keep - 1, 0);
     ::close_range(keep + 1, ~0U, 0);
     ::execv(args[0], args.data());
-    Fail(report[1], errno);
+    Fail(rep, errno);
   }
   ::close(report[1]);
   int status = 0;

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "acquire_fixtures.h"
+#include "patience.h"
 #include "store/tmydb.h"
 
 namespace tw {
@@ -78,20 +82,26 @@ TEST(RequestGrammar, UrlName) {
   for (const auto& [url, name] : cases) EXPECT_EQ(ExtractUrlName(url), name) << url;
 }
 
-// A cache path may hold "[" itself: the split follows the file that exists, and only without one
-// the first "[".
+// A cache path may hold "[" itself, and so may the URL: the split follows the longest prefix that
+// names a file, and only without one the first "[".
 TEST(RequestGrammar, BracketInCachePath) {
   testing::TempDir dir;
   ::mkdir(dir.file("c[1]").c_str(), 0700);
   const std::string file = dir.file("c[1]/a[b].mid");
   testing::WriteBytes(file, "x");
   ::mkdir(dir.file("d[").c_str(), 0700);  // a folder is no file to split at
+  // A cache file "tr[9].mid" with a file "tr" beside it.
+  testing::WriteBytes(dir.file("tr"), "short");
+  testing::WriteBytes(dir.file("tr[9].mid"), "x");
   const struct {
     std::string request, file, url;
   } cases[] = {
       {"NV" + file + "[http://h/a[1].mid", file, "http://h/a[1].mid"},
       {"NV" + dir.file("d[") + "[http://h/x", dir.path() + "/d", "[http://h/x"},
       {"NV" + dir.file("none[2].mid") + "[u", dir.path() + "/none", "2].mid[u"},
+      {"NV" + dir.file("tr[9].mid") + "[http://h/tr[9].mid", dir.file("tr[9].mid"), "http://h/tr[9].mid"},
+      {"NV" + dir.file("tr[9].mid") + "[http://h/[x]/[y].mid", dir.file("tr[9].mid"), "http://h/[x]/[y].mid"},
+      {"NV" + dir.file("tr") + "[http://h/[9].mid", dir.file("tr"), "http://h/[9].mid"},
   };
   for (const auto& c : cases) {
     std::string f, title, url;
@@ -99,6 +109,45 @@ TEST(RequestGrammar, BracketInCachePath) {
     EXPECT_EQ(f, c.file) << c.request;
     EXPECT_EQ(url, c.url) << c.request;
   }
+}
+
+// A field of a million "[" (the bus carries up to a megabyte) is parsed in linear time: the parser
+// does not try each prefix as a file name. The guard only catches a hang: the old parser needs
+// minutes here, the linear one a moment.
+TEST(RequestGrammar, AMillionBracketsAreParsedWithoutTryingEachPrefix) {
+  testing::TempDir dir;
+  testing::WriteBytes(dir.file("a"), "x");
+  const std::vector<std::string> requests{
+      "NVa" + std::string(1'000'000, '['),
+      "NV" + dir.file("a") + std::string(4'000'000, '['),
+      "NV" + dir.file("") + std::string(4'000'000, '[') + "/" + std::string(100, '['),
+  };
+  struct Result {
+    std::mutex lock;
+    std::vector<std::string> files;
+    bool done = false;
+  };
+  auto result = std::make_shared<Result>();
+  // Detached, so that a parser that hangs fails the test instead of holding it.
+  std::thread([result, requests] {
+    for (const std::string& r : requests) {
+      std::string f, title, url;
+      ParseNavPIRequest(r, f, title, url);
+      std::lock_guard<std::mutex> g(result->lock);
+      result->files.push_back(f);
+    }
+    std::lock_guard<std::mutex> g(result->lock);
+    result->done = true;
+  }).detach();
+  ASSERT_TRUE(tw::testing::WaitUntil(
+      [&] {
+        std::lock_guard<std::mutex> g(result->lock);
+        return result->done;
+      },
+      60000))
+      << "the parser has not finished";
+  std::lock_guard<std::mutex> g(result->lock);
+  EXPECT_EQ(result->files, (std::vector<std::string>{"a", dir.file("a"), dir.file("")}));
 }
 
 // The main window's side, recorded.

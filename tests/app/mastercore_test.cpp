@@ -10,6 +10,7 @@
 #include "fake_messagebox.h"
 #include "platform/appdir.h"
 #include "platform/fileio.h"
+#include "platform/msgbus.h"
 #include "temp_dir.h"
 
 namespace tw {
@@ -157,18 +158,85 @@ TEST_F(CoreTest, FirstRequestRules) {
   EXPECT_FALSE(Called("request 1 P/b.mid"));
   EXPECT_TRUE(box.shown.empty());
 
-  // A plug-in request that came during start-up goes first, in place of the argument; of two, the last.
+  // Plug-in requests that came during start-up go first, in place of the argument: each of them, in
+  // the order they came (two embeds of a page hand over two files).
   calls.clear();
   auto core = MakeCore();
   ASSERT_TRUE(core->Create("/bin/tw", {"P/arg.mid"}));
   EXPECT_FALSE(core->OnNavPIRequest({"NV/t/1.mid[http://h/1.mid"}));
   EXPECT_FALSE(core->OnNavPIRequest({"NV/t/2.mid[http://h/2.mid"}));
+  EXPECT_TRUE(core->NavPIRequestWaiting());
   ASSERT_TRUE(core->LoadLibrary());
   core->FinishStartup();
-  EXPECT_TRUE(Called("request 1 NV/t/2.mid[http://h/2.mid"));
-  EXPECT_FALSE(Called("request 1 NV/t/1.mid[http://h/1.mid"));
-  EXPECT_FALSE(Called("request 1 P/arg.mid"));
-  EXPECT_TRUE(core->pendingNavPIRequest.empty());
+  EXPECT_EQ(calls, (std::vector<std::string>{"artists", "categories", "store", "albums",
+                                             "request 1 NV/t/1.mid[http://h/1.mid",
+                                             "request 1 NV/t/2.mid[http://h/2.mid"}));
+  EXPECT_FALSE(core->NavPIRequestWaiting());
+  EXPECT_EQ(core->NavPIDueInMs(), -1);
+}
+
+// The plug-in's requests after start-up, on a clock of the test's own: each waits its 200 ms from its
+// own arrival, none replaces another, and they run in the order they came.
+TEST_F(CoreTest, EveryPluginRequestRunsInOrderAfterItsOwnDelay) {
+  auto core = Started({"X"});
+  calls.clear();
+  std::chrono::steady_clock::time_point now{};
+  core->clock = [&] { return now; };
+  EXPECT_TRUE(core->OnNavPIRequest({"NV/t/a.mid[http://h/a.mid"}));
+  EXPECT_EQ(core->NavPIDueInMs(), 200);
+  now += std::chrono::milliseconds(120);
+  EXPECT_TRUE(core->OnNavPIRequest({"NV/t/b.mid[http://h/b.mid"}));
+  EXPECT_TRUE(core->OnNavPIRequest({"NV/t/c.mid[http://h/c.mid"}));
+  EXPECT_EQ(core->NavPIDueInMs(), 80);  // the oldest sets the timer
+  core->OnNavPITimer();                 // a tick that comes early runs nothing
+  EXPECT_TRUE(calls.empty());
+  now += std::chrono::milliseconds(80);
+  core->OnNavPITimer();
+  EXPECT_EQ(calls, std::vector<std::string>{"request 1 NV/t/a.mid[http://h/a.mid"});
+  EXPECT_EQ(core->NavPIDueInMs(), 120);
+  now += std::chrono::milliseconds(500);
+  core->OnNavPITimer();
+  EXPECT_EQ(calls, (std::vector<std::string>{"request 1 NV/t/a.mid[http://h/a.mid",
+                                             "request 1 NV/t/b.mid[http://h/b.mid",
+                                             "request 1 NV/t/c.mid[http://h/c.mid"}));
+  EXPECT_EQ(core->NavPIDueInMs(), -1);
+}
+
+// A plug-in request that falls due while a modal dialog is open takes the road of every request:
+// the window's drain, which looks again until the dialog has closed.
+TEST_F(CoreTest, APluginRequestDueUnderAModalDialogRunsOnceItCloses) {
+  auto core = Started({"X"});
+  calls.clear();
+  bool modal = true;
+  int posted = 0;
+  core->ui.modalOpen = [&] { return modal; };
+  core->ui.postDrain = [&] { ++posted; };
+  std::chrono::steady_clock::time_point now{};
+  core->clock = [&] { return now; };
+  ASSERT_TRUE(core->OnNavPIRequest({"NV/t/a.mid[http://h/a.mid"}));
+  now += kNavPIDelay;
+  core->OnNavPITimer();
+  EXPECT_TRUE(calls.empty());
+  ASSERT_EQ(posted, 1);
+  core->DrainRequests();  // the window's drain while the dialog is still open
+  EXPECT_TRUE(calls.empty());
+  modal = false;
+  core->DrainRequests();  // its next look, after the dialog closed
+  EXPECT_EQ(calls, std::vector<std::string>{"request 1 NV/t/a.mid[http://h/a.mid"});
+}
+
+// A hand-over larger than any sender may make is refused at the receiver, whoever sent it.
+TEST_F(CoreTest, AnOverLongHandOverIsRefusedWhole) {
+  auto core = Started({"X"});
+  calls.clear();
+  const std::string longest = "Z/" + std::string(kMaxHandOverBytes - 2, 'a');
+  EXPECT_FALSE(core->OnNavPIRequest({"NV" + std::string(kMaxHandOverBytes, '[')}));
+  EXPECT_EQ(core->NavPIDueInMs(), -1);
+  EXPECT_EQ(core->OnInstanceRequest(2, {longest, "Z/b.mid"}), 0);
+  EXPECT_TRUE(core->requests().empty());
+  EXPECT_EQ(core->OnInstanceRequest(1, {longest}), 1);  // at the limit: taken
+  core->DrainRequests();
+  EXPECT_EQ(calls, std::vector<std::string>{"request 1 " + longest});
 }
 
 TEST_F(CoreTest, HandOverRequestsWaitForStartupAndBusyAndNeverNest) {

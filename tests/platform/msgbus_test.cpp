@@ -32,13 +32,13 @@ SendResult SendWhilePolling(BusServer& server, const std::string& folder, const 
   return result;
 }
 
-TEST(BusFrame, RoundTripsAnyBytes) {
+TEST(BusFrame, RoundTripsAnyBytesButNul) {
   BusMessage msg;
   msg.name = kWmInstanceRequest;
   msg.wParam = 3;
   msg.lParam = -9;
   msg.wantsAnswer = true;
-  msg.fields = {"P/a\nb.mid", "/c[d.mid", "", std::string("\0x", 2)};
+  msg.fields = {"P/a\nb.mid", "/c[d.mid", "", "\x01\x7f\xff"};
   std::string frame;
   ASSERT_TRUE(EncodeBusMessage(msg, frame));
   BusMessage back;
@@ -53,6 +53,22 @@ TEST(BusFrame, RoundTripsAnyBytes) {
   for (size_t cut = 0; cut < frame.size(); ++cut) {
     EXPECT_EQ(DecodeBusMessage(frame.substr(0, cut), back, used), DecodeStatus::NeedMore) << cut;
   }
+}
+
+// A field is the C string it stands for: what follows its first NUL is not part of it, so no title,
+// origin or file name ever holds a NUL.
+TEST(BusFrame, AFieldEndsAtItsFirstNul) {
+  BusMessage msg;
+  msg.name = kWmNavPIRequest;
+  msg.fields = {std::string("Z/path/tune.mid\0junk", 20), std::string("\0", 1), std::string("a\0b\0c", 5),
+                "whole"};
+  std::string frame;
+  ASSERT_TRUE(EncodeBusMessage(msg, frame));
+  BusMessage back;
+  size_t used = 0;
+  ASSERT_EQ(DecodeBusMessage(frame, back, used), DecodeStatus::Complete);
+  EXPECT_EQ(used, frame.size());
+  EXPECT_EQ(back.fields, (std::vector<std::string>{"Z/path/tune.mid", "", "a", "whole"}));
 }
 
 TEST(BusFrame, RefusesBadAndOversizedFrames) {

@@ -216,6 +216,53 @@ TEST(StartDetached, ArgumentsArriveByteIdentical) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("pwned")));
 }
 
+// Runs call with the calling process's standard input, output and error replaced: by the ends of a
+// pipe (a browser started from a pipeline or a terminal), or closed (a browser started without them).
+template <typename F>
+auto WithStandardDescriptors(bool closed, F&& call) {
+  int saved[3];
+  for (int fd = 0; fd < 3; ++fd) saved[fd] = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  int ends[2] = {-1, -1};
+  if (closed) {
+    for (int fd = 0; fd < 3; ++fd) ::close(fd);
+  } else if (::pipe(ends) == 0) {
+    ::dup2(ends[0], 0);
+    ::dup2(ends[1], 1);
+    ::dup2(ends[1], 2);
+  }
+  const auto result = call();
+  for (int fd = 0; fd < 3; ++fd) {
+    ::dup2(saved[fd], fd);
+    ::close(saved[fd]);
+  }
+  for (int end : ends) {
+    if (end >= 0) ::close(end);
+  }
+  return result;
+}
+
+// The program gets its own standard input, output and error (/dev/null), none of the browser's, so
+// whatever waits for the browser's output to end does not wait for the program.
+TEST(StartDetached, TheProgramHasNoneOfTheBrowsersStandardDescriptors) {
+  tw::testing::TempDir dir;
+  const std::string stub = dir.file("stub");
+  const std::string out = dir.file("fds");
+  tw::testing::WriteBytes(stub, "#!/bin/sh\nfds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                                "printf '%s\\n' \"$fds\" > \"" + out + ".tmp\"\nmv \"" + out + ".tmp\" \"" + out +
+                                    "\"\n");
+  ::chmod(stub.c_str(), 0700);
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "closed" : "a pipe");
+    std::filesystem::remove(out);
+    ASSERT_EQ(WithStandardDescriptors(closed, [&] { return StartDetached({stub}, dir.path()); }), 0);
+    ASSERT_TRUE(tw::testing::WaitUntil([&] { return std::filesystem::exists(out); }, 30000));
+    EXPECT_EQ(tw::testing::ReadBytes(out), "/dev/null\n/dev/null\n/dev/null\n");
+    // A start that fails still tells why, whichever descriptors its report travels through.
+    const auto missing = [&] { return StartDetached({dir.file("missing")}, dir.path()); };
+    EXPECT_EQ(WithStandardDescriptors(closed, missing), ENOENT);
+  }
+}
+
 TEST(StartDetached, FailuresGiveTheirErrno) {
   tw::testing::TempDir dir;
   tw::testing::WriteBytes(dir.file("plain"), "not a program");

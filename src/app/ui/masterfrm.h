@@ -169,7 +169,7 @@ class TMasterFrm : public QMainWindow {
   std::unique_ptr<TMasterPrint> print_;      // reports on the library's store; goes before it
   std::vector<std::string> commandLine_;
   QTimer timer2_;      // the deferred start-up, 100 ms after the window was shown
-  QTimer navPITimer_;  // a plug-in request after start-up, 200 ms after it came
+  QTimer navPITimer_;  // each plug-in request after start-up, 200 ms after it came
   QTimer drainTimer_;  // requests that wait for a modal dialog to close
   QLabel* statusPanel_ = nullptr;
   QAction* hintlevel1_ = nullptr;

@@ -34,7 +34,7 @@ void TMasterFrm::showEvent(QShowEvent* e) {
 
 void TMasterFrm::FormShow() {
   // No splash when the start brings a request: the request's result is what the user waits for.
-  if (Trim(core_->pendingNavPIRequest).empty() && commandLine_.empty() && seams.showSplash) seams.showSplash();
+  if (!core_->NavPIRequestWaiting() && commandLine_.empty() && seams.showSplash) seams.showSplash();
   // Showing the splash lets events through, a session end among them: the start-up goes no further.
   if (core_->shutdownStarted()) return;
   core_->progActive = false;
@@ -125,6 +125,8 @@ void TMasterFrm::Timer2Timer() {
 
 void TMasterFrm::NavPITimerTimer() {
   core_->OnNavPITimer();
+  const int next = core_->NavPIDueInMs();
+  if (next >= 0) navPITimer_.start(next);
 }
 
 void TMasterFrm::BringToFront() {
@@ -137,7 +139,10 @@ void TMasterFrm::BringToFront() {
 int64_t TMasterFrm::OnBusMessage(const BusMessage& msg) {
   if (msg.name == kWmInstanceRequest) return core_->OnInstanceRequest(msg.wParam, msg.fields);
   if (msg.name == kWmNavPIRequest) {
-    if (core_->OnNavPIRequest(msg.fields)) navPITimer_.start();
+    // A request that comes while another waits keeps its own delay: the timer runs for the oldest.
+    if (core_->OnNavPIRequest(msg.fields) && !navPITimer_.isActive()) {
+      navPITimer_.start(core_->NavPIDueInMs());
+    }
     return 1;
   }
   if (msg.name == kMsgBringToFront) {

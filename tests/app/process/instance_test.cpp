@@ -35,7 +35,7 @@ TEST(Instance, SecondStartHandsOverItsRequestsInOrder) {
   EXPECT_EQ(h.Wait(second), 0) << h.Stderr(second);
   ASSERT_TRUE(h.WaitForEvent("request", 3));
   EXPECT_EQ(h.Requests(),
-            (std::vector<std::string>{"1 P/tmp/rel dir/a.mid", "2 /b line.mid", "3 /c[1].mid"}));
+            (std::vector<std::string>{"1 P/tmp/rel dir/a.mid", "2 /b\\nline.mid", "3 /c[1].mid"}));
   // The second process made no window and touched nothing.
   EXPECT_EQ(h.Events("first-paint").size(), 1u);
   for (const auto& t : h.Events("request")) EXPECT_EQ(t.pid, first);

@@ -1,7 +1,9 @@
 // The plug-in in nphost, our browser stand-in, on a private X display: received files reach the real
 // program, which stores and plays them; the page panel lives in the embed window. The test is a child
 // subreaper, so the program the plug-in starts (detached from nphost) is ours to stop and reap.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -89,8 +91,8 @@ std::vector<std::string> ChildrenOf(pid_t pid) {
 }
 
 struct HostRun {
-  explicit HostRun(ProgramHarness& harness) : h(harness) {
-    out = h.rootPath() + "/nphost.out";
+  explicit HostRun(ProgramHarness& harness, const std::string& name = "nphost") : h(harness) {
+    out = h.rootPath() + "/" + name + ".out";
     cache = h.rootPath() + "/cache [c]";
     ::mkdir(cache.c_str(), 0700);
   }
@@ -151,10 +153,16 @@ bool NonSilentWav(const std::string& path) {
   return false;
 }
 
-TEST(PluginInBrowser, HandsFilesToTheProgramAndShowsItsPanel) {
+// On a bare X server and on a desktop whose window manager frames the browser's window.
+class PluginOnDisplay : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PluginOnDisplay, HandsFilesToTheProgramAndShowsItsPanel) {
+  const bool withWindowManager = GetParam();
+  if (withWindowManager && !testing::OnPath("openbox")) GTEST_SKIP() << "openbox is needed (scripts/lib.sh)";
   Subreaper reaper;
-  VirtualDisplay display;
+  VirtualDisplay display("1024x768x24", withWindowManager);
   ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  ASSERT_EQ(display.hasWindowManager(), withWindowManager);
   ProgramHarness h;
   h.SetEnv("DISPLAY", display.name());
   // The X keyboard library hands strndup an unterminated buffer, which strict string checks report.
@@ -168,14 +176,17 @@ TEST(PluginInBrowser, HandsFilesToTheProgramAndShowsItsPanel) {
   const std::string url1 = "http://127.0.0.1:9/tunes/first tune \"q\" [1].mid";
   const std::string url2 = "http://127.0.0.1:9/tunes/second [2].mid";
   const std::string url3 = "http://127.0.0.1:9/tunes/damaged.mid";
+  const std::string url4 = "http://127.0.0.1:9/tunes/empty.mid";
   const std::string damaged = h.rootPath() + "/damaged.mid";
+  const std::string empty = h.rootPath() + "/empty.mid";  // a stream of no bytes at all
+  WriteBytes(empty, "");
   // A track that claims 64 bytes and holds two.
   const char truncated[] = "MThd\0\0\0\6\0\1\0\1\1\xE0MTrk\0\0\0\x40\0\x90";
   WriteBytes(damaged, std::string(truncated, sizeof truncated - 1));
   ASSERT_GT(host.Start({"new", "window", "stream", url1, kTunes + "wholems_format0.mid", "await", host.GoPath("go1"),
                         "resize", "400x200", "await", host.GoPath("go1b"), "rewindow", "await", host.GoPath("go2"), "reload", "stream", url2,
                         kTunes + "wholems_format1.mid", "await", host.GoPath("go3"), "stream", url3, damaged,
-                        "await", host.GoPath("go4"), "destroy", "await", host.GoPath("go5")}),
+                        "stream", url4, empty, "await", host.GoPath("go4"), "destroy", "await", host.GoPath("go5")}),
             0);
 
   // No main program was running: the plug-in started it, and the request arrived byte for byte.
@@ -217,13 +228,15 @@ TEST(PluginInBrowser, HandsFilesToTheProgramAndShowsItsPanel) {
   EXPECT_TRUE(WaitFor([&] { return ChildGeometries(display, embed2) == std::vector<std::string>{"400x200+0+0"}; },
                       5000));
 
-  // A file the program cannot load: the receiver shows its notice.
+  // A file the program cannot load: the receiver shows its notice. An empty stream is handed over too.
   host.Go("go3");
   ASSERT_TRUE(h.WaitForEvent("request", 3, 20000));
   EXPECT_TRUE(WaitFor([&] {
     return !Capture("DISPLAY=" + display.name() + " xdotool search --onlyvisible --name 'Tunewright plugin message'")
                 .empty();
   }, 10000));
+  ASSERT_TRUE(h.WaitForEvent("request", 4, 20000)) << ReadBytes(host.out) << h.Stderr(host.pid);
+  EXPECT_EQ(h.Requests().at(3), "1 NV" + host.cache + "/empty.mid[" + url4);
 
   // The instance ends: nothing of the panel is left in the embed window.
   host.Go("go4");
@@ -232,6 +245,14 @@ TEST(PluginInBrowser, HandsFilesToTheProgramAndShowsItsPanel) {
   EXPECT_EQ(host.Lines("embed-unchanged ").at(0), "yes");  // the browser's window is as it gave it
   host.Go("go5");
   EXPECT_EQ(h.Wait(host.pid, 20000), 0) << h.Stderr(host.pid);
+
+  // A page that goes at once: the browser's window, just made (and framed by the window manager
+  // meanwhile), is as it gave it.
+  HostRun quick(h, "quick");
+  ASSERT_GT(quick.Start({"new", "window", "destroy"}), 0);
+  EXPECT_EQ(h.Wait(quick.pid, 20000), 0) << h.Stderr(quick.pid);
+  EXPECT_EQ(quick.Lines("embed-children "), std::vector<std::string>{"0"});
+  EXPECT_EQ(quick.Lines("embed-unchanged "), std::vector<std::string>{"yes"});
 
   // The tune is heard (its first note comes a second in) before the program is stopped.
   EXPECT_TRUE(WaitFor([&] { return NonSilentWav(wav); }, 15000)) << ReadBytes(wav).size() << " bytes";
@@ -243,7 +264,58 @@ TEST(PluginInBrowser, HandsFilesToTheProgramAndShowsItsPanel) {
   EXPECT_NE(dex.find(url1), std::string::npos);
   EXPECT_NE(dex.find(url2), std::string::npos);
   EXPECT_EQ(dex.find(url3), std::string::npos);
+  EXPECT_EQ(dex.find(url4), std::string::npos);
   EXPECT_TRUE(NonSilentWav(wav));
+}
+
+std::string DisplayName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "UnderAWindowManager" : "OnABareServer";
+}
+
+INSTANTIATE_TEST_SUITE_P(PluginInBrowser, PluginOnDisplay, ::testing::Values(false, true), DisplayName);
+
+// The program the plug-in starts has nothing of the browser's: whatever reads the browser's output
+// (here the pipe of its standard output) sees it end when the browser ends, while the program runs on.
+TEST(PluginInBrowser, TheProgramItStartsKeepsNoneOfTheBrowsersOutputOpen) {
+  Subreaper reaper;
+  ProgramHarness h;
+  h.SetEnv("TUNEWRIGHT_AUDIO_FILE", h.rootPath() + "/out.wav");
+  WriteOpenCommand(h, ProgramHarness::ProgramPath());
+  HostRun host(h);
+  const std::string pipe = h.rootPath() + "/browser-output";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  h.SetStdout(pipe);
+  const std::string url = "http://127.0.0.1:9/tunes/out.mid";
+  const pid_t hostPid = h.Start({"--plugin", TW_PLUGIN_PATH, "--cache", host.cache, "new", "stream", url,
+                                 kTunes + "wholems_format0.mid"},
+                                "/", TW_NPHOST_PATH);
+  h.SetStdout({});
+  ASSERT_GT(hostPid, 0);
+  ASSERT_TRUE(h.WaitForEvent("request", 1, 30000)) << h.Stderr(hostPid);
+  const pid_t mainPid = h.Events("request").at(0).pid;
+  reaper.adopted.push_back(mainPid);
+  EXPECT_EQ(h.Wait(hostPid, 30000), 0) << h.Stderr(hostPid);
+
+  // Read the browser's output to its end; a writer that is left holds it open.
+  std::string output;
+  bool ended = false;
+  const long long end = WallMs() + testing::Patience(20000);
+  while (!ended && WallMs() < end) {
+    pollfd p{reader, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = ::read(reader, buf, sizeof buf);
+    if (n > 0) output.append(buf, static_cast<size_t>(n));
+    ended = n == 0;
+  }
+  ::close(reader);
+  EXPECT_TRUE(ended) << "the browser's output is still open";
+  EXPECT_NE(output.find("call NPP_StreamAsFile"), std::string::npos) << output;
+  EXPECT_EQ(::waitpid(mainPid, nullptr, WNOHANG), 0) << "the program has ended";
+  ::kill(mainPid, SIGTERM);
+  EXPECT_EQ(reaper.Wait(mainPid, 20000), 0);
 }
 
 // With a program that never opens a main window, the plug-in waits 6 s without burning the host's

@@ -97,11 +97,15 @@ std::string LastName(const std::string& url) {
   return name.empty() ? std::string("stream") : name;
 }
 
+// Any file, an empty one too (a stream of 0 bytes is a stream).
 bool CopyFile(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
   std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  out << in.rdbuf();
-  return in.good() || in.eof() ? static_cast<bool>(out) : false;
+  if (!in || !out) return false;
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) out.write(buf, in.gcount());
+  out.flush();
+  return !in.bad() && static_cast<bool>(out);
 }
 
 struct Host {
@@ -131,6 +135,9 @@ struct Host {
     XStoreName(display, top, title.c_str());
     XMapWindow(display, top);
     XSync(display, False);
+    // A window manager frames the window and maps it a little later; until then every window in it
+    // is unviewable. The embed windows' snapshots (destroy's "embed-unchanged") are taken after.
+    AwaitViewable(top);
     // X events for our own windows are drained from the loop, as a browser would.
     GIOChannel* ch = g_io_channel_unix_new(ConnectionNumber(display));
     g_io_add_watch(
@@ -145,6 +152,15 @@ struct Host {
         },
         display);
     return true;
+  }
+
+  // Waits (10 s at most) until w is viewable: at once without a window manager.
+  void AwaitViewable(Window w) {
+    const double end = WallMs() + 10000;
+    XWindowAttributes a{};
+    while (XGetWindowAttributes(display, w, &a) && a.map_state != IsViewable && WallMs() < end) {
+      usleep(5000);
+    }
   }
 
   long New() {
