@@ -110,6 +110,7 @@ class MasterCore {
   std::string LibraryRefusal() const;
   // Reports why the library cannot be used and ends the run with kExitLibraryIncomplete; false.
   bool Refuse(const std::string& what);
+  void RemoveSaveLeftovers();
   void MakeWorkFolders(const std::string& exePath);
   void RunRequest(const std::string& request, int index);
   void LoadLastProgram();
@@ -126,6 +127,7 @@ class MasterCore {
   bool artistsLoaded_ = false, categoriesLoaded_ = false, storeOpen_ = false, albumsLoaded_ = false;
   bool libraryFailed_ = false;
   bool settingsRead_ = false;       // a run that ends before reading them must not write defaults
+  std::string settingsUnusable_;    // why the settings file could not be read; it is then not written
   bool programConsidered_ = false;  // nor drop a saved program it never loaded
   bool startupComplete_ = false;
   bool busy_ = false;

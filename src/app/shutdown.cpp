@@ -82,7 +82,8 @@ void MasterCore::EndSession() {
 void MasterCore::FinishAll() {
   Call(shutdown.detachVisuals);
   try {
-    if (settingsRead_) WriteSettingsFile();
+    // Settings that could not be read were said so at start: the file is left as it is.
+    if (settingsRead_ && settingsUnusable_.empty()) WriteSettingsFile();
     progActive = false;
     if (programConsidered_) WriteProgramFile();
     if (FileExists(paths_.internalMidiFile)) std::remove(paths_.internalMidiFile.c_str());
