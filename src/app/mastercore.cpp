@@ -156,12 +156,25 @@ bool MasterCore::LibraryComplete() {
 
 bool MasterCore::Create(const std::string& exePath, std::vector<std::string> commandLineRequests) {
   commandLine_ = std::move(commandLineRequests);
-  firstRun = !FileExists(paths_.iniFileName);
+  // Only a settings file that is not there at all makes a first run: one that is there but cannot be
+  // used (a folder, a FIFO, unreadable) is said so once at start, and the first-run questions, which
+  // were answered in the run that made it, are not asked again.
+  struct stat ini {};
+  firstRun = ::stat(paths_.iniFileName.c_str(), &ini) != 0 && errno == ENOENT;
   // Tested before anything is written, so an incomplete library is left exactly as it was.
   if (!LibraryComplete()) return false;
+  RemoveSaveLeftovers();
   MakeWorkFolders(exePath);
   BeginBusy();  // the main commands wait for the deferred start-up
   return true;
+}
+
+void MasterCore::RemoveSaveLeftovers() {
+  // A run that ended while it saved one of its files left that save's temporary behind; no later
+  // save would ever take it up.
+  for (const char* name : kLibraryFiles) RemoveAtomicLeftovers(paths_.appDir + name);
+  RemoveAtomicLeftovers(paths_.iniFileName);
+  RemoveAtomicLeftovers(paths_.lastPlayListFile);
 }
 
 void MasterCore::MakeWorkFolders(const std::string& exePath) {
@@ -203,7 +216,11 @@ void MasterCore::MakeWorkFolders(const std::string& exePath) {
 void MasterCore::ReadSettingsFile() {
   IniFile ini;
   std::string error;
-  if (!ini.Load(paths_.iniFileName, &error)) std::cerr << "tunewright: " << error << "\n";
+  if (!ini.Load(paths_.iniFileName, &error)) {
+    // The defaults stand in for this run, and the file is not written over at its end.
+    settingsUnusable_ = error.empty() ? std::string("it cannot be read") : error;
+    std::cerr << "tunewright: " << paths_.iniFileName << ": " << settingsUnusable_ << "\n";
+  }
   settings = ReadSettings(ini, paths_.appDir, firstRun);
   settingsRead_ = true;
 }
@@ -231,6 +248,16 @@ bool MasterCore::LoadLibrary() {
   }
   if (shuttingDown) return true;
   libraryRead_ = true;
+  if (!settingsUnusable_.empty()) {
+    Swallow([&] {
+      ShowMessageDlg(MsgText::Own("The settings file ")
+                         .quote(paths_.iniFileName)
+                         .own(" cannot be used: ")
+                         .quote(settingsUnusable_)
+                         .own(".\\nThe default settings are used, and the settings of this run are not saved."),
+                     MsgDlgType::Warning, kButtonsOK, 0);
+    });
+  }
   if (settings.disableTempConPI && startup.disablePluginsWhileOpen) startup.disablePluginsWhileOpen();
   startupDone = true;
   EndBusy();

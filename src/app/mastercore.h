@@ -125,6 +125,7 @@ class MasterCore {
   std::string LibraryRefusal() const;
   // Reports why the library cannot be used and ends the run with kExitLibraryIncomplete; false.
   bool Refuse(const std::string& what);
+  void RemoveSaveLeftovers();
   void MakeWorkFolders(const std::string& exePath);
   void RunRequest(const std::string& request, int index);
   std::chrono::steady_clock::time_point Now() const;
@@ -149,6 +150,7 @@ class MasterCore {
   bool libraryFailed_ = false;
   bool settingsRead_ = false;       // a run that ends before reading them must not write defaults
   bool libraryRead_ = false;        // nor write settings for a library it never opened
+  std::string settingsUnusable_;    // why the settings file could not be read; it is then not written
   bool programConsidered_ = false;  // nor drop a saved program it never loaded
   bool startupComplete_ = false;
   bool busy_ = false;

@@ -83,7 +83,8 @@ void MasterCore::FinishAll() {
   Call(shutdown.detachVisuals);
   try {
     // A run that ends before its library is read writes nothing: a first run stays a first run.
-    if (settingsRead_ && libraryRead_) WriteSettingsFile();
+    // Settings that could not be read were said so at start: the file is left as it is.
+    if (settingsRead_ && libraryRead_ && settingsUnusable_.empty()) WriteSettingsFile();
     progActive = false;
     if (programConsidered_) WriteProgramFile();
     if (FileExists(paths_.internalMidiFile)) std::remove(paths_.internalMidiFile.c_str());

@@ -1,5 +1,6 @@
 #include "platform/fileio.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -82,14 +83,71 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+// The temporary of a save is the target's name, this, and kSuffixDigits lowercase hex digits.
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr size_t kSuffixDigits = 16;
+
 std::string RandomSuffix() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
-  char buf[17];
+  char buf[kSuffixDigits + 1];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(rng()));
   return buf;
 }
 
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+  if (entry.size() != name.size() + kTempInfix.size() + kSuffixDigits) return false;
+  if (entry.substr(0, name.size()) != name || entry.substr(name.size(), kTempInfix.size()) != kTempInfix) {
+    return false;
+  }
+  for (const char c : entry.substr(name.size() + kTempInfix.size())) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool FollowLinks(const std::string& path, std::string& file) {
+  // As many links as the system itself follows in one path.
+  constexpr int kMaxLinks = 40;
+  std::string at = path;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      file = at;
+      return true;
+    }
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+    if (n < 0 || static_cast<size_t>(n) >= link.size()) {
+      // Gone or changed since the lstat: what is there now is the target.
+      file = at;
+      return true;
+    }
+    link.resize(static_cast<size_t>(n));
+    at = !link.empty() && link.front() == '/' ? link : ExtractFilePath(at) + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+int RemoveAtomicLeftovers(const std::string& path) {
+  const std::string folder = ExtractFilePath(path);
+  const std::string name = ExtractFileName(path);
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    if (!IsTemporaryOf(e->d_name, name)) continue;
+    const std::string entry = folder + e->d_name;
+    struct stat st;
+    // Only a file a save could have made; never a folder or whatever else carries such a name.
+    if (::lstat(entry.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(entry.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  if (removed > 0) SyncDirectory(folder);
+  return removed;
+}
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
 
@@ -99,7 +157,7 @@ bool AtomicFile::open() {
   discard();
   // The temporary lies in the target's folder so that the final rename never crosses file systems.
   for (int attempt = 0; attempt < 16; ++attempt) {
-    tempPath_ = path_ + ".tmp-" + RandomSuffix();
+    tempPath_ = path_ + std::string(kTempInfix) + RandomSuffix();
     fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd_ >= 0) return true;
     if (errno != EEXIST) break;

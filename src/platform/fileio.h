@@ -20,8 +20,23 @@ bool DirectoryExists(const std::string& path);   // a folder (links followed)
 // Creates the folder and its parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);
 
+// The file a path names once the symbolic links of its last component are followed, so that a save
+// to a link replaces the file the link names and keeps the link; a link to nothing names the file it
+// would make. False, with errno set to ELOOP, for a chain of links that does not end.
+bool FollowLinks(const std::string& path, std::string& file);
+
+// What a save does when its target is a symbolic link.
+enum class AtomicLinks {
+  // The link is replaced by the new file (AtomicFile): the program's own files and work files, where
+  // a link is none of ours and writing through it could reach any file of the user's.
+  Replace,
+  // The file the link names is replaced and the link kept (FollowLinks first): a file the user chose.
+  Follow,
+};
+
 // Writes a file by way of a temporary file in the same folder: write, flush, fsync, rename over the
-// target, fsync the folder. On failure the target is as it was and the temporary is gone.
+// target, fsync the folder. On failure the target is as it was and the temporary is gone. A target
+// that is a symbolic link is replaced by the file.
 class AtomicFile {
  public:
   explicit AtomicFile(std::string path);
@@ -43,6 +58,11 @@ class AtomicFile {
 };
 
 bool AtomicWriteFile(const std::string& path, std::string_view data, std::string* error = nullptr);
+
+// Removes what saves of the file left when a run ended before their rename: the temporaries of
+// AtomicFile for that path (its name, ".tmp-" and 16 hexadecimal digits, in its folder; regular
+// files only), and nothing else. Returns how many were removed.
+int RemoveAtomicLeftovers(const std::string& path);
 
 // Renames only when the target does not exist (EEXIST otherwise); errno-style text in error.
 bool RenameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);

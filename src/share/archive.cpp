@@ -155,9 +155,15 @@ ArchiveResult CreateArchiveFile(TMyDB& db, const std::string& workFolder, const 
     return result;
   }
 
-  // The new archive is written beside the target and renamed over it once complete.
-  const std::string folder = ExtractFilePath(archiveFile).empty() ? "./" : ExtractFilePath(archiveFile);
-  std::string temp = JoinPath(folder, "." + ExtractFileName(archiveFile) + ".XXXXXX");
+  // The new archive is written beside the target and renamed over it once complete. A target that
+  // is a symbolic link stays one: the archive replaces the file it names.
+  std::string target;
+  if (!FollowLinks(archiveFile, target)) {
+    result.error = "The archive could not be saved as " + archiveFile + ": " + ErrnoText(errno);
+    return result;
+  }
+  const std::string folder = ExtractFilePath(target).empty() ? "./" : ExtractFilePath(target);
+  std::string temp = JoinPath(folder, "." + ExtractFileName(target) + ".XXXXXX");
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     result.error = "The archive cannot be written in the folder " + folder + ": " + ErrnoText(errno);
@@ -193,7 +199,7 @@ ArchiveResult CreateArchiveFile(TMyDB& db, const std::string& workFolder, const 
   if (!written) return writeFailed(writer.error());
   ::chmod(temp.c_str(), 0644);  // the temporary's private mode is not the archive's
   if (!SyncFile(temp)) return writeFailed(ErrnoText(errno));
-  if (::rename(temp.c_str(), archiveFile.c_str()) != 0) {
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
     result.error = "The archive could not be saved as " + archiveFile + ": " + ErrnoText(errno);
     return result;
   }

@@ -109,7 +109,8 @@ bool TitleSaver::SaveOne(int32_t key, const std::string& title) {
     if (s_.hourglass) s_.hourglass(true);
     bool written = false;
     try {
-      written = s_.db->ExportTune(key, target.exportName, target.asZip);
+      // A name that is a symbolic link stays one: the user chose the file it names.
+      written = s_.db->ExportTune(key, target.exportName, target.asZip, AtomicLinks::Follow);
     } catch (const std::exception&) {
       written = false;
     }

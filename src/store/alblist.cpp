@@ -74,7 +74,16 @@ bool TAlbList::Load(const std::string& baseName, std::string* error) {
   foundWhenLoading_ = albums_.size();
   loaded_ = true;
   dirty_ = albums == ListFileRead::Missing;
-  if (!tracks.empty()) DistributeRows(tracks);
+  if (!tracks.empty()) {
+    DistributeRows(tracks);
+  } else {
+    // The panels keep their first caption, but the file must not go on claiming tracks.
+    for (auto& a : albums_) {
+      if (a.Rec.TitleCount == 0 && a.Rec.TotalSeconds == 0 && a.Rec.TotalBytes == 0) continue;
+      a.Rec.TitleCount = a.Rec.TotalSeconds = a.Rec.TotalBytes = 0;
+      dirty_ = true;
+    }
+  }
   return true;
 }
 
@@ -311,9 +320,14 @@ void TAlbList::UpdatePanel(int index) {
   if (index < 0 || static_cast<size_t>(index) >= albums_.size()) return;
   TAlbRec& rec = albums_[static_cast<size_t>(index)].Rec;
   const TuneTotals totals = Totals(rec.Key);
-  rec.TitleCount = totals.TitleCount;
-  rec.TotalSeconds = totals.Seconds32();
-  rec.TotalBytes = totals.Bytes32();
+  // The figures are part of the file: figures read stale from it make the next save write it.
+  if (rec.TitleCount != totals.TitleCount || rec.TotalSeconds != totals.Seconds32() ||
+      rec.TotalBytes != totals.Bytes32()) {
+    rec.TitleCount = totals.TitleCount;
+    rec.TotalSeconds = totals.Seconds32();
+    rec.TotalBytes = totals.Bytes32();
+    dirty_ = true;
+  }
   if (view_) view_->TotalsChanged(rec.Key);
 }
 

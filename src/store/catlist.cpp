@@ -152,9 +152,14 @@ void TCatList::UpdatePanel(int index) {
   if (index < 0 || static_cast<size_t>(index) >= items_.size()) return;
   TCategory& c = items_[static_cast<size_t>(index)];
   const TuneTotals totals = c.Grid ? c.Grid->Totals() : TuneTotals{};
-  c.Rec.TitleCount = totals.TitleCount;
-  c.Rec.TotalSeconds = totals.Seconds32();
-  c.Rec.TotalBytes = totals.Bytes32();
+  // The figures are part of the file: new ones make the next save write it.
+  if (c.Rec.TitleCount != totals.TitleCount || c.Rec.TotalSeconds != totals.Seconds32() ||
+      c.Rec.TotalBytes != totals.Bytes32()) {
+    c.Rec.TitleCount = totals.TitleCount;
+    c.Rec.TotalSeconds = totals.Seconds32();
+    c.Rec.TotalBytes = totals.Bytes32();
+    dirty_ = true;
+  }
   if (view_) view_->SetPanelText(c.Rec.Key, PanelText(totals, view_->ThousandsSeparator()));
 }
 
@@ -280,7 +285,9 @@ bool TCatList::Prune() {
   const size_t removed = std::erase_if(items_, [this](const TCategory& c) {
     return !store_->CategoryInUse(c.Rec.Key) && !(albums_ && albums_->CategoryInUse(c.Rec.Key));
   });
-  if (removed > 0) SaveAfterChange();
+  if (removed > 0) dirty_ = true;
+  // Saved also when only the figures changed, so that the file's cached statistics are right.
+  if (dirty_) SaveAfterChange();
   return true;
 }
 

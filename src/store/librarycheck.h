@@ -10,4 +10,8 @@ namespace tw {
 // file. Reads only; the locks taken for the test are released before it returns.
 std::string LibraryListsRefusal(const std::string& appDir);
 
+// Empty unless two live records of the tune store's record file have one key; then what is wrong,
+// naming the file and the first such record. Reads only.
+std::string StoreKeysRefusal(const std::string& dexPath);
+
 }  // namespace tw

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fileio.h"
 #include "platform/messagebox.h"
 #include "store/originindex.h"
 #include "store/records.h"
@@ -99,8 +100,10 @@ class TMyDB {
   // the file cannot be created.
   bool ExtractBlob(TTuneRec& rec, const std::string& fileName, int32_t key);
   // Writes the tune's MIDI file to fileName, or with asZip to fileName + ".mid" and a one-entry
-  // archive fileName + ".zip". An existing target is replaced only by a complete new file.
-  bool ExportTune(int32_t key, const std::string& fileName, bool asZip);
+  // archive fileName + ".zip". An existing target is replaced only by a complete new file; links
+  // tells what becomes of a target that is a symbolic link.
+  bool ExportTune(int32_t key, const std::string& fileName, bool asZip,
+                  AtomicLinks links = AtomicLinks::Replace);
   // Removes deleted slots and their blobs. On success the store is closed; when it is aborted (too
   // little free space, a blob outside the data file, a failed write) both store files are as they
   // were. Throws StoreError when a temporary cannot be written.

@@ -18,7 +18,9 @@ namespace {
 
 // Moves a file over another in one step; across file systems it copies into a temporary beside the
 // target first, so the target is never seen half written.
-bool MoveFileReplacing(const std::string& from, const std::string& to) {
+bool MoveFileReplacing(const std::string& from, const std::string& path, AtomicLinks links) {
+  std::string to = path;
+  if (links == AtomicLinks::Follow && !FollowLinks(path, to)) return false;
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
   if (errno != EXDEV) return false;
   StoreFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
@@ -85,7 +87,7 @@ bool TMyDB::ExtractBlob(TTuneRec& rec, const std::string& fileName, int32_t key)
   return true;
 }
 
-bool TMyDB::ExportTune(int32_t key, const std::string& fileName, bool asZip) {
+bool TMyDB::ExportTune(int32_t key, const std::string& fileName, bool asZip, AtomicLinks links) {
   RemoveOnExit forExport{JoinPath(TempTrashDir, "ForExport.zip")};
   TTuneRec rec;
   if (!ExtractBlob(rec, forExport.path, key)) return false;
@@ -93,7 +95,7 @@ bool TMyDB::ExportTune(int32_t key, const std::string& fileName, bool asZip) {
   std::string extracted;
   if (!UnzipSingleFile(forExport.path, TempTrashDir, message, extracted)) return false;
   RemoveOnExit unzipped{extracted};
-  if (!asZip) return MoveFileReplacing(extracted, fileName);
+  if (!asZip) return MoveFileReplacing(extracted, fileName, links);
 
   // The archive's entry takes the bare name of the ".mid" file, so both are made complete in a
   // private folder before either of the user's files is replaced.
@@ -108,7 +110,7 @@ bool TMyDB::ExportTune(int32_t key, const std::string& fileName, bool asZip) {
   } catch (const std::runtime_error&) {
     return false;
   }
-  return MoveFileReplacing(stagedMid, midPath) && MoveFileReplacing(stagedZip, fileName + ".zip");
+  return MoveFileReplacing(stagedMid, midPath, links) && MoveFileReplacing(stagedZip, fileName + ".zip", links);
 }
 
 }  // namespace tw

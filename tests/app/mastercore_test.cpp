@@ -1,15 +1,18 @@
 #include "app/mastercore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <stdexcept>
 
 #include "fake_messagebox.h"
 #include "platform/appdir.h"
 #include "platform/fileio.h"
+#include "platform/inifile.h"
 #include "platform/msgbus.h"
 #include "temp_dir.h"
 
@@ -149,6 +152,73 @@ TEST_F(CoreTest, FirstRunOffersWithTheirHelpContexts) {
   EXPECT_EQ(box.shown[1].text, "Make Tunewright your default MIDI player (recommended) ?");
   EXPECT_EQ(box.shown[1].helpContext, 202);
   EXPECT_EQ(calls, (std::vector<std::string>{"artists", "categories", "store", "albums"}));
+}
+
+// A settings file that is there but cannot be used: said once at start, the defaults used, no
+// first-run questions (they were answered in the run that made the file), the file left as it is,
+// and the same again at the next start. A FIFO must not stall the start.
+TEST_F(CoreTest, SettingsThatCannotBeUsedAreSaidOnceAndNeverMakeAFirstRun) {
+  namespace fs = std::filesystem;
+  const std::string ini = lib + kIniFileName;
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool()> still;
+    const char* why;
+  };
+  const std::string big(IniFile::kMaxFileSize + 1, ';');
+  const Case cases[] = {
+      {"a folder", [&] { fs::create_directory(ini); }, [&] { return fs::is_directory(ini); },
+       "not a regular file"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); }, [&] { return fs::is_fifo(ini); },
+       "not a regular file"},
+      {"a file too large to be settings", [&] { WriteBytes(ini, big); },
+       [&] { return fs::is_regular_file(ini) && fs::file_size(ini) == big.size(); }, "file too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(ini);
+    c.make();
+    for (int start = 1; start <= 2; ++start) {
+      box.shown.clear();
+      auto core = Started();
+      EXPECT_FALSE(core->firstRun);
+      ASSERT_EQ(box.shown.size(), 1u) << ::testing::PrintToString(box.texts());
+      EXPECT_EQ(box.shown[0].kind, MsgDlgType::Warning);
+      EXPECT_EQ(box.shown[0].text.rfind("The settings file " + ini + " cannot be used: " + c.why + ".", 0), 0u)
+          << box.shown[0].text;
+      core->CloseMain();
+      EXPECT_EQ(box.shown.size(), 1u) << ::testing::PrintToString(box.texts());
+      EXPECT_TRUE(c.still());
+    }
+  }
+}
+
+// A run that ended while it saved left the save's temporary: the next start removes exactly those of
+// its own files and nothing that only looks like one.
+TEST_F(CoreTest, LeftoversOfInterruptedSavesGoAtStartAndNothingElse) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> ours = {"Tunewright.ini.tmp-0123456789abcdef", "Categories.dex.tmp-fedcba9876543210",
+                                         "LastPlayList.txt.tmp-00000000000000ff"};
+  const std::vector<std::string> others = {
+      "Tunewright.ini.tmp-0123456789ABCDEF",      // not how a save names it
+      "Tunewright.ini.tmp-0123456789abcde",       // one digit short
+      "Tunewright.ini.tmp-0123456789abcdef.bak",  // something the user made of it
+      "Tunewright.ini.tmp-0123456789abcdeg",
+      "Notes.ini.tmp-0123456789abcdef",           // not one of ours
+      "Tunewright.ini.bak",
+  };
+  for (const auto& name : ours) WriteBytes(lib + name, "partial");
+  for (const auto& name : others) WriteBytes(lib + name, "user's");
+  fs::create_directory(lib + "Artists.dex.tmp-0000000000000000");  // a folder is never a save's
+  WriteBytes(lib + "Tunewright.ini", "[Setup]\r\nShowTools=0\r\n");
+
+  auto core = MakeCore();
+  ASSERT_TRUE(core->Create("/usr/bin/tunewright", {}));
+  for (const auto& name : ours) EXPECT_FALSE(fs::exists(lib + name)) << name;
+  for (const auto& name : others) EXPECT_EQ(ReadBytes(lib + name), "user's") << name;
+  EXPECT_TRUE(fs::is_directory(lib + "Artists.dex.tmp-0000000000000000"));
+  EXPECT_EQ(ReadBytes(lib + "Tunewright.ini"), "[Setup]\r\nShowTools=0\r\n");
 }
 
 TEST_F(CoreTest, FirstRequestRules) {

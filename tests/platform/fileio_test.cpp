@@ -54,6 +54,65 @@ TEST(AtomicWrite, ReplacesWholeOrNothing) {
   EXPECT_FALSE(error.empty());
 }
 
+// The file a link names, as a save to a file the user chose replaces it: through absolute and
+// relative links and chains of them, to a file not there yet; a loop is refused.
+TEST(FollowLinks, NamesTheFileAtTheEndOfTheLinks) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  fs::create_directory(dir.file("real"));
+  WriteBytes(dir.file("real/old.txt"), "old");
+  fs::create_symlink("real/old.txt", dir.file("hop"));
+  fs::create_symlink("../hop", dir.file("real/back"));
+  fs::create_symlink("loop2", dir.file("loop1"));
+  fs::create_symlink("loop1", dir.file("loop2"));
+  struct Case {
+    std::string path;
+    std::string file;  // "" when refused
+  };
+  const Case cases[] = {
+      {dir.file("real/old.txt"), dir.file("real/old.txt")},  // not a link
+      {dir.file("nothing.txt"), dir.file("nothing.txt")},    // nothing there
+      {dir.file("hop"), dir.file("real/old.txt")},
+      {dir.file("real/back"), dir.file("real/../real/old.txt")},
+      {dir.file("loop1"), ""},
+  };
+  for (const Case& c : cases) {
+    std::string file = "unchanged";
+    errno = 0;
+    EXPECT_EQ(FollowLinks(c.path, file), !c.file.empty()) << c.path;
+    if (c.file.empty()) {
+      EXPECT_EQ(errno, ELOOP);
+    } else {
+      EXPECT_EQ(file, c.file) << c.path;
+    }
+  }
+  const std::string dangling = dir.file("dangling");
+  fs::create_symlink(dir.file("real/new.txt"), dangling);
+  std::string file;
+  ASSERT_TRUE(FollowLinks(dangling, file));
+  EXPECT_EQ(file, dir.file("real/new.txt"));
+}
+
+// The leftovers a start removes are exactly what a save makes: the temporary of a save that never
+// got to its rename goes, a file of the same name but another one's does not.
+TEST(AtomicWrite, LeftoversOfASaveAreRemovedAndNothingElse) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  const std::string path = dir.file("settings.ini");
+  WriteBytes(path, "kept");
+  WriteBytes(dir.file("settings.ini.tmp-notours"), "user's");
+  WriteBytes(dir.file("other.ini.tmp-0123456789abcdef"), "user's");
+  AtomicFile interrupted(path);
+  ASSERT_TRUE(interrupted.open());
+  ASSERT_TRUE(interrupted.write("half", 4));
+  ASSERT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 4);
+  EXPECT_EQ(RemoveAtomicLeftovers(path), 1);
+  EXPECT_FALSE(interrupted.commit());  // its temporary is gone
+  EXPECT_EQ(ReadBytes(path), "kept");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 3);
+  EXPECT_EQ(RemoveAtomicLeftovers(path), 0);
+}
+
 TEST(RenameNoReplace, RefusesAnExistingTarget) {
   TempDir dir;
   WriteBytes(dir.file("a"), "A");

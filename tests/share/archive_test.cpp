@@ -100,7 +100,7 @@ TEST_F(ArchiveFixture, EveryTitleUnderItsOwnSafeNameWithItsExactBytes) {
   ExpectWorkFolderClean();
 }
 
-TEST_F(ArchiveFixture, AnOldArchiveIsReplacedWholeNeverMergedAndALinkIsNotFollowed) {
+TEST_F(ArchiveFixture, AnOldArchiveIsReplacedWholeNeverMergedAndALinkIsKept) {
   WriteBytes(f.dir.file("Old.mid"), "old");
   ZipWriter w;
   ASSERT_TRUE(w.Open(out + "/backup.zip", ZipWriter::Mode::Create));
@@ -117,8 +117,13 @@ TEST_F(ArchiveFixture, AnOldArchiveIsReplacedWholeNeverMergedAndALinkIsNotFollow
     EXPECT_EQ(listing.find("Old.mid"), std::string::npos) << name;
     EXPECT_EQ(Shell("unzip -p " + Quoted(out + name) + " Same.mid"), SongBytes(3, 2000 + 700 * 3));
   }
-  EXPECT_FALSE(fs::is_symlink(out + "/linked.zip"));
-  EXPECT_EQ(ReadBytes(f.dir.file("elsewhere.zip")), before);
+  // The link the user chose stays a link; the archive it names is the new one.
+  EXPECT_TRUE(fs::is_symlink(out + "/linked.zip"));
+  EXPECT_EQ(fs::read_symlink(out + "/linked.zip"), fs::path(f.dir.file("elsewhere.zip")));
+  EXPECT_NE(ReadBytes(f.dir.file("elsewhere.zip")), before);
+  for (const auto& e : fs::directory_iterator(f.dir.path())) {
+    EXPECT_EQ(e.path().filename().string().find(".elsewhere.zip."), std::string::npos) << e.path();
+  }
 }
 
 TEST_F(ArchiveFixture, CancelWhileWritingKeepsTheOldArchiveAndWhilePreparingLeavesNothing) {

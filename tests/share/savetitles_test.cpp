@@ -148,9 +148,10 @@ TEST(SaveTitles, AnExistingFileIsReplacedOnlyAfterYesAndNoChoosesAgain) {
   EXPECT_EQ(box.texts(), (std::vector<std::string>{out + "/x.mid already exists.  Replace it?",
                                                    out + "/link.mid already exists.  Replace it?"}));
   EXPECT_EQ(ReadBytes(out + "/x.mid"), "old");
-  EXPECT_FALSE(fs::is_symlink(out + "/link.mid"));  // the link itself replaced, not written through
-  EXPECT_EQ(ReadBytes(out + "/link.mid"), SongBytes(7));
-  EXPECT_FALSE(fs::exists(out + "/elsewhere"));
+  // The link the user chose stays: the file it names is written (made here, as it was missing).
+  EXPECT_TRUE(fs::is_symlink(out + "/link.mid"));
+  EXPECT_EQ(fs::read_symlink(out + "/link.mid"), fs::path(out + "/elsewhere"));
+  EXPECT_EQ(ReadBytes(out + "/elsewhere"), SongBytes(7));
 }
 
 TEST(SaveTitles, AFailedSaveSaysSoAndTheNextTitleFollows) {

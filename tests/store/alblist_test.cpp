@@ -1,6 +1,9 @@
 #include "store/alblist.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <tuple>
 
 #include "fake_messagebox.h"
 #include "list_fakes.h"
@@ -96,6 +99,24 @@ TEST(AlbumList, WithoutAlbumFileTheTrackFileIsIgnoredUntilTheFirstSave) {
   EXPECT_EQ(ReadBytes(dir.file("Albums_AT.dex")), "");
 }
 
+// Figures read from the file that no track bears out are not kept: without tracks, none.
+TEST(AlbumList, StaleFiguresOfAnAlbumWithoutTracksAreNotWrittenBack) {
+  TempDir dir;
+  TAlbRec stale = Alb(1, "Old");
+  stale.TitleCount = 3;
+  stale.TotalSeconds = 100;
+  stale.TotalBytes = 500;
+  ASSERT_TRUE(WriteRecordFile(dir.file("Albums_A.dex"), std::vector<TAlbRec>{stale}));
+  WriteBytes(dir.file("Albums_AT.dex"), "");
+  TAlbList albums(dir.slash());
+  ASSERT_TRUE(albums.Load("Albums"));
+  ASSERT_TRUE(albums.Save());
+  std::vector<TAlbRec> recs;
+  ASSERT_TRUE(ReadRecordFile(dir.file("Albums_A.dex"), recs));
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(std::make_tuple(recs[0].TitleCount, recs[0].TotalSeconds, recs[0].TotalBytes), std::make_tuple(0, 0, 0));
+}
+
 TEST_F(AlbumsTest, LoadDistributesTracksAndDropsRowsOfUnknownAlbums) {
   EXPECT_EQ(Keys(1), KeyTexts({10, 11}));
   EXPECT_EQ(Keys(2), KeyTexts({10}));
@@ -107,9 +128,23 @@ TEST_F(AlbumsTest, LoadDistributesTracksAndDropsRowsOfUnknownAlbums) {
 }
 
 TEST_F(AlbumsTest, SaveOrdersAlbumsByNameIgnoringAsciiCase) {
-  const std::string unchanged = ReadBytes(dir.file("Albums_A.dex"));
+  const auto inode = [this] {
+    struct stat st {};
+    ::stat(dir.file("Albums_A.dex").c_str(), &st);
+    return st.st_ino;
+  };
+  // The file's figures (none) were stale: the first save writes the albums' own, in name order.
   ASSERT_TRUE(albums.Save());
-  EXPECT_EQ(ReadBytes(dir.file("Albums_A.dex")), unchanged);  // nothing to write yet
+  std::vector<TAlbRec> recs;
+  ASSERT_TRUE(ReadRecordFile(dir.file("Albums_A.dex"), recs));
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(std::make_tuple(recs[0].Name, recs[0].TitleCount, recs[0].TotalSeconds, recs[0].TotalBytes),
+            std::make_tuple(std::string("beta"), 1, 60, 1000));
+  EXPECT_EQ(std::make_tuple(recs[1].Name, recs[1].TitleCount, recs[1].TotalSeconds, recs[1].TotalBytes),
+            std::make_tuple(std::string("Gamma"), 2, 120, 2000));
+  const auto written = inode();
+  ASSERT_TRUE(albums.Save());
+  EXPECT_EQ(inode(), written);  // nothing new to write
   albums.RenameAlbum(1, "Gamma1");
   EXPECT_EQ(AlbumNamesOnDisk(dir), (std::vector<std::string>{"beta", "Gamma1"}));
   const auto tracks = TracksOnDisk(dir);

@@ -1,6 +1,9 @@
 #include "store/catlist.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <tuple>
 
 #include "list_fakes.h"
 #include "store/alblist.h"
@@ -215,6 +218,41 @@ TEST_F(CategoriesTest, PanelsCountTheGridsAndCacheTheTotals) {
   EXPECT_EQ(rec.TitleCount, 2);
   EXPECT_EQ(rec.TotalSeconds, 61);
   EXPECT_EQ(rec.TotalBytes, 1234567);
+}
+
+// The figures of the last refresh are what the file holds after the next save, the one of a prune
+// included; a save with nothing new writes nothing.
+TEST_F(CategoriesTest, TheFileHoldsTheFiguresOfTheLastRefresh) {
+  const auto onDisk = [this](int32_t key) {
+    std::vector<TCatRec> recs;
+    EXPECT_TRUE(ReadRecordFile(dir.file("Categories.dex"), recs));
+    for (const auto& r : recs) {
+      if (r.Key == key) return std::make_tuple(r.TitleCount, r.TotalSeconds, r.TotalBytes);
+    }
+    return std::make_tuple(-1, -1, -1);
+  };
+  const auto inode = [this] {
+    struct stat st {};
+    ::stat(dir.file("Categories.dex").c_str(), &st);
+    return st.st_ino;
+  };
+  view.Grid(2).rows = {Tune(20, 2, "c", 61, 1234567), Tune(21, 2, "d", -1, 0)};
+  cats.UpdatePanels();
+  ASSERT_TRUE(cats.Save());
+  EXPECT_EQ(onDisk(2), std::make_tuple(2, 61, 1234567));
+  EXPECT_EQ(onDisk(1), std::make_tuple(2, 120, 2000));
+  const auto written = inode();
+  cats.UpdatePanels();
+  ASSERT_TRUE(cats.Save());
+  EXPECT_EQ(inode(), written);
+
+  // Every category in use: the prune drops none, and still writes the new figures.
+  store.tunes.push_back(Tune(30, 3, "e"));
+  view.Grid(3).rows = {Tune(30, 3, "e", 7, 700)};
+  cats.UpdatePanelOfKey(3);
+  ASSERT_TRUE(cats.Prune());
+  EXPECT_EQ(cats.Items().size(), 3u);
+  EXPECT_EQ(onDisk(3), std::make_tuple(1, 7, 700));
 }
 
 TEST_F(CategoriesTest, BulkLoadSortsEveryGridAndRefreshesThePanels) {

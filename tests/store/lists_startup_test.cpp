@@ -31,6 +31,18 @@ std::string Records(size_t size, std::initializer_list<uint8_t> keys) {
   return bytes;
 }
 
+// Tune records of a store: {key, live} each; the other bytes are not zero.
+std::string TuneRecords(std::initializer_list<std::pair<int32_t, bool>> tunes) {
+  std::string bytes;
+  for (const auto& [key, live] : tunes) {
+    std::string rec(kTuneRecSize, '\xA5');
+    rec[5] = live ? 1 : 0;
+    for (int i = 0; i < 4; ++i) rec[static_cast<size_t>(28 + i)] = static_cast<char>((uint32_t(key) >> (8 * i)) & 0xFF);
+    bytes += rec;
+  }
+  return bytes;
+}
+
 // The shut-down sequence as the main window and the store's owner run it, each step on its own.
 void ShutDown(TAlbList& albums, TCatList& cats, TPerfList& artists) {
   albums.Save();
@@ -91,6 +103,21 @@ TEST(LibraryListsRefusal, RefusesWhatTheLoadsWouldFailOn) {
       {"track file is a folder", "Albums_AT.dex", "", true, "Cannot read \"Albums_AT.dex\""},
       {"category key twice", "Categories.dex", Records(kCatRecSize, {1, 1}), false, "which an earlier record has"},
       {"artist file cut", "Artists.dex", Records(kPerfRecSize, {1}) + "x", false, "is damaged"},
+      {"artist key twice", "Artists.dex", Records(kPerfRecSize, {2, 1, 2}), false,
+       "\"Artists.dex\" is damaged: record 3 has the key 2, which an earlier record has"},
+      {"album key twice", "Albums_A.dex", Records(kAlbRecSize, {1, 1}), false,
+       "\"Albums_A.dex\" is damaged: record 2 has the key 1, which an earlier record has"},
+      // Tunes: only live records count; a deleted tune's key is given again by design.
+      {"two live tunes under one key", "Music.dex", TuneRecords({{1, true}, {2, true}, {1, true}}), false,
+       "\"Music.dex\" is damaged: record 3 has the key 1, which an earlier record has"},
+      {"the first record that repeats a key is named", "Music.dex",
+       TuneRecords({{5, true}, {7, true}, {9, true}, {7, true}, {5, true}}), false,
+       "record 4 has the key 7, which"},
+      {"a deleted tune's key given again", "Music.dex", TuneRecords({{1, false}, {2, true}, {1, true}}), false, ""},
+      {"two deleted tunes under one key", "Music.dex", TuneRecords({{3, false}, {3, false}, {1, true}}), false,
+       ""},
+      {"keys out of order, each once", "Music.dex", TuneRecords({{3, true}, {1, true}, {2, true}}) + "cut", false,
+       ""},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -119,8 +119,11 @@ void QtReportCanvas::NewPage() {
 void RunReportJob(QPrinter& printer, const std::string& jobTitle,
                   const std::function<void(IReportCanvas&)>& draw) {
   const QString targetName = printer.outputFileName();
-  const std::string target = targetName.toStdString();
-  const bool toFile = !target.empty();
+  const std::string chosen = targetName.toStdString();
+  const bool toFile = !chosen.empty();
+  // A target that is a symbolic link stays one: the report replaces the file it names.
+  std::string target = chosen;
+  if (toFile && !FollowLinks(chosen, target)) throw std::runtime_error(chosen + ": " + ErrnoText(errno));
   std::string temporary;
   if (toFile) {
     RefuseSpecialTarget(target);

@@ -100,7 +100,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ReadOnlyListFile", "Artists.dex",
                     [](const std::string& home) { ::chmod((home + "Artists.dex").c_str(), 0444); }},
         RefusedCase{"RecordFileMissingBesideData", "Music.dex",
-                    [](const std::string& home) { fs::remove(home + "Music.dex"); }}),
+                    [](const std::string& home) { fs::remove(home + "Music.dex"); }},
+        // The album holds both tunes: no repair could tell which of the two its tracks mean.
+        RefusedCase{"TwoLiveTunesUnderOneKey",
+                    "\"Music.dex\" is damaged: record 2 has the key 1, which an earlier record has",
+                    [](const std::string& home) {
+                      std::string dex = ReadBytes(home + "Music.dex");
+                      dex[kTuneRecSize + 28] = 1;  // the second tune's key, 2, becomes 1
+                      WriteBytes(home + "Music.dex", dex);
+                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -207,6 +207,55 @@ class ReportPdfTest : public QObject {
     }
   }
 
+  // A target that is a symbolic link stays a link: the report replaces the file it names (made when
+  // missing), with no temporary left beside the link or the file. A loop of links is refused whole.
+  void aLinkedTargetKeepsItsLink() {
+    namespace fs = std::filesystem;
+    const struct {
+      const char* name;
+      const char* link;     // the chosen link's text; "" for the absolute path of the named file
+      const char* named;    // the file it names in the end, in the test folder; "": none (a loop)
+      const char* second;   // a second link beside the first, "name=text"; "": none
+      bool existing;
+    } cases[] = {
+        {"absolute link to a report", "", "keep/list.pdf", "", true},
+        {"relative link to a report", "../keep/list.pdf", "keep/list.pdf", "", true},
+        {"link to a file not yet there", "../keep/new.pdf", "keep/new.pdf", "", false},
+        {"chain of two links", "second.pdf", "keep/list.pdf", "second.pdf=../keep/list.pdf", true},
+        {"loop of links", "loop.pdf", "", "loop.pdf=list.pdf", false},
+    };
+    for (const auto& c : cases) {
+      TempDir dir;
+      fs::create_directory(dir.file("keep"));
+      fs::create_directory(dir.file("chosen"));
+      const std::string chosen = dir.file("chosen/list.pdf");
+      const std::string named = *c.named ? dir.file(c.named) : "";
+      if (c.existing) tw::testing::WriteBytes(named, "an earlier report");
+      const std::string text = *c.link ? c.link : named;
+      fs::create_symlink(text, chosen);
+      const std::string second = c.second;
+      if (!second.empty()) {
+        const size_t eq = second.find('=');
+        fs::create_symlink(second.substr(eq + 1), dir.file("chosen/" + second.substr(0, eq)));
+      }
+      Report r;
+      r.tunes = Tunes(3);
+      r.Print(chosen, "Jazz", 3);
+      QVERIFY2(fs::is_symlink(chosen), c.name);
+      QCOMPARE(fs::read_symlink(chosen).string(), text);
+      QCOMPARE(std::distance(fs::directory_iterator(dir.file("chosen")), {}),
+               std::ptrdiff_t(second.empty() ? 1 : 2));
+      if (named.empty()) {
+        QVERIFY2(r.box.shown.size() == 1, c.name);
+        QVERIFY2(r.box.shown[0].text.find(tw::ErrnoText(ELOOP)) != std::string::npos, r.box.shown[0].text.c_str());
+        continue;
+      }
+      QVERIFY2(r.box.shown.empty(), r.box.shown.empty() ? c.name : r.box.shown[0].text.c_str());
+      QCOMPARE(tw::testing::ReadBytes(named).substr(0, 5), std::string("%PDF-"));
+      QCOMPARE(std::distance(fs::directory_iterator(dir.file("keep")), {}), std::ptrdiff_t(1));
+    }
+  }
+
   void noKeysNoReport() {
     TempDir dir;
     Report r;
