@@ -1,6 +1,8 @@
 #include "platform/qt/placement.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -72,6 +74,93 @@ void CenterOver(QWidget* window, const QWidget* over) {
   const QPoint centred(base.x() + (base.width() - outer.width()) / 2,
                        base.y() + (base.height() - outer.height()) / 2);
   window->move(KeepInside(outer.translated(centred), AvailableFor(window, over)));
+}
+
+namespace {
+
+class ShowPlacer : public QObject {
+ public:
+  ShowPlacer(QWidget* window, const QWidget* over, bool everyShow)
+      : QObject(window), window_(window), over_(over), everyShow_(everyShow) {
+    setObjectName(QStringLiteral("tw-show-placer"));
+    window->installEventFilter(this);
+  }
+  void Set(const QWidget* over, bool everyShow) {
+    over_ = over;
+    everyShow_ = everyShow;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // A show asked for by the program, not the window system's (a window brought back from an icon).
+    if (watched != window_ || event->type() != QEvent::Show || event->spontaneous()) return false;
+    // The window's own show handling runs first (it may fix its size, and a dialog centres itself
+    // there); the placement comes after it and before the window is mapped, so it opens in place.
+    window_->removeEventFilter(this);
+    QCoreApplication::sendEvent(window_, event);
+    if (over_) {
+      CenterOver(window_, over_->window());
+    } else {
+      CenterOnScreen(window_);
+    }
+    if (everyShow_) window_->installEventFilter(this);
+    return true;
+  }
+
+ private:
+  QWidget* window_;
+  QPointer<const QWidget> over_;
+  bool everyShow_;
+};
+
+}  // namespace
+
+void CenterWhenShown(QWidget* window, const QWidget* over, bool everyShow) {
+  // Only this file names a child so.
+  if (QObject* found = window->findChild<QObject*>(QStringLiteral("tw-show-placer"), Qt::FindDirectChildrenOnly)) {
+    auto* placer = static_cast<ShowPlacer*>(found);
+    placer->Set(over, everyShow);
+    window->removeEventFilter(placer);
+    window->installEventFilter(placer);
+    return;
+  }
+  new ShowPlacer(window, over, everyShow);
+}
+
+namespace {
+
+class FramePlacer : public QObject {
+ public:
+  FramePlacer(QWidget* window, bool centre) : QObject(window), window_(window), centre_(centre) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Expose || !window_->windowHandle() || !window_->windowHandle()->isExposed()) {
+      return false;
+    }
+    watched->removeEventFilter(this);
+    // Without a window manager there is no frame, and the window stands where it was put.
+    if (!MarginsOf(window_).isNull()) {
+      if (centre_) {
+        CenterOnScreen(window_);
+      } else {
+        KeepOnScreen(window_);
+      }
+    }
+    deleteLater();
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  bool centre_;
+};
+
+}  // namespace
+
+void PlaceFrameWhenFramed(QWidget* window, bool centre) {
+  (void)window->winId();  // the native window, whose events tell when it is framed and shown
+  if (QWindow* handle = window->windowHandle()) handle->installEventFilter(new FramePlacer(window, centre));
 }
 
 void KeepOnScreen(QWidget* window) {

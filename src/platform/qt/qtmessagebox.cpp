@@ -5,9 +5,12 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include "platform/qt/placement.h"
 
 namespace tw {
 
@@ -84,7 +87,16 @@ QtMessageBox::QtMessageBox(QWidget* parent, std::function<void(int)> showHelp,
 int QtMessageBox::ShowMessageDlg(const std::string& text, MsgDlgType kind, MsgDlgButtons buttons,
                                  int helpContext) {
   if (unattended_) return unattended_->MessageBox(text, kind, buttons, helpContext);
-  QDialog box(parent_);
+  QWidget* owner = parent_;
+  if (followActive_) {
+    if (QWidget* active = QApplication::activeWindow()) owner = active;
+  }
+  // Held by a guard, not on the stack: its window may be freed while the box waits (a shut-down
+  // from outside), and takes the box with it.
+  QPointer<QDialog> guard = new QDialog(owner);
+  QDialog& box = *guard;
+  // Centred over its window on the size its text gives it, and inside the screen.
+  CenterWhenShown(&box, owner);
   box.setWindowTitle(Caption(kind));
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -126,6 +138,7 @@ int QtMessageBox::ShowMessageDlg(const std::string& text, MsgDlgType kind, MsgDl
   layout->addLayout(row);
   layout->addLayout(buttonRow);
   const int result = box.exec();
+  delete guard.data();
   // Escape or the close box: Cancel where offered, else No, else nothing pressed.
   return result == QDialog::Rejected ? escapeResult : result;
 }
