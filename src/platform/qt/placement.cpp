@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -88,29 +89,63 @@ class ShowPlacer : public QObject {
   void Set(const QWidget* over, bool everyShow) {
     over_ = over;
     everyShow_ = everyShow;
+    done_ = false;
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    QWindow* handle = window_->windowHandle();
+    if (handle && watched == handle) {
+      // Framed and on the screen: where the window manager put it is known now, and a window it
+      // placed by another rule than ours is moved where it belongs.
+      if (event->type() == QEvent::Expose && handle->isExposed()) {
+        handle->removeEventFilter(this);
+        if (!MarginsOf(window_).isNull()) Place();
+      }
+      return false;
+    }
+    if (watched != window_) return false;
+    // A layout that settles after the show (a wrapped text finds its height) changes the size
+    // before the window is first painted: it is centred again on the size it opens with.
+    if (settling_ && event->type() == QEvent::Resize) Place();
+    if (event->type() == QEvent::Paint) {
+      settling_ = false;
+      if (!everyShow_) window_->removeEventFilter(this);
+    }
     // A show asked for by the program, not the window system's (a window brought back from an icon).
-    if (watched != window_ || event->type() != QEvent::Show || event->spontaneous()) return false;
+    if (event->type() != QEvent::Show || event->spontaneous() || (done_ && !everyShow_)) return false;
     // The window's own show handling runs first (it may fix its size, and a dialog centres itself
     // there); the placement comes after it and before the window is mapped, so it opens in place.
     window_->removeEventFilter(this);
     QCoreApplication::sendEvent(window_, event);
+    window_->installEventFilter(this);
+    Place();
+    if (QWindow* handle = window_->windowHandle(); handle && MarginsOf(window_).isNull()) {
+      handle->installEventFilter(this);
+    }
+    settling_ = true;
+    done_ = true;
+    return true;
+  }
+
+ private:
+  void Place() {
     if (over_) {
       CenterOver(window_, over_->window());
     } else {
       CenterOnScreen(window_);
     }
-    if (everyShow_) window_->installEventFilter(this);
-    return true;
+    // Shown but not yet framed, the window takes a move as its client area's place; the place
+    // reckoned is the frame's, and the window manager is told so.
+    QWindow* handle = window_->windowHandle();
+    if (handle && MarginsOf(window_).isNull()) handle->setFramePosition(window_->pos());
   }
 
- private:
   QWidget* window_;
   QPointer<const QWidget> over_;
   bool everyShow_;
+  bool settling_ = false;
+  bool done_ = false;
 };
 
 }  // namespace
@@ -139,19 +174,28 @@ class FramePlacer : public QObject {
       return false;
     }
     watched->removeEventFilter(this);
-    // Without a window manager there is no frame, and the window stands where it was put.
-    if (!MarginsOf(window_).isNull()) {
-      if (centre_) {
-        CenterOnScreen(window_);
-      } else {
-        KeepOnScreen(window_);
-      }
-    }
-    deleteLater();
+    Check();
     return false;
   }
 
  private:
+  // The frame's extents may reach the program a moment after the window shows: asked again a few
+  // times. Without a window manager there is no frame, and the window stands where it was put.
+  void Check() {
+    if (MarginsOf(window_).isNull()) {
+      if (++checks_ < 40) QTimer::singleShot(50, this, [this] { Check(); });
+      else deleteLater();
+      return;
+    }
+    if (centre_) {
+      CenterOnScreen(window_);
+    } else {
+      KeepOnScreen(window_);
+    }
+    deleteLater();
+  }
+
+  int checks_ = 0;
   QWidget* window_;
   bool centre_;
 };

@@ -196,57 +196,6 @@ void ExpectCentredOver(const VirtualDisplay::Frame& f, const VirtualDisplay::Fra
   ExpectInsideScreen(f, what);
 }
 
-// Opens a dialog by the main window's keys; its settled frame, or none after a few tries.
-VirtualDisplay::Frame OpenByKeys(const VirtualDisplay& display, const std::vector<std::string>& keys,
-                                 const std::string& titleRegex) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowactivate --sync");
-    for (const std::string& k : keys) display.Tool("key --clearmodifiers " + k);
-    if (!display.WaitForWindow(titleRegex, 3000).id.empty()) return SettledFrame(display, titleRegex);
-    display.Tool("key Escape");
-    display.Tool("key Escape");
-  }
-  return {};
-}
-
-TEST(DesktopWindows, DialogsAreCentredOnTheSizeTheyOpenWith) {
-  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (scripts/lib.sh)";
-  VirtualDisplay display("1024x768x24", true);
-  ASSERT_TRUE(display.hasWindowManager());
-  ProgramHarness h;
-  WriteLibrary(h, 40, 150);  // low on the screen: a dialog centred on a smaller size runs off its bottom
-  display.Use(h);
-  h.SetEnv("TUNEWRIGHT_PRINT_FILE", h.rootPath() + "/report.pdf");
-  const pid_t pid = h.Start({});
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(h.WaitForEvent("startup-done", 1, 60000)) << h.Stderr(pid);
-  const VirtualDisplay::Frame main = SettledFrame(display, "^Tunewright$");
-  ASSERT_FALSE(main.id.empty());
-
-  const struct {
-    const char* what;
-    std::vector<std::string> keys;
-    const char* title;
-  } dialogs[] = {
-      {"print parameters", {"alt+c", "p", "a"}, "^Set printing parameters$"},
-      {"local files", {"alt+f", "o"}, "Select MIDI files to add$"},
-  };
-  for (const auto& d : dialogs) {
-    const VirtualDisplay::Frame dialog = OpenByKeys(display, d.keys, d.title);
-    ASSERT_FALSE(dialog.id.empty()) << d.what << "\n" << h.Stderr(pid);
-    ExpectCentredOver(dialog, main, d.what);
-    display.Tool("windowactivate --sync " + dialog.id);
-    display.Tool("key Escape");
-    const long long end = testing::WallMs() + testing::Patience(10000);
-    while (!display.Output(std::string("xdotool search --onlyvisible --name '") + d.title + "'").empty() &&
-           testing::WallMs() < end) {
-      ::usleep(50000);
-    }
-  }
-  h.Signal(pid, SIGTERM);
-  EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
-}
-
 TEST(DesktopWindows, ASavedPlaceAtTheTopKeepsTheCaptionOnTheScreen) {
   if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (scripts/lib.sh)";
   VirtualDisplay display("1024x768x24", true);

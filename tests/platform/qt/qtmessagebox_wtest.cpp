@@ -56,6 +56,8 @@ class QtMessageBoxTest : public QObject {
     Seen seen = ShowAndClose(box, text);
     QCOMPARE(seen.owner, &main);  // a window's own box stays its own
 
+    web.activateWindow();  // the closed box gave the activation back to its own window
+    QTRY_COMPARE(QApplication::activeWindow(), &web);
     box.setFollowActiveWindow(true);
     seen = ShowAndClose(box, text);
     QCOMPARE(seen.owner, &web);
