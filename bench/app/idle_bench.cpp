@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -60,21 +61,32 @@ double ProcessCpuS(pid_t pid) {
   return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Voluntary context switches of all threads: each is a wait (a sleep, a blocking write) that ended.
-long WakeUps(pid_t pid) {
+// Voluntary context switches of each thread: each is a wait (a sleep, a blocking write) that ended.
+std::map<std::string, long> WakeUps(pid_t pid) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  long total = 0;
+  std::map<std::string, long> counts;
   DIR* dir = opendir(tasks.c_str());
-  if (!dir) return -1;
+  if (!dir) return counts;
   while (dirent* e = readdir(dir)) {
     if (e->d_name[0] == '.') continue;
     std::ifstream in(tasks + "/" + e->d_name + "/status");
     std::string line;
     while (std::getline(in, line)) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atol(line.c_str() + 24);
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) counts[e->d_name] = std::atol(line.c_str() + 24);
     }
   }
   closedir(dir);
+  return counts;
+}
+
+// The wake-ups between two readings: threads that ended meanwhile are left out, and a thread that
+// started counts from zero.
+long WakeUpsBetween(const std::map<std::string, long>& before, const std::map<std::string, long>& after) {
+  long total = 0;
+  for (const auto& [tid, n] : after) {
+    const auto was = before.find(tid);
+    total += n - (was == before.end() ? 0 : was->second);
+  }
   return total;
 }
 
@@ -106,12 +118,12 @@ Rest RestOnce(const std::string& program, const Options& options) {
   if (!h.WaitForEvent("startup-done", 1, 120000)) tw::bench::Die("no start-up: " + h.Stderr(pid));
   std::this_thread::sleep_for(std::chrono::seconds(options.settleS));
   const double cpu0 = ProcessCpuS(pid);
-  const long wake0 = WakeUps(pid);
+  const auto wake0 = WakeUps(pid);
   const long long wav0 = FileSize(wav);
   std::this_thread::sleep_for(std::chrono::seconds(options.restS));
   Rest r;
   r.cpuS = ProcessCpuS(pid) - cpu0;
-  r.wakeUpsPerS = double(WakeUps(pid) - wake0) / options.restS;
+  r.wakeUpsPerS = double(WakeUpsBetween(wake0, WakeUps(pid))) / options.restS;
   r.wavBytesPerS = double(FileSize(wav) - wav0) / options.restS;
   h.Signal(pid, SIGTERM);
   h.Wait(pid, 60000);
