@@ -177,6 +177,7 @@ bool PluginManager::InstallCommand() {
   } else {
     found = "No conflicting plugins were found.";
   }
+  StatusChanged();
   Show(std::to_string(n) + " instance(s) of Tunewright plugin have been installed." + kCRLF + kCRLF + found,
        MsgDlgType::Information);
   return true;
@@ -186,6 +187,7 @@ bool PluginManager::RemoveCommand() {
   if (RefuseWhileBrowserOpen()) return false;
   int n = 0, m = 0;
   const auto report = [&] {
+    StatusChanged();
     Show(std::to_string(n) + " instance(s) of Tunewright plugin have been removed, and" + kCRLF +
              std::to_string(m) + " conflicting plugin(s) (previously disabled) re-enabled.",
          MsgDlgType::Information);
@@ -238,6 +240,7 @@ bool PluginManager::ExecuteCommand(ConflictOption option) {
       break;
     }
   }
+  StatusChanged();
   Show(text, MsgDlgType::Information);
   return true;
 }

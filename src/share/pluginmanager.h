@@ -22,6 +22,8 @@ struct PluginManagerContext {
   std::function<void()> beep;
   // The setting that says other plug-ins are set aside only while the program runs.
   bool* disableTempConPI = nullptr;
+  // The folders changed: the window shows the new status before the report of the change.
+  std::function<void()> statusChanged;
 };
 
 enum class ConflictOption { Ignore = 0, DisableWhileOpen = 1, DisableForGood = 2, Reenable = 3 };
@@ -65,6 +67,9 @@ class PluginManager {
     if (ctx_.disableTempConPI) *ctx_.disableTempConPI = on;
   }
   int Show(const std::string& text, MsgDlgType kind) const;
+  void StatusChanged() const {
+    if (ctx_.statusChanged) ctx_.statusChanged();
+  }
 
   PluginManagerContext ctx_;
 };

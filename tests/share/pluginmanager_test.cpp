@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "common/plugindirs.h"
 #include "fake_messagebox.h"
@@ -93,6 +95,41 @@ TEST_F(PluginWorld, InstallAndRemoveReportTheirCounts) {
   EXPECT_TRUE(FileExists(b + "sub/NPmidi.so"));
   EXPECT_FALSE(FileExists(a + "NPtunewr.so"));
   EXPECT_TRUE(reg.ValueNames(kPluginFoldersKey).empty());  // nothing of ours left there
+}
+
+// The window's status caption is refreshed before each report box, not after it is closed: the box
+// stands over a window that already says what the folders hold.
+TEST_F(PluginWorld, TheStatusIsRefreshedBeforeEachReport) {
+  std::vector<std::string> captions;  // the status the window showed, one per refresh
+  std::vector<size_t> boxesAtRefresh;
+  PluginManagerContext ctx;
+  ctx.registry = &reg;
+  ctx.box = &box;
+  ctx.pluginSource = t.file("NPtunewr.so");
+  std::unique_ptr<PluginManager> m;
+  ctx.statusChanged = [&] {
+    captions.push_back(m->CurrentStatus().caption);
+    boxesAtRefresh.push_back(box.shown.size());
+  };
+  m = std::make_unique<PluginManager>(ctx);
+  const struct {
+    const char* command;
+    std::function<bool()> run;
+    const char* caption;
+  } steps[] = {
+      {"install", [&] { return m->InstallCommand(); }, " Tunewright is installed as a Navigator plugin "},
+      {"execute", [&] { return m->ExecuteCommand(ConflictOption::DisableForGood); },
+       " Tunewright is installed as a Navigator plugin "},
+      {"remove", [&] { return m->RemoveCommand(); }, " Tunewright is NOT installed as a Navigator plugin "},
+  };
+  for (const auto& step : steps) {
+    const size_t before = box.shown.size();
+    ASSERT_TRUE(step.run()) << step.command;
+    ASSERT_EQ(box.shown.size(), before + 1) << step.command;
+    ASSERT_FALSE(captions.empty()) << step.command;
+    EXPECT_EQ(captions.back(), step.caption) << step.command;
+    EXPECT_EQ(boxesAtRefresh.back(), before) << step.command << ": refreshed after the box";
+  }
 }
 
 TEST_F(PluginWorld, OptionsAndTheirMessages) {

@@ -24,6 +24,7 @@
 #include "platform/fileio.h"
 #include "platform/qt/dialoghelp.h"
 #include "platform/qt/enterpress.h"
+#include "platform/qt/placement.h"
 #include "platform/qt/qtmessagebox.h"
 #include "store/catlist.h"
 #include "store/perflist.h"
@@ -282,14 +283,8 @@ void TGetLocalF::done(int result) {
 void GetLocal2Click(QWidget* mainWindow, const LocalDialogLists& lists, TuneImporter& importer,
                     const ImportProgress& progress, const std::function<void(bool busy)>& busy) {
   TGetLocalF dialog(mainWindow, lists);
-  if (mainWindow) {
-    const QRect main = mainWindow->frameGeometry();
-    const int screenHeight = mainWindow->screen() ? mainWindow->screen()->geometry().height() : 0;
-    int top = main.top() + (main.height() - dialog.height()) / 2;
-    if (screenHeight > 0 && top + dialog.height() > screenHeight) top = screenHeight - dialog.height() - 30;
-    if (top < 0) top = 2;
-    dialog.move(main.left() + (main.width() - dialog.width()) / 2, top);
-  }
+  // Over the main window and inside the screen, on the size the dialog's layout gives it.
+  CenterWhenShown(&dialog, mainWindow);
   if (ExecDialog(dialog, kHelpDialog) != QDialog::Accepted || dialog.Files().empty()) return;
   if (!lists.importLists) return;
   if (mainWindow) mainWindow->repaint();

@@ -21,6 +21,7 @@
 #include "acquire/ui/handover.h"
 #include "acquire/ui/webviewer.h"
 #include "platform/net/httpclient.h"
+#include "platform/qt/placement.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/text.h"
 
@@ -189,10 +190,8 @@ TWebForm::TWebForm(WebFormWiring wiring, QWidget* parent)
   setProperty("helpContext", kHelpWindow);
   setMinimumSize(450, 350);
   resize(542, 373);
-  if (const QScreen* s = screen()) {
-    const QRect area = s->availableGeometry();
-    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-  }
+  // Centred on the screen on the size its controls give it, when it first shows.
+  CenterWhenShown(this, nullptr, false);
   if (!wiring_.box) ownBox_ = std::make_unique<QtMessageBox>(this, nullptr);
   agHTTP1 = std::make_unique<HttpClient>();
   handOver_ = std::make_unique<HandOver>(this);

@@ -11,6 +11,7 @@
 #include "acquire/ui/fdinfo.h"
 #include "acquire/ui/webform.h"
 #include "acquire/ui/webviewer.h"
+#include "platform/qt/placement.h"
 #include "platform/text.h"
 
 namespace tw {
@@ -104,8 +105,7 @@ void TWebForm::FSDragDrop() {
   for (int c = 1; c <= 4; ++c) FS->resizeColumnToContents(c);
   FS->setFocus();
   TFDInfo dialog(this, wiring_.categories, wiring_.artists);
-  dialog.adjustSize();
-  dialog.move(x() + (width() - dialog.width()) / 2, y() + (height() - dialog.height()) / 2);
+  CenterWhenShown(&dialog, this);
   const int result = wiring_.runInfoDialog ? wiring_.runInfoDialog(dialog) : dialog.Run();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (result == QDialog::Accepted) {

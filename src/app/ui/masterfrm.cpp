@@ -55,6 +55,7 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   // Every window of the run shows the program's icon unless it brings its own (the sound control).
   QApplication::setWindowIcon(ProgramIcon());
   box_ = std::make_unique<QtMessageBox>(this, [this](int ctx) { ShowHelpTopic(ctx); });
+  box_->setFollowActiveWindow(true);
   core_ = std::make_unique<MasterCore>(appDir, *box_);
   setMinimumSize(kMinWindowWidth, kMinWindowHeight);
   setCentralWidget(new QWidget);
@@ -240,6 +241,8 @@ void TMasterFrm::DebugMsg(const std::string& text) {
 
 void TMasterFrm::CenterForm(QWidget* form) const {
   CenterOver(form, this);
+  // Once more when it shows: its layout may still change its size.
+  CenterWhenShown(form, this);
 }
 
 void TMasterFrm::OfferTechSupport(const std::string& text, bool beep) {

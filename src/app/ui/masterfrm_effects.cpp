@@ -9,11 +9,13 @@
 #include <QMenu>
 #include <QStyle>
 #include <QToolButton>
+#include <iostream>
 
 #include "app/settings.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_player.h"
+#include "player/mixer/synthlevels.h"
 #include "player/mixer/ui/mixerholder.h"
 #include "player/mixer/ui/musicpanel.h"
 #include "player/mixer/ui/soundsliders.h"
@@ -205,11 +207,13 @@ void TMasterEffects::ConnectWindow() {
   frm_.seams.applyPlayerSettings = [this] {
     if (applyPlayerSettings_) applyPlayerSettings_();
     ApplySettings(frm_.core().settings);
+    ApplySynthLevels();
   };
   collectSettings_ = frm_.core().ui.collectSettings;
   frm_.core().ui.collectSettings = [this](Settings& s, bool& maximised) {
     if (collectSettings_) collectSettings_(s, maximised);
     CollectSettings(s);
+    SaveSynthLevels();
   };
 }
 
@@ -227,6 +231,22 @@ void TMasterEffects::CollectSettings(Settings& s) const {
   s.specBars = choice.specBars;
   s.lights = choice.lights;
   s.specGraph = choice.specGraph;
+}
+
+void TMasterEffects::ApplySynthLevels() {
+  const SynthLevels levels = LoadSynthLevels(frm_.core().paths().appDir + kSynthLevelsFileName);
+  ISequencer& synth = frm_.player().Sequencer();
+  synth.SetGain(levels.gain);
+  synth.SetTone(levels.bassDb, levels.trebleDb);
+  if (sliders_) sliders_->Refresh();
+}
+
+void TMasterEffects::SaveSynthLevels() const {
+  ISequencer& synth = frm_.player().Sequencer();
+  const SynthLevels levels{synth.Gain(), synth.BassDb(), synth.TrebleDb()};
+  const std::string path = frm_.core().paths().appDir + kSynthLevelsFileName;
+  std::string error;
+  if (!tw::SaveSynthLevels(path, levels, &error)) std::cerr << "tunewright: " << error << "\n";
 }
 
 void TMasterEffects::VolumeClick(QObject* sender) {

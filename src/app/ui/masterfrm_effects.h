@@ -69,6 +69,9 @@ class TMasterEffects : public QObject {
   // Start-up: the [Visual] settings; the end: back into them.
   void ApplySettings(const Settings& s);
   void CollectSettings(Settings& s) const;
+  // The synthesizer's volume, bass and treble, kept between runs beside the settings file.
+  void ApplySynthLevels();
+  void SaveSynthLevels() const;
 
   // The button "Volume" and the menu "&Sound...".
   void VolumeClick(QObject* sender);

@@ -7,6 +7,7 @@
 #include "app/ui/aboutconfig.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
+#include "platform/qt/placement.h"
 #include "share/ui/mailform.h"
 #include "store/tdmm2.h"
 
@@ -37,7 +38,7 @@ MailWindowFactory MakeMailWindowFactory(TMasterFrm& frm) {
     w.showHelp = [&frm](int context) { frm.ShowHelpTopic(context); };
     w.showAbout = [&frm](QWidget* owner) {
       RunAboutBox(
-          owner, [owner](QWidget* box) { box->move(owner->geometry().center() - box->rect().center()); },
+          owner, [owner](QWidget* box) { CenterWhenShown(box, owner); },
           [&frm](int context) { frm.ShowHelpTopic(context); });
     };
     w.beep = [] { QApplication::beep(); };

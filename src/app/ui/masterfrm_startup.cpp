@@ -13,6 +13,7 @@
 #include "app/ui/masterfrm_player.h"
 #include "app/ui/masterfrm_plugins.h"
 #include "app/ui/masterfrm_shell.h"
+#include "platform/qt/placement.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/text.h"
 #include "platform/trace.h"
@@ -64,6 +65,9 @@ void TMasterFrm::ApplySettings() {
   sized.height = std::max(s.height, need.height());
   const Rect r = PlaceMainWindow(sized, core_->firstRun, available);
   setGeometry(r.left, r.top, r.width, r.height);
+  // The saved place is the client area's: the caption the window manager adds above it must not end
+  // up above the screen, and a first run centres the whole frame.
+  PlaceFrameWhenFramed(this, core_->firstRun);
   // The library area spans the window: a width saved on a larger screen must leave both sides room.
   s.albPanelWidth = ClampAlbPanelWidth(s.albPanelWidth, r.width);
   ArrangeAreas();

@@ -1,7 +1,10 @@
 #include "platform/qt/placement.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -72,6 +75,136 @@ void CenterOver(QWidget* window, const QWidget* over) {
   const QPoint centred(base.x() + (base.width() - outer.width()) / 2,
                        base.y() + (base.height() - outer.height()) / 2);
   window->move(KeepInside(outer.translated(centred), AvailableFor(window, over)));
+}
+
+namespace {
+
+class ShowPlacer : public QObject {
+ public:
+  ShowPlacer(QWidget* window, const QWidget* over, bool everyShow)
+      : QObject(window), window_(window), over_(over), everyShow_(everyShow) {
+    setObjectName(QStringLiteral("tw-show-placer"));
+    window->installEventFilter(this);
+  }
+  void Set(const QWidget* over, bool everyShow) {
+    over_ = over;
+    everyShow_ = everyShow;
+    done_ = false;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    QWindow* handle = window_->windowHandle();
+    if (handle && watched == handle) {
+      // Framed and on the screen: where the window manager put it is known now, and a window it
+      // placed by another rule than ours is moved where it belongs.
+      if (event->type() == QEvent::Expose && handle->isExposed()) {
+        handle->removeEventFilter(this);
+        if (!MarginsOf(window_).isNull()) Place();
+      }
+      return false;
+    }
+    if (watched != window_) return false;
+    // A layout that settles after the show (a wrapped text finds its height) changes the size
+    // before the window is first painted: it is centred again on the size it opens with.
+    if (settling_ && event->type() == QEvent::Resize) Place();
+    if (event->type() == QEvent::Paint) {
+      settling_ = false;
+      if (!everyShow_) window_->removeEventFilter(this);
+    }
+    // A show asked for by the program, not the window system's (a window brought back from an icon).
+    if (event->type() != QEvent::Show || event->spontaneous() || (done_ && !everyShow_)) return false;
+    // The window's own show handling runs first (it may fix its size, and a dialog centres itself
+    // there); the placement comes after it and before the window is mapped, so it opens in place.
+    window_->removeEventFilter(this);
+    QCoreApplication::sendEvent(window_, event);
+    window_->installEventFilter(this);
+    Place();
+    if (QWindow* handle = window_->windowHandle(); handle && MarginsOf(window_).isNull()) {
+      handle->installEventFilter(this);
+    }
+    settling_ = true;
+    done_ = true;
+    return true;
+  }
+
+ private:
+  void Place() {
+    if (over_) {
+      CenterOver(window_, over_->window());
+    } else {
+      CenterOnScreen(window_);
+    }
+    // Shown but not yet framed, the window takes a move as its client area's place; the place
+    // reckoned is the frame's, and the window manager is told so.
+    QWindow* handle = window_->windowHandle();
+    if (handle && MarginsOf(window_).isNull()) handle->setFramePosition(window_->pos());
+  }
+
+  QWidget* window_;
+  QPointer<const QWidget> over_;
+  bool everyShow_;
+  bool settling_ = false;
+  bool done_ = false;
+};
+
+}  // namespace
+
+void CenterWhenShown(QWidget* window, const QWidget* over, bool everyShow) {
+  // Only this file names a child so.
+  if (QObject* found = window->findChild<QObject*>(QStringLiteral("tw-show-placer"), Qt::FindDirectChildrenOnly)) {
+    auto* placer = static_cast<ShowPlacer*>(found);
+    placer->Set(over, everyShow);
+    window->removeEventFilter(placer);
+    window->installEventFilter(placer);
+    return;
+  }
+  new ShowPlacer(window, over, everyShow);
+}
+
+namespace {
+
+class FramePlacer : public QObject {
+ public:
+  FramePlacer(QWidget* window, bool centre) : QObject(window), window_(window), centre_(centre) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Expose || !window_->windowHandle() || !window_->windowHandle()->isExposed()) {
+      return false;
+    }
+    watched->removeEventFilter(this);
+    Check();
+    return false;
+  }
+
+ private:
+  // The frame's extents may reach the program a moment after the window shows: asked again a few
+  // times. Without a window manager there is no frame, and the window stands where it was put.
+  void Check() {
+    if (MarginsOf(window_).isNull()) {
+      if (++checks_ < 40) QTimer::singleShot(50, this, [this] { Check(); });
+      else deleteLater();
+      return;
+    }
+    if (centre_) {
+      CenterOnScreen(window_);
+    } else {
+      KeepOnScreen(window_);
+    }
+    deleteLater();
+  }
+
+  int checks_ = 0;
+  QWidget* window_;
+  bool centre_;
+};
+
+}  // namespace
+
+void PlaceFrameWhenFramed(QWidget* window, bool centre) {
+  (void)window->winId();  // the native window, whose events tell when it is framed and shown
+  if (QWindow* handle = window->windowHandle()) handle->installEventFilter(new FramePlacer(window, centre));
 }
 
 void KeepOnScreen(QWidget* window) {

@@ -24,4 +24,15 @@ void CenterOver(QWidget* window, const QWidget* over);
 // Moves window, where it stands now, inside its screen's available area.
 void KeepOnScreen(QWidget* window);
 
+// Centres window over another window (over null: on the screen) when it is shown, after its layout
+// and its own show handling have given it its final size: a window placed before that is centred on
+// a size it no longer has. everyShow false places it at its first showing only (a window that is
+// hidden and shown again stays where the user left it).
+void CenterWhenShown(QWidget* window, const QWidget* over, bool everyShow = true);
+
+// For a window placed by its client area (a saved place): once the window manager has framed it and it
+// first shows on the screen, its frame is moved inside the screen's available area, or centred on it
+// (centre). Only the window manager knows the frame's size, and only once it has framed the window.
+void PlaceFrameWhenFramed(QWidget* window, bool centre);
+
 }  // namespace tw

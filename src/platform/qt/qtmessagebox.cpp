@@ -3,11 +3,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include "platform/qt/placement.h"
 
 namespace tw {
 
@@ -47,6 +53,23 @@ QStyle::StandardPixmap IconOf(MsgDlgType kind, bool& has) {
   return QStyle::SP_MessageBoxInformation;
 }
 
+// A box asked for right after its window was shown (the first-run questions) would be centred over
+// a window the window manager has not framed and placed yet: it waits, a little at most, until the
+// window is on the screen.
+void WaitUntilShown(const QWidget* owner) {
+  const QWidget* window = owner ? owner->window() : nullptr;
+  const QWindow* handle = window ? window->windowHandle() : nullptr;
+  if (!handle || !window->isVisible() || window->isMinimized() || handle->isExposed()) return;
+  QElapsedTimer waited;
+  waited.start();
+  while (!handle->isExposed() && waited.elapsed() < 1000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!handle->isExposed()) QThread::msleep(5);
+  }
+  // The window manager's frame comes with the exposure; the window may move once more for it.
+  QCoreApplication::processEvents();
+}
+
 }  // namespace
 
 const char* ButtonCaption(MsgDlgBtn button) {
@@ -84,7 +107,17 @@ QtMessageBox::QtMessageBox(QWidget* parent, std::function<void(int)> showHelp,
 int QtMessageBox::ShowMessageDlg(const std::string& text, MsgDlgType kind, MsgDlgButtons buttons,
                                  int helpContext) {
   if (unattended_) return unattended_->MessageBox(text, kind, buttons, helpContext);
-  QDialog box(parent_);
+  QWidget* owner = parent_;
+  if (followActive_) {
+    if (QWidget* active = QApplication::activeWindow()) owner = active;
+  }
+  WaitUntilShown(owner);
+  // Held by a guard, not on the stack: its window may be freed while the box waits (a shut-down
+  // from outside), and takes the box with it.
+  QPointer<QDialog> guard = new QDialog(owner);
+  QDialog& box = *guard;
+  // Centred over its window on the size its text gives it, and inside the screen.
+  CenterWhenShown(&box, owner);
   box.setWindowTitle(Caption(kind));
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -125,7 +158,12 @@ int QtMessageBox::ShowMessageDlg(const std::string& text, MsgDlgType kind, MsgDl
   auto* layout = new QVBoxLayout(&box);
   layout->addLayout(row);
   layout->addLayout(buttonRow);
+  // The wrapped text's height settles here, not after the box has been placed and shown.
+  box.ensurePolished();
+  layout->activate();
+  box.adjustSize();
   const int result = box.exec();
+  delete guard.data();
   // Escape or the close box: Cancel where offered, else No, else nothing pressed.
   return result == QDialog::Rejected ? escapeResult : result;
 }

@@ -21,9 +21,14 @@ class QtMessageBox : public IMessageBox {
   int ShowMessageDlg(const std::string& text, MsgDlgType kind, MsgDlgButtons buttons,
                      int helpContext) override;
   void setParent(QWidget* parent) { parent_ = parent; }
+  // The box belongs to the program's active window when there is one, else to parent: the main
+  // window's services report for work the user started in another window, and a box of the main
+  // window would bring the main window up over the window the user is in.
+  void setFollowActiveWindow(bool follow) { followActive_ = follow; }
 
  private:
   QWidget* parent_;
+  bool followActive_ = false;
   std::function<void(int)> showHelp_;
   std::shared_ptr<UnattendedDialogs> unattended_;
 };

@@ -99,6 +99,14 @@ FluidSequencer::FluidSequencer(FluidSequencerOptions options) : options_(std::mo
 
 FluidSequencer::~FluidSequencer() {
   if (loader_.joinable()) loader_.join();
+  if (cardRester_.joinable()) {
+    {
+      std::lock_guard lock(restMu_);
+      restStop_ = true;
+    }
+    restCv_.notify_all();
+    cardRester_.join();
+  }
   Close();
   fileRenderer_.Stop();
   ReleaseOutput();
@@ -107,16 +115,25 @@ FluidSequencer::~FluidSequencer() {
 }
 
 double FluidSequencer::Gain() const {
-  // The synthesizer exists only once the loader has finished; until then it has the default gain.
+  // The synthesizer exists only once the loader has finished; until then it has the gain it will get.
   std::lock_guard lock(readyMu_);
-  if (!ready_ || !synth_) return kDefaultSynthGain;
+  if (!ready_ || !synth_) return pendingGain_;
   return fluid_synth_get_gain(synth_);
 }
 
 void FluidSequencer::SetGain(double gain) {
-  if (WaitReady() == kSeqPlayFailed || !synth_) return;
+  gain = std::clamp(gain, 0.0, 10.0);
+  {
+    // The start-up sets the saved gain while the SoundFont may still load: the loader applies it.
+    std::lock_guard lock(readyMu_);
+    if (!ready_) {
+      pendingGain_ = gain;
+      return;
+    }
+  }
+  if (!synth_) return;
   // fluid_synth_set_gain is safe while the rendering thread runs.
-  fluid_synth_set_gain(synth_, static_cast<float>(std::clamp(gain, 0.0, 10.0)));
+  fluid_synth_set_gain(synth_, static_cast<float>(gain));
 }
 
 void FluidSequencer::Load() {
@@ -141,10 +158,11 @@ void FluidSequencer::Load() {
   }
   std::string audioError;
   if (synth_ && !options_.audioFile.empty()) {
-    fileRenderer_.Start([this](float* l, float* r, int n) { Render(l, r, n); }, kSampleRate,
+    fileRenderer_.Start([this](float* l, float* r, int n) { return Render(l, r, n); }, kSampleRate,
                         options_.blockFrames, options_.audioFile, &audioError);
   }
   std::lock_guard lock(readyMu_);
+  if (synth_) fluid_synth_set_gain(synth_, static_cast<float>(pendingGain_));
   loadResult_ = result;
   loadError_ = error;
   audioError_ = audioError;
@@ -168,7 +186,7 @@ std::string FluidSequencer::ErrorText(int code) const {
   return text;
 }
 
-void FluidSequencer::Render(float* left, float* right, int frames) {
+bool FluidSequencer::Render(float* left, float* right, int frames) {
   std::lock_guard lock(mu_);
   float* fx[4] = {left, right, left, right};
   float* out[2] = {left, right};
@@ -187,12 +205,63 @@ void FluidSequencer::Render(float* left, float* right, int frames) {
     EndPlayLocked(SeqMode::Stopped);
   }
   if (options_.tap) options_.tap(left, right, frames);
+  // A note still held or dying away, or the reverberation's tail, keeps the output going.
+  const bool sounding = mode_ == SeqMode::Playing || player_ != nullptr ||
+                        fluid_synth_get_active_voice_count(synth_) > 0 || Audible(left, right, frames);
+  quiet_ = silence_.Block(renderedFrames_ * 1'000'000 / kSampleRate, sounding);
+  return !quiet_;
 }
 
-int FluidSequencer::AudioCallback(void* self, int len, int, float*[], int nout, float* out[]) {
+bool FluidSequencer::OutputResting() const {
+  {
+    std::lock_guard lock(mu_);
+    if (!quiet_) return false;
+  }
+  // The renderers rest once they have seen the quiet block; the card's stream once it is closed.
+  if (fileRenderer_.Running()) return fileRenderer_.Resting();
+  std::lock_guard out(outputMu_);
+  if (portPacer_.Running() && !portPacer_.Resting()) return false;
+  return audioDriver_ == nullptr;
+}
+
+int FluidSequencer::AudioCallback(void* data, int len, int, float*[], int nout, float* out[]) {
   if (nout < 2) return FLUID_FAILED;
-  static_cast<FluidSequencer*>(self)->Render(out[0], out[1], len);
+  auto* self = static_cast<FluidSequencer*>(data);
+  if (!self->Render(out[0], out[1], len)) self->AskCardRest();
   return FLUID_OK;
+}
+
+void FluidSequencer::AskCardRest() {
+  {
+    std::lock_guard lock(restMu_);
+    restAsked_ = true;
+  }
+  restCv_.notify_one();
+}
+
+void FluidSequencer::CardRestLoop() {
+  std::unique_lock lock(restMu_);
+  for (;;) {
+    restCv_.wait(lock, [this] { return restAsked_ || restStop_; });
+    if (restStop_) return;
+    restAsked_ = false;
+    lock.unlock();
+    {
+      // A play that came meanwhile has woken the output; it waits here until the stream is closed and
+      // then opens it again.
+      std::lock_guard out(outputMu_);
+      bool quiet = false;
+      {
+        std::lock_guard state(mu_);
+        quiet = quiet_;
+      }
+      if (quiet && audioDriver_) {
+        delete_fluid_audio_driver(audioDriver_);
+        audioDriver_ = nullptr;
+      }
+    }
+    lock.lock();
+  }
 }
 
 int FluidSequencer::OnMidiEvent(void* data, fluid_midi_event_t* event) {
@@ -356,16 +425,25 @@ int FluidSequencer::AcquireOutput() {
   {
     std::lock_guard lock(mu_);
     port = port_;
+    // The output is wanted: it keeps going (or starts again) for at least the quiet time.
+    silence_.Wake();
+    quiet_ = false;
   }
   WaitReady();
   if (!synth_) return kSeqPlayFailed;
   if (!options_.audioFile.empty()) {
     if (!fileRenderer_.Running()) return kSeqNoAudio;
-  } else if (port < 0) {
-    if (!audioDriver_) return OpenAudioDevice();
-  } else if (!audioDriver_ && !portPacer_.Running()) {
-    portPacer_.Start([this](float* l, float* r, int n) { Render(l, r, n); }, kSampleRate, options_.blockFrames, "",
-                     nullptr);
+    fileRenderer_.Wake();
+  } else {
+    std::lock_guard out(outputMu_);
+    if (port < 0) {
+      if (!audioDriver_) return OpenAudioDevice();
+    } else if (!audioDriver_ && !portPacer_.Running()) {
+      portPacer_.Start([this](float* l, float* r, int n) { return Render(l, r, n); }, kSampleRate,
+                       options_.blockFrames, "", nullptr);
+    } else if (!audioDriver_) {
+      portPacer_.Wake();
+    }
   }
   if (port >= 0) {
     std::lock_guard lock(mu_);
@@ -375,16 +453,20 @@ int FluidSequencer::AcquireOutput() {
 }
 
 void FluidSequencer::ReleaseOutput() {
-  portPacer_.Stop();
-  if (audioDriver_) {
-    delete_fluid_audio_driver(audioDriver_);
-    audioDriver_ = nullptr;
+  {
+    std::lock_guard out(outputMu_);
+    portPacer_.Stop();
+    if (audioDriver_) {
+      delete_fluid_audio_driver(audioDriver_);
+      audioDriver_ = nullptr;
+    }
   }
   std::lock_guard lock(mu_);
   alsaOut_.Close();
 }
 
 int FluidSequencer::OpenAudioDevice() {
+  if (!cardRester_.joinable()) cardRester_ = std::thread([this] { CardRestLoop(); });
   audioDriver_ = new_fluid_audio_driver2(settings_, &AudioCallback, this);
   if (audioDriver_) return kSeqOk;
   // FluidSynth does not say why a driver failed; a sound card another program holds is the one case

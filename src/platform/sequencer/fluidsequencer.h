@@ -16,6 +16,7 @@
 #include "platform/sequencer/alsaports.h"
 #include "platform/sequencer/pacedrenderer.h"
 #include "platform/sequencer/sequencer.h"
+#include "platform/sequencer/silencewatch.h"
 #include "platform/sequencer/toneshelves.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
@@ -68,12 +69,20 @@ class FluidSequencer final : public ISequencer {
 
   // Waits until the synthesizer is set up; the result of loading the SoundFont.
   int WaitReady();
-  // Frames rendered since the synthesizer started: the clock of the rendered audio.
+  // Frames rendered since the synthesizer started: the clock of the rendered audio. It stands still
+  // while the output rests.
   int64_t RenderedFrames() const { return renderedFrames_.load(); }
+  // Nothing has sounded for a while: no audio is rendered and the output stream is closed, until the
+  // next play.
+  bool OutputResting() const;
 
  private:
   void Load();
-  void Render(float* left, float* right, int frames);
+  // False once nothing has sounded for the quiet time: the output may rest.
+  bool Render(float* left, float* right, int frames);
+  // The sound card's stream is closed on a thread of its own: not from its own callback.
+  void AskCardRest();
+  void CardRestLoop();
   static int AudioCallback(void* self, int len, int nfx, float* fx[], int nout, float* out[]);
   static int OnMidiEvent(void* self, fluid_midi_event_t* event);
   int AcquireOutput();
@@ -93,6 +102,7 @@ class FluidSequencer final : public ISequencer {
   int loadResult_ = kSeqOk;
   std::string loadError_;
   std::string audioError_;
+  double pendingGain_ = kDefaultSynthGain;  // asked for before the synthesizer was ready
   fluid_settings_t* settings_ = nullptr;
   fluid_synth_t* synth_ = nullptr;
 
@@ -100,7 +110,13 @@ class FluidSequencer final : public ISequencer {
   // ALSA port only while a song is open.
   PacedRenderer fileRenderer_;
   PacedRenderer portPacer_;
+  mutable std::mutex outputMu_;  // the sound card's stream: opened by a play, closed by a rest or a close
   fluid_audio_driver_t* audioDriver_ = nullptr;
+  std::thread cardRester_;
+  std::mutex restMu_;
+  std::condition_variable restCv_;
+  bool restAsked_ = false;
+  bool restStop_ = false;
   AlsaMidiOut alsaOut_;
 
   // The song and its play state, shared with the rendering thread.
@@ -120,6 +136,8 @@ class FluidSequencer final : public ISequencer {
   int64_t baseUs_ = 0;  // the position where the current play started, or where it stopped
   int64_t framesAtPlay_ = 0;
   std::atomic<int64_t> renderedFrames_{0};
+  SilenceWatch silence_;
+  bool quiet_ = false;  // the last block found the output quiet
   ToneShelves tone_{kSampleRate};
 };
 

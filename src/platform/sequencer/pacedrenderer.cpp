@@ -94,30 +94,64 @@ bool PacedRenderer::Start(RenderFn render, int sampleRate, int blockFrames, cons
   sampleRate_ = sampleRate;
   blockFrames_ = blockFrames;
   stop_ = false;
+  resting_ = false;
+  wakeAsked_ = false;
   thread_ = std::thread([this] { Run(); });
   return true;
 }
 
 void PacedRenderer::Stop() {
   if (thread_.joinable()) {
-    stop_ = true;
+    {
+      std::lock_guard lock(wakeMu_);
+      stop_ = true;
+    }
+    wakeCv_.notify_all();
     thread_.join();
   }
   wav_.Finish();
 }
 
+void PacedRenderer::Wake() {
+  {
+    std::lock_guard lock(wakeMu_);
+    wakeAsked_ = true;
+  }
+  wakeCv_.notify_all();
+}
+
+bool PacedRenderer::Rest() {
+  wav_.UpdateHeader();  // the file is whole while nothing is added to it
+  std::unique_lock lock(wakeMu_);
+  if (!wakeAsked_) {
+    resting_ = true;
+    wakeCv_.wait(lock, [this] { return wakeAsked_ || stop_; });
+    resting_ = false;
+  }
+  wakeAsked_ = false;
+  return !stop_;
+}
+
 void PacedRenderer::Run() {
   using Clock = std::chrono::steady_clock;
   std::vector<float> left(static_cast<size_t>(blockFrames_)), right(left.size());
-  const auto start = Clock::now();
+  auto start = Clock::now();
   int64_t frames = 0;
   auto lastHeader = start;
   while (!stop_) {
     std::fill(left.begin(), left.end(), 0.0f);
     std::fill(right.begin(), right.end(), 0.0f);
-    render_(left.data(), right.data(), blockFrames_);
+    const bool more = render_(left.data(), right.data(), blockFrames_);
     wav_.Append(left.data(), right.data(), blockFrames_);
     frames += blockFrames_;
+    if (!more) {
+      if (!Rest()) break;
+      // Paced from the wake: the time of the rest is not made up for.
+      start = Clock::now();
+      frames = 0;
+      lastHeader = start;
+      continue;
+    }
     // A block is due when a sound card would have played the ones before it. A late block is
     // rendered at once, so the file keeps the pace of the clock rather than drifting behind it.
     const auto due = start + std::chrono::microseconds(frames * 1'000'000 / sampleRate_);

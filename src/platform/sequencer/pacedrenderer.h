@@ -2,9 +2,11 @@
 // Renders audio block by block at the pace of a sound card when there is none: into a WAV file
 // (TUNEWRIGHT_AUDIO_FILE), or into nothing while the synthesizer only drives a MIDI port.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -30,10 +32,14 @@ class WavWriter {
   uint32_t dataBytes_ = 0;
 };
 
+// While nothing sounds the renderer rests: its thread waits without rendering or writing until it is
+// woken. The WAV file holds the rendered audio only; a rest adds nothing to it, so that a frame's
+// place in the file stays the rendered-audio clock's count of it.
 class PacedRenderer {
  public:
-  // Fills left and right (zeroed) with frames of audio.
-  using RenderFn = std::function<void(float* left, float* right, int frames)>;
+  // Fills left and right (zeroed) with frames of audio; false when nothing more needs rendering until
+  // Wake.
+  using RenderFn = std::function<bool(float* left, float* right, int frames)>;
 
   PacedRenderer() = default;
   ~PacedRenderer() { Stop(); }
@@ -44,15 +50,25 @@ class PacedRenderer {
   bool Start(RenderFn render, int sampleRate, int blockFrames, const std::string& wavPath, std::string* error);
   void Stop();
   bool Running() const { return thread_.joinable(); }
+  // Renders again after a rest (at once, paced from now); while it renders, a wake is kept for the
+  // next time it would rest.
+  void Wake();
+  bool Resting() const { return resting_.load(); }
 
  private:
   void Run();
+  // Waits until woken or stopped; false when stopped.
+  bool Rest();
 
   RenderFn render_;
   int sampleRate_ = 44100;
   int blockFrames_ = 512;
   WavWriter wav_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> resting_{false};
+  std::mutex wakeMu_;
+  std::condition_variable wakeCv_;
+  bool wakeAsked_ = false;
   std::thread thread_;
 };
 

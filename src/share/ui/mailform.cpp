@@ -23,6 +23,7 @@
 #include <limits>
 
 #include "platform/qt/dialoghelp.h"
+#include "platform/qt/placement.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/trace.h"
 #include "share/ui/setupdlg.h"
@@ -60,7 +61,8 @@ TMailForm::TMailForm(MailFormWiring wiring)
                  Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
   setMinimumSize(350, 360);
   resize(395, 435);
-  if (QScreen* screen = QApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+  // Centred on the screen on the size its controls give it, when it first shows.
+  CenterWhenShown(this, nullptr, false);
   // FormCreate: the settings are read once, when the window is made.
   setup_ = LoadMailSetup(wiring_.iniFileName);
   BuildControls();
@@ -350,7 +352,7 @@ void TMailForm::SetupButtonClick() {
   TSetupDlg dialog(this);
   if (wiring_.showHelp) new DialogHelp(&dialog, wiring_.showHelp);
   dialog.Fill(setup_);
-  dialog.move(geometry().center() - dialog.rect().center());  // CenterOver
+  CenterWhenShown(&dialog, this);
   if (ExecDialog(dialog, 1718) == QDialog::Accepted) setup_ = dialog.Result(setup_);
 }
 

@@ -75,6 +75,8 @@ TManageNPIFrm::TManageNPIFrm(QWidget* owner, PluginManagerContext ctx, std::func
     }
   };
   ctx.beep = [] { QApplication::beep(); };
+  // The caption says what the folders hold while the report of the change is open.
+  ctx.statusChanged = [this] { RefreshStatus(); };
   manager_ = std::make_unique<PluginManager>(std::move(ctx));
 
   // FormCreate: the status group in bold, the option group in the same font, buttons centred.

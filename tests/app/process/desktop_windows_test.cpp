@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "library_fixture.h"
 #include "platform/msgbus.h"
@@ -170,6 +171,80 @@ TEST(DesktopWindows, WindowsOpenInsideTheScreen) {
   const VirtualDisplay::Frame mixer = display.WaitForWindow("Tunewright sound control");
   ASSERT_FALSE(mixer.id.empty());
   ExpectInsideScreen(mixer, "sound control");
+  h.Signal(pid, SIGTERM);
+  EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
+}
+
+// The frame of a window once it has stopped moving: the window manager places a window after it
+// shows, and the program may move it once the frame is known.
+VirtualDisplay::Frame SettledFrame(const VirtualDisplay& display, const std::string& titleRegex) {
+  VirtualDisplay::Frame last = display.WaitForWindow(titleRegex);
+  const long long end = testing::WallMs() + testing::Patience(10000);
+  for (int same = 0; !last.id.empty() && same < 3 && testing::WallMs() < end;) {
+    ::usleep(100000);
+    const VirtualDisplay::Frame now = display.WaitForWindow(titleRegex);
+    same = now.x == last.x && now.y == last.y && now.width == last.width && now.height == last.height ? same + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
+// Centred over the other frame to a pixel of rounding, as far as the screen lets it be.
+void ExpectCentredOver(const VirtualDisplay::Frame& f, const VirtualDisplay::Frame& over, const std::string& what) {
+  EXPECT_NEAR(f.x + f.width / 2, over.x + over.width / 2, 2) << what << " at " << f.x << "," << f.y;
+  EXPECT_NEAR(f.y + f.height / 2, over.y + over.height / 2, 2) << what << " at " << f.x << "," << f.y;
+  ExpectInsideScreen(f, what);
+}
+
+TEST(DesktopWindows, ASavedPlaceAtTheTopKeepsTheCaptionOnTheScreen) {
+  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (scripts/lib.sh)";
+  VirtualDisplay display("1024x768x24", true);
+  ASSERT_TRUE(display.hasWindowManager());
+  for (const int top : {-20, 6}) {
+    ProgramHarness h;
+    WriteLibrary(h, 4, top);  // the client area's place, as the end of a run saves it
+    display.Use(h);
+    const pid_t pid = h.Start({});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(h.WaitForEvent("startup-done", 1, 60000)) << h.Stderr(pid);
+    const VirtualDisplay::Frame main = SettledFrame(display, "^Tunewright$");
+    ASSERT_FALSE(main.id.empty());
+    ExpectInsideScreen(main, "main window, saved top " + std::to_string(top));
+    h.Signal(pid, SIGTERM);
+    EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
+  }
+}
+
+TEST(DesktopWindows, TheFirstRunQuestionsAreCentredOverTheMainWindow) {
+  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (scripts/lib.sh)";
+  VirtualDisplay display("1024x768x24", true);
+  ASSERT_TRUE(display.hasWindowManager());
+  ProgramHarness h;
+  ::mkdir(h.home.c_str(), 0700);
+  testing::WriteFixtureLibrary(h.home + "/", {"Air"}, h.rootPath());  // no settings file: a first run
+  display.Use(h);
+  h.SetEnv("TUNEWRIGHT_DIALOGS", "");  // the boxes are shown
+  h.SetEnv("TUNEWRIGHT_MOUNTINFO", h.rootPath() + "/no-volumes");
+  const pid_t pid = h.Start({});
+  ASSERT_GT(pid, 0);
+
+  // The scan question, then the default-player question once it is answered No.
+  for (const char* question : {"scan", "default player"}) {
+    const VirtualDisplay::Frame box = SettledFrame(display, "^Confirmation$");
+    ASSERT_FALSE(box.id.empty()) << question << "\n" << h.Stderr(pid);
+    const VirtualDisplay::Frame main = SettledFrame(display, "^Tunewright$");
+    // The first run centres the whole window on the screen, and each question over it.
+    EXPECT_NEAR(main.x + main.width / 2, kScreenWidth / 2, 2);
+    EXPECT_NEAR(main.y + main.height / 2, kScreenHeight / 2, 2);
+    ExpectCentredOver(box, main, question);
+    display.Tool("windowactivate --sync " + box.id);
+    display.Tool("key --clearmodifiers alt+n");
+    const long long end = testing::WallMs() + testing::Patience(10000);
+    while (display.Output("xdotool search --onlyvisible --name '^Confirmation$'").find(box.id) != std::string::npos &&
+           testing::WallMs() < end) {
+      ::usleep(50000);
+    }
+  }
   h.Signal(pid, SIGTERM);
   EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
 }

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "../../player/seq/songs.h"
@@ -16,6 +17,7 @@
 #include "app/ui/masterfrm_player.h"
 #include "patience.h"
 #include "platform/appdir.h"
+#include "player/mixer/soundcontrols.h"
 #include "player/mixer/ui/visualeffectsui.h"
 #include "player/ui/cdpanel.h"
 #include "temp_dir.h"
@@ -183,6 +185,42 @@ class MasterFrmEffectsTest : public QObject {
     frm.player().setVisualEffects(false, false, true);
     QVERIFY(!ui.Effects().Running());
     QVERIFY(!ui.MMLevel1()->Recording());
+  }
+
+  // The synthesizer's volume, bass and treble stand in for a card's mixer, which keeps its levels: a
+  // run that ends keeps them for the next, beside the settings file and not in it.
+  void theSynthesizersLevelsAreKeptBetweenRuns() {
+    testing::TempDir dir;
+    const std::string lib = dir.file("lib") + "/";
+    QVERIFY(EnsureLibraryFolder(lib));
+    struct Levels {
+      double gain, bass, treble;
+    };
+    const auto run = [&lib](const std::function<void(ISequencer&)>& during) {
+      TMasterFrm frm(lib, {});
+      if (!frm.FormCreate("/bin/tw")) return false;
+      frm.show();
+      if (!QTest::qWaitFor([&frm] { return frm.core().startupComplete(); }, testing::Patience(30000))) return false;
+      during(frm.player().Sequencer());
+      frm.close();  // File > Exit's way: the end of the run writes what is kept
+      return true;
+    };
+    for (const Levels set : {Levels{0.05, kMaxToneDb, -kMaxToneDb}, Levels{0.8, -6, 3}}) {
+      QVERIFY(run([&set](ISequencer& synth) {
+        synth.SetGain(set.gain);
+        synth.SetTone(set.bass, set.treble);
+      }));
+      Levels found{};
+      QVERIFY(run([&found](ISequencer& synth) { found = {synth.Gain(), synth.BassDb(), synth.TrebleDb()}; }));
+      QCOMPARE(float(found.gain), float(set.gain));
+      QCOMPARE(found.bass, set.bass);
+      QCOMPARE(found.treble, set.treble);
+    }
+    // Other versions read the settings file's sections: nothing of the levels is written there.
+    const std::string ini = testing::ReadBytes(lib + "Tunewright.ini");
+    QVERIFY(!ini.empty());
+    QVERIFY(ini.find("Gain") == std::string::npos && ini.find("Bass") == std::string::npos &&
+            ini.find("Treble") == std::string::npos);
   }
 };
 

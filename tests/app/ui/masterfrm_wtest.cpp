@@ -3,17 +3,21 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "app/ui/application.h"
 #include "app/ui/helpwindow.h"
 #include "app/ui/masterfrm.h"
 #include "platform/appdir.h"
+#include "platform/qt/placement.h"
 #include "platform/qt/qtmessagebox.h"
+#include "share/ui/printparamfrm.h"
 #include "temp_dir.h"
 
 namespace tw {
@@ -188,6 +192,38 @@ class MasterFrmTest : public QObject {
     const QRect available = frm.screen()->availableGeometry();
     QVERIFY(big.x() <= frm.x() && big.y() <= frm.y());
     QVERIFY(big.x() >= available.x() && big.y() >= available.y());
+  }
+
+  // A dialog takes its size from its layout or its own show handling (the print parameters fix theirs
+  // when shown): it is centred on the size it opens with, not on the one it had when it was placed.
+  void dialogsAreCentredOnTheSizeTheyOpenWith() {
+    testing::TempDir dir;
+    const std::string lib = dir.file("lib") + "/";
+    QVERIFY(EnsureLibraryFolder(lib));
+    testing::WriteBytes(lib + "Tunewright.ini", "[Format]\r\nTop=40\r\nLeft=30\r\nWidth=800\r\nHeight=560\r\n");
+    TMasterFrm frm(lib, {"X"});
+    QVERIFY(frm.FormCreate("/bin/tw"));
+    frm.show();
+    QPrinter printer(QPrinter::ScreenResolution);
+    TPrintParamFrm print(printer, &frm);
+    QDialog grown(&frm);  // 100 x 30 until its layout runs
+    auto* layout = new QVBoxLayout(&grown);
+    auto* content = new QWidget;
+    content->setMinimumSize(590, 300);
+    layout->addWidget(content);
+    for (QDialog* d : {static_cast<QDialog*>(&print), &grown}) {
+      frm.CenterForm(d);
+      d->show();
+      QTRY_VERIFY(d->isVisible());
+      // Centred over the main window as far as the screen's available area allows.
+      const QRect centred(frm.frameGeometry().center() - QPoint(d->frameGeometry().width() / 2, d->frameGeometry().height() / 2),
+                          d->frameGeometry().size());
+      const QPoint expected = KeepInside(centred, frm.screen()->availableGeometry());
+      const QPoint off = d->frameGeometry().topLeft() - expected;
+      QVERIFY2(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1,
+               qPrintable(QStringLiteral("%1 x %2 off by %3, %4").arg(d->width()).arg(d->height()).arg(off.x()).arg(off.y())));
+      d->hide();
+    }
   }
 
   void escapingExceptionsAreReportedAndTheProgramGoesOn() {

@@ -102,6 +102,32 @@ TEST_F(RenderTest, SongSoundsOnTimeAndStopsAtItsLength) {
   }
 }
 
+// With nothing sounding the output rests (no blocks rendered, nothing written), and the next play
+// wakes it: its first note is as prompt as from a running output, over silence (no click), and the
+// file holds the rendered audio whole.
+TEST_F(RenderTest, TheOutputRestsWhileNothingSoundsAndWakesForTheNextNote) {
+  OpenSong(testing::DensePulseSong());
+  midi_->PlayFromStart();
+  WaitWhilePlaying();
+  ASSERT_EQ(midi_->GetMode(), mpsStopped);
+  // The last pulse and the reverberation die away; then the quiet time passes.
+  ASSERT_TRUE(testing::WaitUntil([&] { return fluid_->OutputResting(); }, 60000));
+  const int64_t framesAtRest = fluid_->RenderedFrames();
+
+  midi_->PlayFromStart();
+  EXPECT_FALSE(fluid_->OutputResting());
+  WaitWhilePlaying();
+  const int64_t framesAtEnd = fluid_->RenderedFrames();
+  const RenderedAudio audio = Finish();
+  // Every rendered frame is in the file, and nothing for the rest: the first pulse of the second play
+  // lies where the rendered-audio clock put it.
+  EXPECT_GE(int64_t(audio.level.size()), framesAtEnd);
+  const std::vector<int64_t> onsets = Onsets(audio, framesAtRest);
+  ASSERT_FALSE(onsets.empty());
+  ExpectSoundsAfter(MsBetween(audio, framesAtRest, onsets[0]), 0, "first pulse after the rest");
+  EXPECT_LT(Peak(audio, framesAtRest - audio.Frames(50), onsets[0] - audio.Frames(2)), 0.001f) << "click";
+}
+
 TEST_F(RenderTest, PlayFromLandsOnTheTimeAfterATempoChange) {
   OpenSong(testing::TempoChangeSong());
   const int64_t framesBefore = fluid_->RenderedFrames();
