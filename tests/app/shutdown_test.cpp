@@ -134,5 +134,45 @@ TEST(ShutdownEarly, AnEndBeforeTheSettingsWereReadKeepsTheUsersFiles) {
   EXPECT_EQ(testing::ReadBytes(lib + "LastPlayList.txt"), "4\r\n");
 }
 
+// The settings were read (the window was shown) but the library not yet: a first run stays a first run.
+TEST(ShutdownEarly, AnEndBeforeTheLibraryWasReadWritesNoSettings) {
+  testing::TempDir dir;
+  const std::string lib = dir.file("lib") + "/";
+  ASSERT_TRUE(EnsureLibraryFolder(lib));
+  testing::FakeMessageBox box;
+  MasterCore core(lib, box);
+  ASSERT_TRUE(core.Create("/bin/tw", {}));
+  core.ReadSettingsFile();
+  core.EndSession();
+  EXPECT_FALSE(FileExists(lib + "Tunewright.ini"));
+}
+
+// A session end that comes while a step of the start-up lets events through (here: the first-run scan)
+// stops the start-up before its next step: no further question, no "done".
+TEST(ShutdownEarly, AnEndDuringTheStartUpStopsItAtItsNextStep) {
+  testing::TempDir dir;
+  const std::string lib = dir.file("lib") + "/";
+  ASSERT_TRUE(EnsureLibraryFolder(lib));
+  testing::FakeMessageBox box;
+  box.answers = {mrYes, mrYes};
+  MasterCore core(lib, box);
+  std::vector<std::string> log;
+  core.startup.openSystemScan = [&] {
+    log.push_back("scan");
+    core.shuttingDown = true;  // the window holds the end until the scan is over
+  };
+  core.startup.isDefaultMidiPlayer = [] { return false; };
+  core.startup.makeDefaultMidiPlayer = [&] { log.push_back("default player"); };
+  ASSERT_TRUE(core.Create("/bin/tw", {}));
+  core.ReadSettingsFile();
+  ASSERT_TRUE(core.LoadLibrary());
+  core.FinishStartup();
+  EXPECT_EQ(log, std::vector<std::string>{"scan"});
+  EXPECT_EQ(box.shown.size(), 1u);  // the scan offer only
+  EXPECT_FALSE(core.startupComplete());
+  core.EndSession();
+  EXPECT_TRUE(FileExists(lib + "Tunewright.ini"));  // the library was read: the run's settings are kept
+}
+
 }  // namespace
 }  // namespace tw

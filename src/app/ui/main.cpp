@@ -14,8 +14,8 @@
 #include "platform/appdir.h"
 #include "platform/desktopfiles.h"
 #include "platform/msgbus.h"
-#include "platform/qt/qtmessagebox.h"
 #include "platform/qt/buspump.h"
+#include "platform/qt/qtmessagebox.h"
 #include "platform/sessionend.h"
 #include "platform/trace.h"
 
@@ -40,20 +40,26 @@ int main(int argc, char** argv) {
   // A file-size limit (ulimit -f) makes a write fail with its error, which the program reports, instead
   // of ending the process in the middle of an import or a save.
   ::signal(SIGXFSZ, SIG_IGN);
+  // A refused start is told in a box as well as on stderr: a start from the desktop or the browser has
+  // no terminal to read it on.
+  std::unique_ptr<TwApplication> app;
+  const auto refuse = [&](const std::string& text, int status) {
+    std::cerr << "tunewright: " << text << "\n";
+    if (!app) app = std::make_unique<TwApplication>(argc, argv);
+    QtMessageBox box(nullptr, {});
+    box.ShowMessageDlg(text, MsgDlgType::Error, kButtonsOK, 0);
+    return status;
+  };
   const std::vector<std::string> args(argv + 1, argv + argc);
   const CommandLineRequests cmd = RequestsFromArguments(args, CurrentDir());
-  if (!cmd.ok()) {
-    std::cerr << "tunewright: " << cmd.error << "\n";
-    return 2;
-  }
+  if (!cmd.ok()) return refuse("The command line cannot be taken: " + cmd.error + ".", 2);
   // Before anything else: a second start touches no setting, store or work folder.
   BusServer bus;
   const std::string busFolder = BusFolder();
   const HandOverResult handOver = HandOverToRunningInstance(bus, busFolder, cmd.requests);
   if (handOver.outcome == HandOverOutcome::HandedOver) return 0;
   if (handOver.outcome == HandOverOutcome::Failed) {
-    std::cerr << "tunewright: the hand-over to the running Tunewright failed: " << handOver.error << "\n";
-    return 2;
+    return refuse("The hand-over to the running Tunewright failed: " + handOver.error + ".", 2);
   }
 
   // From here on this process writes (the library folder, the desktop entries, the work folders): a
@@ -63,24 +69,18 @@ int main(int argc, char** argv) {
   const int signalFd = SessionEndSignals::Install(&error);
   if (signalFd < 0) std::cerr << "tunewright: " << error << "\n";
 
-  TwApplication app(argc, argv);
+  app = std::make_unique<TwApplication>(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tunewright"));
   // The main window's close ends the run (TMasterFrm::closeEvent), not the last window's.
   QApplication::setQuitOnLastWindowClosed(false);
 
   const std::string appDir = ResolveAppDir();
-  if (!EnsureLibraryFolder(appDir, &error)) {
-    // Refused as any library that cannot be used: a start from the desktop or the browser has no
-    // terminal to read stderr on.
-    std::cerr << "tunewright: " << error << "\n";
-    QtMessageBox box(nullptr, {});
-    box.ShowMessageDlg(error, MsgDlgType::Error, kButtonsOK, 0);
-    return kExitLibraryIncomplete;
-  }
+  // Refused as any library that cannot be used.
+  if (!EnsureLibraryFolder(appDir, &error)) return refuse(error, kExitLibraryIncomplete);
 
   TMasterFrm frm(appDir, cmd.requests);
   frm.SetMailWindowFactory(MakeMailWindowFactory(frm));
-  app.onException = [&frm](const std::exception& e) { frm.HandleException(e); };
+  app->onException = [&frm](const std::exception& e) { frm.HandleException(e); };
   // Between the steps below no event loop runs, so a session end is looked for in the pipe itself.
   const auto ended = [&frm] {
     if (SessionEndSignals::Pending() && SessionEndSignals::Drain() != 0) frm.EndSession();
@@ -107,12 +107,12 @@ int main(int argc, char** argv) {
       if (SessionEndSignals::Drain() != 0) frm.EndSession();
     });
   }
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, [&frm](QSessionManager&) { frm.EndSession(); });
+  QObject::connect(app.get(), &QGuiApplication::commitDataRequest, [&frm](QSessionManager&) { frm.EndSession(); });
 
   frm.show();
   // Showing the splash lets events through: a session end may have ended the run already, and its
   // quit, asked for before the event loop ran, would be lost.
-  const int rc = ended() ? 0 : app.exec();
+  const int rc = ended() ? 0 : app->exec();
   // A desktop cache tool started by this run gets a moment to finish its update.
   WaitForDesktopTools(2000);
   return rc != 0 ? rc : frm.core().exitCode();

@@ -121,7 +121,22 @@ TEST(Instance, AFailedHandOverIsReportedNotTakenForSuccess) {
   }
   EXPECT_NE(rc, 0);
   EXPECT_NE(h.Stderr(second).find("no answer"), std::string::npos) << h.Stderr(second);
+  // Told in a box too: a start from the desktop or the browser has no terminal.
+  const auto boxes = h.DialogLines();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("1|4|0|The hand-over to the running Tunewright failed: no answer", 0), 0u) << boxes[0];
   EXPECT_FALSE(std::filesystem::exists(h.home));  // nothing was touched
+}
+
+TEST(Instance, ARefusedCommandLineIsToldInABox) {
+  ProgramHarness h;
+  const std::vector<std::string> args(1025, "/a.mid");
+  const pid_t pid = h.Start(args);
+  EXPECT_EQ(h.Wait(pid), 2);
+  EXPECT_NE(h.Stderr(pid).find("too many arguments"), std::string::npos) << h.Stderr(pid);
+  EXPECT_EQ(h.DialogLines(),
+            std::vector<std::string>{"1|4|0|The command line cannot be taken: too many arguments (1025; at most 1024)."});
+  EXPECT_FALSE(std::filesystem::exists(h.home));
 }
 
 TEST(Instance, APeerOfAnotherUserIsRefused) {

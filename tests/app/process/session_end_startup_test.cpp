@@ -28,6 +28,7 @@ struct SignalPoint {
   const char* event;
   const char* detail;  // the line's detail starts with this ("" for any)
   int delayMs;
+  int signal = SIGTERM;
 };
 
 // Waits until the trace holds a line of the event whose detail starts with the given text.
@@ -60,25 +61,26 @@ TEST(SessionEndDuringStartUp, EndsTheRunAtAnyPointWithOneCleanUp) {
       {"process-start", "", 20},
       {"desktop-tool", "update-desktop-database", 0},
       {"desktop-tool", "update-mime-database", 0},
-      {"desktop-tool", "update-mime-database", 10},
+      {"desktop-tool", "update-mime-database", 10, SIGHUP},
       {"desktop-tool", "update-mime-database", 30},
-      {"first-paint", "", 0},
+      {"first-paint", "", 0, SIGHUP},
       {"library", "", 0},
       {"scan-start", "", 0},
       {"startup-done", "", 0},
   };
   for (const SignalPoint& point : points) {
-    SCOPED_TRACE(std::string(point.event) + " " + point.detail + " +" + std::to_string(point.delayMs) + " ms");
+    SCOPED_TRACE(std::string(point.event) + " " + point.detail + " +" + std::to_string(point.delayMs) + " ms, signal " +
+                 std::to_string(point.signal));
     ProgramHarness h;
     FirstRunWorld(h);
     const pid_t pid = h.Start({});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForLine(h, point.event, point.detail, pid)) << h.Stderr(pid);
     if (point.delayMs > 0) ::usleep(static_cast<useconds_t>(point.delayMs) * 1000);
-    h.Signal(pid, SIGTERM);
+    h.Signal(pid, point.signal);
     const int rc = h.Wait(pid);
     ASSERT_NE(rc, -1) << "still running after the session end";
-    if (rc == 128 + SIGTERM) {
+    if (rc == 128 + point.signal) {
       // Only before the handler is there, when nothing may have been written yet.
       EXPECT_FALSE(std::filesystem::exists(h.home)) << "killed after it had written";
       continue;
