@@ -505,7 +505,8 @@ std::string DesktopFiles::RmiType() const {
   return system.empty() ? std::string(kOwnRmiMimeType) : system;
 }
 
-std::string DesktopFiles::EntryText(std::string_view id, std::string_view exePath, std::string_view iconPath) {
+std::string DesktopFiles::EntryText(std::string_view id, std::string_view exePath,
+                                    std::string_view iconPath) {
   std::string name = "Tunewright";
   std::string letter = "P";
   bool hidden = false;

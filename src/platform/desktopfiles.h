@@ -66,7 +66,8 @@ class MimeAppsFile {
   // Gives each of the key's lines, as GetAll lists them, its own value; nullopt removes that line
   // (and a copy of the group left without any line). False, and nothing changed, when the count
   // differs from GetAll's.
-  bool SetEach(std::string_view group, std::string_view key, const std::vector<std::optional<std::string>>& values);
+  bool SetEach(std::string_view group, std::string_view key,
+               const std::vector<std::optional<std::string>>& values);
   std::string Text() const;
   bool empty() const { return lines_.empty(); }
 

@@ -45,9 +45,10 @@ class ShellIntegration {
   // one, see KeptDefaultText). False when mimeapps.list cannot be read or the file written.
   bool SaveKeyDefaultToFile(std::string_view ext, const std::string& fileName);
   // Makes our entry the default for the extension's type, keeping the previous default in
-  // backupFile, and offers the mail and zip verbs for it (added associations). Throws std::runtime_error: "Unable to save key data for " + ext when the previous
-  // default could not be kept (nothing changed; when mimeapps.list could not be used, followed by
-  // ": " and the file and reason), or the file and reason of a failed write.
+  // backupFile, and offers the mail and zip verbs for it (added associations). Throws
+  // std::runtime_error: "Unable to save key data for " + ext when the previous default could not be
+  // kept (nothing changed; when mimeapps.list could not be used, followed by ": " and the file and
+  // reason), or the file and reason of a failed write.
   void AssociateExtension(std::string_view ext, const std::string& backupFile);
 
   struct Restored {

@@ -63,7 +63,9 @@ void RestoreKeptDefaults(DesktopFiles& desktop, const std::string& appDir, Unwin
                                                       {kOldRmiKeyFile, desktop.RmiType()}};
   for (const auto& [file, type] : kept) {
     // A default the user chose since ours is theirs, not ours to replace: only lines naming ours.
-    if (const auto k = ReadKeptDefault(JoinPath(appDir, file))) changed |= PutBackDefault(apps, type, *k, true);
+    if (const auto k = ReadKeptDefault(JoinPath(appDir, file))) {
+      changed |= PutBackDefault(apps, type, *k, true);
+    }
   }
   if (changed && !desktop.SaveMimeApps(apps, &error)) {
     report.left.push_back("could not restore the previous MIDI players: " + error);

@@ -228,11 +228,13 @@ TEST(MimeAppsFile, OurAssociationsFollowTheUsersAndComeOutOfEachLine) {
        "[Added Associations]\naudio/midi=a.desktop;\n[Default Applications]\nx/y=z.desktop\n"
        "[Added Associations]\naudio/midi=b.desktop;tunewright-mail.desktop;\n",
        "[Added Associations]\naudio/midi=a.desktop;" + v + "\n[Default Applications]\nx/y=z.desktop\n"
-       "[Added Associations]\naudio/midi=b.desktop;tunewright-mail.desktop;tunewright.desktop;tunewright-zip.desktop;\n",
+       "[Added Associations]\naudio/midi=b.desktop;tunewright-mail.desktop;tunewright.desktop;"
+       "tunewright-zip.desktop;\n",
        "[Added Associations]\naudio/midi=a.desktop;\n[Default Applications]\nx/y=z.desktop\n"
        "[Added Associations]\naudio/midi=b.desktop;\n"},
       {"ListWithoutEnding", "[Added Associations]\naudio/midi=a.desktop\n",
-       "[Added Associations]\naudio/midi=a.desktop;" + v + "\n", "[Added Associations]\naudio/midi=a.desktop;\n"},
+       "[Added Associations]\naudio/midi=a.desktop;" + v + "\n",
+       "[Added Associations]\naudio/midi=a.desktop;\n"},
   };
   for (const auto& c : cases) {
     MimeAppsFile f;

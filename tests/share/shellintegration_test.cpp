@@ -142,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "a.desktop\r\n",
                      kOursSet,
                      true},
-        DefaultWorld{"Ours", {}, {{"config/mimeapps.list", kOurs}}, std::nullopt, std::nullopt, kOursSet, true},
+        DefaultWorld{
+            "Ours", {}, {{"config/mimeapps.list", kOurs}}, std::nullopt, std::nullopt, kOursSet, true},
         DefaultWorld{
             "CrlfCommentsGroups",
             {},
@@ -155,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
             "# kept\r\n[Added Associations]\r\naudio/midi=a.desktop;" + kOurVerbs + "\r\naudio/x-rmid=" +
                 kOurVerbs +
                 "\r\n\r\n[Default Applications]\r\n"
-                "text/plain=a.desktop\r\naudio/midi=tunewright.desktop\r\naudio/x-rmid=tunewright.desktop\r\n\r\n"
+                "text/plain=a.desktop\r\naudio/midi=tunewright.desktop\r\n"
+                "audio/x-rmid=tunewright.desktop\r\n\r\n"
                 "[Removed Associations]\r\n",
             true},
         DefaultWorld{"DesktopSpecificOverride",

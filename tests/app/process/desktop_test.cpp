@@ -187,8 +187,10 @@ class DesktopPlayer : public ::testing::TestWithParam<PlayerWorld> {
     EXPECT_EQ(o.gioRmiDefault, "tunewright.desktop") << when;
     EXPECT_EQ(o.xdgMid, "tunewright.desktop\n") << when;
     EXPECT_EQ(o.xdgRmi, "tunewright.desktop\n") << when;
-    EXPECT_NE(o.gioMid.find("Default application for “audio/midi”: tunewright.desktop\n"), std::string::npos)
-        << when << "\n" << o;
+    EXPECT_NE(o.gioMid.find("Default application for “audio/midi”: tunewright.desktop\n"),
+              std::string::npos)
+        << when << "\n"
+        << o;
     // The verbs are offered (Open With) beside the players, never as the default.
     for (const char* verb : {"\ttunewright-mail.desktop\n", "\ttunewright-zip.desktop\n"}) {
       EXPECT_NE(o.gioMid.find(verb), std::string::npos) << when << "\n" << o;
@@ -250,11 +252,13 @@ TEST_P(DesktopPlayer, RestoreFromTheFileMenuGivesTheUsersPlayerBack) {
     display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowactivate --sync");
     display.Tool("key --clearmodifiers alt+f");
     display.Tool("key r r Return");
-    asked = testing::WaitForDialogLine(h, "Are you sure you want to restore your previous default MIDI player?", 3000);
+    asked = testing::WaitForDialogLine(
+        h, "Are you sure you want to restore your previous default MIDI player?", 3000);
     if (!asked) display.Tool("key Escape");
   }
   ASSERT_TRUE(asked) << h.Stderr(pid);
-  ASSERT_TRUE(testing::WaitForDialogLine(h, "Your previous default MIDI player setting has been restored.", 30000))
+  ASSERT_TRUE(
+      testing::WaitForDialogLine(h, "Your previous default MIDI player setting has been restored.", 30000))
       << h.Stderr(pid);
   h.Signal(pid, SIGTERM);
   EXPECT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
@@ -264,7 +268,8 @@ TEST_P(DesktopPlayer, RestoreFromTheFileMenuGivesTheUsersPlayerBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Worlds, DesktopPlayer,
-    ::testing::Values(PlayerWorld{"NoOtherPlayer", {}, ""}, PlayerWorld{"OtherPlayer", {"other-player.desktop"}, ""},
+    ::testing::Values(PlayerWorld{"NoOtherPlayer", {}, ""},
+                      PlayerWorld{"OtherPlayer", {"other-player.desktop"}, ""},
                       // gio reads the last copy of a repeated group, xdg-mime the first: each keeps its own.
                       PlayerWorld{"RepeatedDefaultsGroup",
                                   {"other-player.desktop", "third-player.desktop"},
