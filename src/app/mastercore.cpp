@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <iostream>
 
 #include "app/handover.h"
@@ -270,12 +271,21 @@ void MasterCore::FinishStartup() {
   if (!navPI_.empty()) {
     // Every plug-in request that came during the start-up, in order: each embed of a page hands
     // over its own file. They stand in for the first argument.
+    // A failure is the application-wide handler's to report, but only once the others have run:
+    // one damaged hand-over must not keep the next embed's tune waiting for ever.
+    std::exception_ptr failure;
     while (!navPI_.empty()) {
       const std::string request = std::move(navPI_.front().request);
       navPI_.pop_front();
-      RunRequest(request, 1);  // a failure here is the application-wide handler's to report
-      if (shuttingDown) return;
+      try {
+        RunRequest(request, 1);
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+      if (shuttingDown) break;
     }
+    if (failure) std::rethrow_exception(failure);
+    if (shuttingDown) return;
   } else if (!commandLine_.empty()) {
     // Only the first argument of a first start is handled.
     Swallow([&] { RunRequest(commandLine_.front(), 1); });
