@@ -183,7 +183,7 @@ class FramePlacer : public QObject {
   // times. Without a window manager there is no frame, and the window stands where it was put.
   void Check() {
     if (MarginsOf(window_).isNull()) {
-      if (++checks_ < 40) QTimer::singleShot(50, this, [this] { Check(); });
+      if (++checks_ < 200) QTimer::singleShot(50, this, [this] { Check(); });
       else deleteLater();
       return;
     }
