@@ -190,7 +190,11 @@ TWebForm::TWebForm(WebFormWiring wiring, QWidget* parent)
   setProperty("helpContext", kHelpWindow);
   setMinimumSize(450, 350);
   resize(542, 373);
-  // Centred on the screen on the size its controls give it, when it first shows.
+  if (const QScreen* s = screen()) {
+    const QRect area = s->availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  }
+  // Again when it first shows, on the size its controls give it and with the frame.
   CenterWhenShown(this, nullptr, false);
   if (!wiring_.box) ownBox_ = std::make_unique<QtMessageBox>(this, nullptr);
   agHTTP1 = std::make_unique<HttpClient>();

@@ -166,7 +166,10 @@ namespace {
 
 class FramePlacer : public QObject {
  public:
-  FramePlacer(QWidget* window, bool centre) : QObject(window), window_(window), centre_(centre) {}
+  FramePlacer(QWidget* window, bool centre) : QObject(window), window_(window), centre_(centre) {
+    // Asked from the start as well: the exposure may come before the frame's extents are known.
+    QTimer::singleShot(50, this, [this] { Check(); });
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -182,11 +185,13 @@ class FramePlacer : public QObject {
   // The frame's extents may reach the program a moment after the window shows: asked again a few
   // times. Without a window manager there is no frame, and the window stands where it was put.
   void Check() {
+    if (placed_) return;
     if (MarginsOf(window_).isNull()) {
-      if (++checks_ < 40) QTimer::singleShot(50, this, [this] { Check(); });
+      if (++checks_ < 200) QTimer::singleShot(50, this, [this] { Check(); });
       else deleteLater();
       return;
     }
+    placed_ = true;
     if (centre_) {
       CenterOnScreen(window_);
     } else {
@@ -196,6 +201,7 @@ class FramePlacer : public QObject {
   }
 
   int checks_ = 0;
+  bool placed_ = false;
   QWidget* window_;
   bool centre_;
 };

@@ -61,7 +61,8 @@ TMailForm::TMailForm(MailFormWiring wiring)
                  Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
   setMinimumSize(350, 360);
   resize(395, 435);
-  // Centred on the screen on the size its controls give it, when it first shows.
+  if (QScreen* screen = QApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+  // Again when it first shows, on the size its controls give it and with the frame.
   CenterWhenShown(this, nullptr, false);
   // FormCreate: the settings are read once, when the window is made.
   setup_ = LoadMailSetup(wiring_.iniFileName);

@@ -207,7 +207,13 @@ TEST(DesktopWindows, ASavedPlaceAtTheTopKeepsTheCaptionOnTheScreen) {
     const pid_t pid = h.Start({});
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(h.WaitForEvent("startup-done", 1, 60000)) << h.Stderr(pid);
-    const VirtualDisplay::Frame main = SettledFrame(display, "^Tunewright$");
+    // The frame is moved once the window manager has framed the window: waited for, a hang guarded.
+    VirtualDisplay::Frame main = SettledFrame(display, "^Tunewright$");
+    const long long end = testing::WallMs() + testing::Patience(15000);
+    while (!main.id.empty() && main.y < 0 && testing::WallMs() < end) {
+      ::usleep(100000);
+      main = display.WaitForWindow("^Tunewright$");
+    }
     ASSERT_FALSE(main.id.empty());
     ExpectInsideScreen(main, "main window, saved top " + std::to_string(top));
     h.Signal(pid, SIGTERM);
