@@ -13,6 +13,7 @@
 #include "platform/msgbus.h"
 #include "platform/text.h"
 #include "platform/trace.h"
+#include "player/mixer/synthlevels.h"
 
 namespace tw {
 
@@ -176,6 +177,7 @@ void MasterCore::RemoveSaveLeftovers() {
   for (const char* name : kLibraryFiles) RemoveAtomicLeftovers(paths_.appDir + name);
   RemoveAtomicLeftovers(paths_.iniFileName);
   RemoveAtomicLeftovers(paths_.lastPlayListFile);
+  RemoveAtomicLeftovers(paths_.appDir + kSynthLevelsFileName);
 }
 
 void MasterCore::MakeWorkFolders(const std::string& exePath) {

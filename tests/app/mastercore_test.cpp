@@ -199,7 +199,8 @@ TEST_F(CoreTest, SettingsThatCannotBeUsedAreSaidOnceAndNeverMakeAFirstRun) {
 TEST_F(CoreTest, LeftoversOfInterruptedSavesGoAtStartAndNothingElse) {
   namespace fs = std::filesystem;
   const std::vector<std::string> ours = {"Tunewright.ini.tmp-0123456789abcdef", "Categories.dex.tmp-fedcba9876543210",
-                                         "LastPlayList.txt.tmp-00000000000000ff"};
+                                         "LastPlayList.txt.tmp-00000000000000ff",
+                                         "SynthLevels.txt.tmp-0000000000000abc"};
   const std::vector<std::string> others = {
       "Tunewright.ini.tmp-0123456789ABCDEF",      // not how a save names it
       "Tunewright.ini.tmp-0123456789abcde",       // one digit short
