@@ -149,10 +149,11 @@ class ShapeScan {
       if (const int d = std::max(TopOf("dd"), TopOf("dt")); d > Top(listStops_)) PopTo(d, false);
     } else if (In(kHeading, name) && In(kHeading, TopName())) {
       PopTo(Depth() - 1, false);
-    } else if (name == "a" || name == "nobr" || name == "button") {
-      // A second one ends the first.
-      if (const int open = TopOf(name); open > Top(scopes_) && open > Top(specials_) - (name == "button"))
-        PopTo(open, true);
+    } else if (name == "button") {
+      if (const int open = TopOf(name); open > Top(scopes_)) PopTo(open, true);
+    } else if (name == "a" || name == "nobr") {
+      // A second one ends the first, unless a block opened inside it keeps the depth.
+      if (const int open = TopOf(name); open > Top(scopes_) && open > Top(specials_)) PopTo(open, true);
     }
     if (name == "plaintext") return After::PlainText;
     if (In(kRawText, name)) return After::RawText;

@@ -36,8 +36,8 @@ std::string PageShapeProblem(std::string_view html);
 // What the viewer shows of a page as it is: nested no deeper, with no more elements, table cells,
 // tables inside tables and characters of text than it lays out quickly.
 inline constexpr int kMaxShownDepth = 256;
-inline constexpr int kMaxShownElements = 3000;
-inline constexpr int kMaxShownCells = 1000;
+inline constexpr int kMaxShownElements = 5000;
+inline constexpr int kMaxShownCells = 2000;
 inline constexpr int kMaxShownTableNesting = 2;
 inline constexpr size_t kMaxShownText = size_t{128} * 1024;
 

@@ -92,7 +92,7 @@ TEST(WebPage, HostilePagesAreRefusedOrShownAsTextAndLinksWithinTheViewersLimits)
       // Within the parser's limits, beyond the viewer's.
       {Repeat("<div>", 900) + link + Repeat("</div>", 900), Outcome::TextAndLinks},
       {Repeat("<table><tr><td>", 30) + link, Outcome::TextAndLinks},
-      {"<table>" + Repeat("<tr><td>a<td>b", 1000) + "</table>" + link, Outcome::TextAndLinks},
+      {"<table>" + Repeat("<tr><td>a<td>b", 1500) + "</table>" + link, Outcome::TextAndLinks},
       {Repeat("<p>x<li>y<br><td>z<img src=a.gif>", 20000) + link, Outcome::TextAndLinks},
       {"<p>" + std::string(200000, 'x') + link, Outcome::TextAndLinks},
       // Ordinary pages, sloppy ones included, as they are.
