@@ -1,11 +1,8 @@
-// Address completion, link tests and titles, page decoding and link extraction with gumbo.
+// Address completion, link tests and titles, page decoding and the list of links found.
 #include "acquire/weblinks.h"
-
-#include <gumbo.h>
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 
 #include "platform/net/httpclient.h"
 #include "platform/text.h"
@@ -70,109 +67,28 @@ std::string MetaCharset(std::string_view body) {
   return {};
 }
 
-const char* AttributeOf(const GumboElement& e, const char* name) {
-  const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
-  return a ? a->value : nullptr;
-}
-
-// The base and the links of the tree, depth first in document order; a stack of its own, so that no
-// page can use up the thread's stack.
-void Walk(const GumboNode* root, std::string& base, std::vector<std::string>& hrefs, bool& baseSet) {
-  std::vector<const GumboNode*> stack{root};
-  while (!stack.empty()) {
-    const GumboNode* node = stack.back();
-    stack.pop_back();
-    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
-    const GumboElement& e = node->v.element;
-    if (e.tag == GUMBO_TAG_BASE && !baseSet) {
-      if (const char* href = AttributeOf(e, "href")) {
-        baseSet = true;
-        base = href;
-      }
-    } else if (e.tag == GUMBO_TAG_A || e.tag == GUMBO_TAG_AREA) {
-      if (const char* href = AttributeOf(e, "href")) hrefs.emplace_back(href);
-    }
-    for (unsigned i = e.children.length; i > 0; --i) stack.push_back(static_cast<const GumboNode*>(e.children.data[i - 1]));
-  }
-}
-
-// Elements without an end tag, and those the next of their kind or their parent's end closes: neither
-// makes a page deeper.
-bool AddsNoDepth(std::string_view name) {
-  static const std::set<std::string_view> names{
-      "area", "base", "basefont", "bgsound", "br",       "col",    "colgroup", "dd",    "dt",   "embed",
-      "frame", "hr",  "img",      "input",   "keygen",   "li",     "link",     "meta",  "option", "optgroup",
-      "p",    "param", "rb",      "rp",      "rt",       "rtc",    "source",   "tbody", "td",   "tfoot",
-      "th",   "thead", "tr",      "track",   "wbr"};
-  return names.count(name) > 0;
-}
-
-// Elements whose content is text up to their end tag.
-bool HoldsRawText(std::string_view name) {
-  return name == "script" || name == "style" || name == "textarea" || name == "title" || name == "xmp" ||
-         name == "noembed" || name == "noframes";
-}
-
-bool IsTagNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
-
 }  // namespace
-
-std::string PageShapeProblem(std::string_view html) {
-  const std::string page = AsciiLowerCopy(html);
-  int depth = 0;
-  int foreignAt = -1;  // the depth of an open <svg> or <math>, inside which "/>" ends an element
-  uint64_t work = 0;
-  for (size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at)) {
-    if (page.compare(at, 4, "<!--") == 0) {
-      at = page.find("-->", at + 4);
-      if (at == std::string::npos) break;
-      continue;
-    }
-    size_t from = at + 1;
-    const bool closing = from < page.size() && page[from] == '/';
-    if (closing) ++from;
-    size_t to = from;
-    while (to < page.size() && IsTagNameChar(page[to])) ++to;
-    const size_t end = page.find('>', to);
-    if (to == from || end == std::string::npos) {
-      ++at;  // no tag: "<!doctype", "a < b", or a tag the page never ends
-      continue;
-    }
-    const std::string_view name = std::string_view(page).substr(from, to - from);
-    at = end + 1;
-    if (closing) {
-      if (!AddsNoDepth(name) && depth > 0) --depth;
-      if (depth <= foreignAt) foreignAt = -1;
-      continue;
-    }
-    work += static_cast<uint64_t>(depth) + 1;
-    if (work > kMaxPageWork) return "The page is too large and too deeply nested to be shown.";
-    if (HoldsRawText(name)) {
-      at = page.find("</" + std::string(name), at);
-      if (at == std::string::npos) break;
-      continue;
-    }
-    // "<div/>" opens a div: the slash counts only in SVG and MathML.
-    if ((foreignAt >= 0 && page[end - 1] == '/') || AddsNoDepth(name)) continue;
-    if (foreignAt < 0 && (name == "svg" || name == "math")) foreignAt = depth;
-    if (++depth > kMaxPageDepth)
-      return "The page nests its elements more than " + std::to_string(kMaxPageDepth) + " deep and cannot be shown.";
-  }
-  return {};
-}
 
 std::string CompleteTypedAddress(std::string_view typed) {
   const std::string s = Trim(typed);
-  const std::string u = AsciiUpperCopy(s);
-  // An address that names its scheme is taken as typed; a second one in front would break it.
-  if (u.find("://") != std::string::npos) return s;
-  if (u.starts_with("WWW.")) return "http://" + s;
-  if (u.find("HTTP:") == std::string::npos) {
-    for (const char* ending : {".COM", ".NET", ".ORG", ".EDU", ".GOV"}) {
-      if (u.find(ending) != std::string::npos) return "http://" + s;
-    }
+  // An address that names its scheme is taken as typed, also one the window does not show ("ftp:",
+  // "mailto:"): a second scheme in front would only hide why it is refused. "host:8080/x" names a
+  // port, not a scheme.
+  if (s.empty() || s.find("://") != std::string::npos || AsciiUpperCopy(s).find("HTTP:") != std::string::npos)
+    return s;
+  if (const size_t colon = s.find(':'); colon != std::string::npos) {
+    const std::string_view head = std::string_view(s).substr(0, colon);
+    const bool schemeLike = !head.empty() && std::isalpha(static_cast<unsigned char>(head[0])) &&
+                            std::all_of(head.begin(), head.end(), [](char c) {
+                              return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+                            });
+    const std::string_view rest = std::string_view(s).substr(colon + 1);
+    const size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+    const bool port = digits > 0 && (digits == rest.size() || std::string_view("/?#").find(rest[digits]) != std::string_view::npos);
+    if (schemeLike && !port) return s;
   }
-  return s;
+  // Everything else is a web address without its scheme, as browsers take it.
+  return "http://" + s;
 }
 
 bool IsMidiOrZipLink(std::string_view link) {
@@ -221,26 +137,7 @@ std::string DecodePageText(std::string_view body, std::string_view contentType) 
 }
 
 std::vector<std::string> ExtractPageLinks(std::string_view html, std::string_view pageUrl) {
-  // The parser's work and its own recursion grow with the nesting: such a page is refused first.
-  if (const std::string problem = PageShapeProblem(html); !problem.empty()) throw PageRefused(problem);
-  GumboOutput* out = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
-  std::string base;
-  std::vector<std::string> hrefs;
-  bool baseSet = false;
-  Walk(out->root, base, hrefs, baseSet);
-  gumbo_destroy_output(&kGumboDefaultOptions, out);
-  std::string resolvedBase(pageUrl);
-  if (baseSet) {
-    const std::string b = ResolveHttpUrl(pageUrl, base);
-    if (!b.empty()) resolvedBase = b;
-  }
-  std::vector<std::string> links;
-  links.reserve(hrefs.size());
-  for (const std::string& href : hrefs) {
-    std::string abs = ResolveHttpUrl(resolvedBase, href);
-    if (!abs.empty()) links.push_back(std::move(abs));
-  }
-  return links;
+  return ReadPage(html, pageUrl).links;
 }
 
 bool FoundLinks::Less::operator()(std::string_view a, std::string_view b) const {

@@ -4,15 +4,16 @@
 // of links found so far (each listed once, whatever its letter case).
 #include <cstdint>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "acquire/webpage.h"
+
 namespace tw {
 
-// The address Go loads for what was typed: "http://" is put in front of "www." names and of names
-// that hold .com, .net, .org, .edu or .gov, unless the text already names a scheme.
+// The address Go loads for what was typed: "http://" is put in front of it unless the text already
+// names a scheme ("https://...", "ftp://...", "mailto:..."); a host with a port is no scheme.
 std::string CompleteTypedAddress(std::string_view typed);
 
 // A link whose last four characters are ".mid" or ".zip" (any case); a query, fragment or closing
@@ -34,24 +35,9 @@ std::string DecodePageText(std::string_view body, std::string_view contentType);
 // The charset parameter of a Content-Type value, lower-cased; empty when none.
 std::string CharsetOf(std::string_view contentType);
 
-// A page the program does not take apart: nested too deeply, or with too much work for the parser.
-class PageRefused : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// How deep a page's elements may nest, and how much parsing work (each tag weighed by the depth it
-// stands at) it may ask for. Ordinary pages stay far below both.
-inline constexpr int kMaxPageDepth = 1000;
-inline constexpr uint64_t kMaxPageWork = uint64_t{64} * 1024 * 1024;
-// Empty for a page within both limits, else the message that refuses it. A quick scan of the tags:
-// comments and the text of scripts and styles are skipped; void elements and those a sibling
-// closes by itself (p, li, td, ...) do not count.
-std::string PageShapeProblem(std::string_view html);
-
 // The href of every <a> and <area> of the page, in document order, made absolute against the first
 // <base href> (itself resolved against pageUrl) or pageUrl, percent-encoded. Links that are not http
-// or https addresses are left out. Throws PageRefused for a page PageShapeProblem refuses.
+// or https addresses are left out. Throws PageRefused as ReadPage does.
 std::vector<std::string> ExtractPageLinks(std::string_view html, std::string_view pageUrl);
 
 // Every link put into the found list during the window's life, less the trashed ones; a link is

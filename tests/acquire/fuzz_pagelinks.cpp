@@ -1,12 +1,42 @@
 // Web pages come from any server: any bytes must decode and give links without a crash, and every
-// link given is an absolute web address; a page nested too deeply is refused.
+// link given is an absolute web address; a page the parser would work on too long is refused, and
+// the viewer is given well-formed HTML, nested no deeper than it lays out quickly.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "acquire/weblinks.h"
 #include "platform/net/httpclient.h"
 #include "platform/text.h"
+
+namespace {
+
+// The depth of HTML whose every element is closed by its own end tag, void ones aside; -1 when an
+// end tag closes another element.
+int DepthOf(const std::string& html) {
+  static const std::vector<std::string> voids{"br", "img", "hr", "input", "col", "area", "base", "link",
+                                              "meta", "wbr", "embed", "param", "source", "track", "keygen",
+                                              "basefont", "bgsound", "frame", "image"};
+  std::vector<std::string> open;
+  int depth = 0;
+  for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+    const bool closing = html[at + 1] == '/';
+    const size_t from = at + (closing ? 2 : 1);
+    const std::string name = html.substr(from, html.find_first_of(" >", from) - from);
+    if (closing) {
+      if (open.empty() || open.back() != name) return -1;
+      open.pop_back();
+    } else if (std::find(voids.begin(), voids.end(), name) == voids.end()) {
+      open.push_back(name);
+      depth = std::max(depth, static_cast<int>(open.size()));
+    }
+  }
+  return open.empty() ? depth : -1;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string body(reinterpret_cast<const char*>(data), size);
@@ -21,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::abort();
   }
-  for (const std::string& link : tw::ExtractPageLinks(text, "http://h.example/dir/page.html")) {
+  const tw::PageView view = tw::ReadPage(text, "http://h.example/dir/page.html");
+  const int depth = DepthOf(view.html);
+  if (depth < 0 || depth > tw::kMaxShownDepth || !tw::IsValidUtf8(view.html)) std::abort();
+  for (const std::string& link : view.links) {
     if (!tw::IsHttpUrl(link)) std::abort();
     tw::TitleFromLink(link);
   }

@@ -6,22 +6,29 @@
 namespace tw {
 namespace {
 
-TEST(WebLinks, GoCompletesOnlyAddressesWithoutScheme) {
+// Every address without a scheme is a web address, as in a browser; one that names its scheme is
+// taken as typed, so that the viewer can refuse it for what it is.
+TEST(WebLinks, GoPutsHttpInFrontOfEveryAddressWithoutScheme) {
   const std::pair<const char*, const char*> cases[] = {
       {"www.midi.de", "http://www.midi.de"},
       {"  WwW.tunes.example ", "http://WwW.tunes.example"},
       {"midi.com", "http://midi.com"},
       {"music.NET/files", "http://music.NET/files"},
       {"x.com:8080", "http://x.com:8080"},
-      {"host.edu", "http://host.edu"},
-      {"a.gov", "http://a.gov"},
-      {"tunes.org", "http://tunes.org"},
+      {"127.0.0.1:8640/index.html", "http://127.0.0.1:8640/index.html"},
+      {"example.de/songs", "http://example.de/songs"},
+      {"localhost:8080", "http://localhost:8080"},
+      {"tunes.example:81?q=a:b", "http://tunes.example:81?q=a:b"},
+      {"myserver", "http://myserver"},
+      {"[::1]:8080/a.html", "http://[::1]:8080/a.html"},
       {"http://www.x.gov", "http://www.x.gov"},
       {"https://www.x.com", "https://www.x.com"},
       {"HTTPS://midi.org/a", "HTTPS://midi.org/a"},
+      {"http:here.com", "http:here.com"},
       {"ftp://files.com/a.mid", "ftp://files.com/a.mid"},
-      {"see http:here.com", "see http:here.com"},
-      {"myserver", "myserver"},
+      {"file:///etc/hostname", "file:///etc/hostname"},
+      {"mailto:someone@example.com", "mailto:someone@example.com"},
+      {"javascript:alert(1)", "javascript:alert(1)"},
       {"", ""},
   };
   for (const auto& [typed, expected] : cases) EXPECT_EQ(CompleteTypedAddress(typed), expected) << typed;
@@ -85,42 +92,6 @@ TEST(WebLinks, ExtractionMakesLinksAbsoluteAgainstBaseAndDropsOtherSchemes) {
   EXPECT_EQ(ExtractPageLinks(R"(<a href="x.mid">)", "http://h/p/q.html"),
             std::vector<std::string>{"http://h/p/x.mid"});
   EXPECT_TRUE(ExtractPageLinks(R"(<a href="x.mid">)", "file:///home/u/TWHome.htm").empty());
-}
-
-std::string Repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
-
-TEST(WebLinks, PagesNestedTooDeeplyAreRefusedBeforeTheyAreParsed) {
-  const std::string link = "<a href='x.mid'>x</a>";
-  struct Case {
-    std::string page;
-    bool refused;
-  };
-  const Case cases[] = {
-      {Repeat("<div>", 100000) + link + Repeat("</div>", 100000), true},
-      {Repeat("<table><tr><td>", 20000) + link + Repeat("</td></tr></table>", 20000), true},
-      {Repeat("<div/>", 100000) + link, true},  // no self-closing divs in HTML
-      {Repeat("<font>", 5000) + link, true},
-      {Repeat("<div>", 900) + link + Repeat("</div>", 900), false},
-      {Repeat("<p>x<li>y<br><td>z<img src=a.gif>", 20000) + link, false},
-      {"<svg>" + Repeat("<path d='M0 0'/>", 5000) + "</svg>" + link, false},
-      {"<script>" + Repeat("<div>", 5000) + "</SCRIPT><!--" + Repeat("<div>", 5000) + "-->" + link, false},
-      {Repeat("</div>", 5000) + Repeat("<div>", 900) + link, false},
-      // Within the depth, but every one of many tags deep down.
-      {Repeat("<div>", 900) + Repeat("<br>", 100000) + link, true},
-  };
-  for (const Case& c : cases) {
-    const std::string head = c.page.substr(0, 40);
-    EXPECT_EQ(!PageShapeProblem(c.page).empty(), c.refused) << head;
-    if (c.refused) {
-      EXPECT_THROW(ExtractPageLinks(c.page, "http://h/"), PageRefused) << head;
-    } else {
-      EXPECT_EQ(ExtractPageLinks(c.page, "http://h/"), std::vector<std::string>{"http://h/x.mid"}) << head;
-    }
-  }
 }
 
 TEST(WebLinks, FoundListTakesEachMidiLinkOnceUntilTrashed) {

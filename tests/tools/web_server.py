@@ -4,7 +4,8 @@ download meets (redirects, errors, huge, endless and slow bodies). Binds 127.0.0
 prints the port on its first line; every request path is logged to the file given with --log.
 Routes /gen/<bytes>/<name>.mid serve generated tunes of about that size, /files/<name> the files of
 the folder given with --root, /blob/<bytes> a body of that size (benchmarks), /held.mid an answer that
-waits for /release, and /nested-*.html pages nested deeper than any page should be.
+waits for /release, /nested-*.html pages nested deeper than any page should be and /hostile-*.html
+pages built to make a parser or a text viewer work for minutes.
 Stopped by SIGTERM."""
 import argparse
 import io
@@ -66,9 +67,26 @@ def nested(open_tag, close_tag, depth):
     return b"<html><body><a href='/ok.mid'>ok</a>" + open_tag * depth + b"x" + close_tag * depth + b"</body></html>"
 
 
+def hostile(body, name):
+    """A page built to make a parser or a text viewer work for minutes, with one link of its own."""
+    return body + b"<a href='/" + name + b".mid'>" + name + b"</a>"
+
+
+def distinct_bolds(count):
+    return b"".join(b"<p><b id=%d>" % i for i in range(count))
+
+
 GENERATED = {
     "/nested-divs.html": lambda: nested(b"<div>", b"</div>", 100000),
     "/nested-tables.html": lambda: nested(b"<table><tr><td>", b"</td></tr></table>", 20000),
+    # End tags with nothing to close, HTML tags that leave SVG, formatting that comes back at every
+    # paragraph, tables in tables, and one endless word.
+    "/hostile-end-tags.html": lambda: hostile(b"<html><body>" + b"<div></b>" * 40000, b"end-tags"),
+    "/hostile-svg.html": lambda: hostile(b"<svg>" + b"<span/>" * 3000, b"svg"),
+    "/hostile-svg-deep.html": lambda: hostile(b"<svg>" + b"<span/>" * 40000, b"svg-deep"),
+    "/hostile-formatting.html": lambda: hostile(distinct_bolds(3000), b"formatting"),
+    "/hostile-tables.html": lambda: hostile(b"<table><tr><td>" * 30, b"tables"),
+    "/hostile-word.html": lambda: hostile(b"<p>" + b"x" * 300000, b"word"),
 }
 
 REDIRECTS = {"/r1.mid": "/ok.mid", "/r2.mid": "/r1.mid", "/rel.mid": "ok.mid",

@@ -68,22 +68,36 @@ void TWebViewer::SetPageURL(const QString& address) {
     page.url = address;
     if (file.open(QIODevice::ReadOnly) && file.size() <= static_cast<qint64>(kMaxPageBytes)) {
       const QByteArray bytes = file.readAll();
-      page.html = Q(DecodePageText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), {}));
-      ShowLoaded(page, generation);
+      try {
+        // Links of the start page are not harvested: it is no page of the web.
+        page.html = Q(ReadPage(DecodePageText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), {}),
+                               {}).html);
+        ShowLoaded(page, generation);
+      } catch (const PageRefused& e) {
+        ShowError(address, QString::fromUtf8(e.what()), generation);
+      }
     } else {
       ShowError(address, QStringLiteral("The start page cannot be read."), generation);
     }
     return;
   }
-  if (!IsHttpUrl(address.toStdString())) throw HttpError(kHttpInvalidUrl);
+  if (!IsHttpUrl(address.toStdString())) {
+    // A web address the client cannot use is merely invalid; any other scheme is refused for what it is.
+    const QString scheme = QUrl(address).scheme().toLower();
+    if (scheme.isEmpty() || scheme == QStringLiteral("http") || scheme == QStringLiteral("https"))
+      throw HttpError(kHttpInvalidUrl);
+    throw HttpError(std::string(kHttpInvalidUrl) + ": only http:// and https:// addresses can be shown.");
+  }
   StartLoad(address);
 }
 
 void TWebViewer::StopLoad() {
-  // The loader is not joined: a page still being parsed would hold the window for as long as that
-  // takes. It ends by itself, and the newer generation makes its page stale.
+  // The loader is not joined: it ends by itself soon, its transfer cancelled and its parse stopped,
+  // and the newer generation makes its page stale.
   if (client_) client_->Cancel();
   client_.reset();
+  if (stop_) stop_->store(true);
+  stop_.reset();
 }
 
 void TWebViewer::StartLoad(const QString& address) {
@@ -92,13 +106,14 @@ void TWebViewer::StartLoad(const QString& address) {
   loading_ = true;
   emit PageStatusChange(address, LoadStarted);
   client_ = std::make_shared<HttpClient>();
+  stop_ = std::make_shared<std::atomic<bool>>(false);
   auto client = client_;
   const std::string url = address.toStdString();
-  std::thread([receiver = receiver_, client, url, generation] {
+  std::thread([receiver = receiver_, client, stop = stop_, url, generation] {
     Loaded page;
     QString error;
     try {
-      page = Fetch(*client, url);
+      page = Fetch(*client, url, *stop);
     } catch (const std::exception& e) {
       error = QString::fromUtf8(e.what());
     }
@@ -119,7 +134,7 @@ void TWebViewer::StartLoad(const QString& address) {
   }).detach();
 }
 
-TWebViewer::Loaded TWebViewer::Fetch(HttpClient& client, const std::string& address) {
+TWebViewer::Loaded TWebViewer::Fetch(HttpClient& client, const std::string& address, const std::atomic<bool>& stop) {
   std::string url = address;
   std::string body;
   int status = 0;
@@ -138,11 +153,12 @@ TWebViewer::Loaded TWebViewer::Fetch(HttpClient& client, const std::string& addr
   Loaded page;
   page.url = Q(url);
   if (mime == "text/html") {
-    const std::string text = DecodePageText(body, type);
-    page.html = Q(text);
-    page.links = ToList(ExtractPageLinks(text, url));
+    // The viewer is given the page as parsed, within what it lays out quickly.
+    PageView view = ReadPage(DecodePageText(body, type), url, &stop);
+    page.html = Q(view.html);
+    page.links = ToList(view.links);
   } else if (mime == "text/plain") {
-    page.text = Q(DecodePageText(body, type));
+    page.text = Q(ShownPlainText(DecodePageText(body, type)));
   } else {
     throw HttpError("This address holds no page that can be shown (" + (mime.empty() ? "no type" : mime) + ")");
   }

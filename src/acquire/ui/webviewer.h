@@ -60,7 +60,7 @@ class TWebViewer : public QTextBrowser {
   void ShowLoaded(const Loaded& page, unsigned generation);
   void ShowError(const QString& url, const QString& message, unsigned generation);
   void LinkClicked(const QUrl& link);
-  static Loaded Fetch(HttpClient& client, const std::string& address);
+  static Loaded Fetch(HttpClient& client, const std::string& address, const std::atomic<bool>& stop);
 
   QString homePage_;
   QString pageUrl_;
@@ -75,6 +75,8 @@ class TWebViewer : public QTextBrowser {
   };
   std::shared_ptr<Receiver> receiver_;
   std::shared_ptr<HttpClient> client_;
+  // Set when the load under way is stopped: its parse gives up.
+  std::shared_ptr<std::atomic<bool>> stop_;
 };
 
 }  // namespace tw

@@ -171,12 +171,24 @@ class WebFormTest : public QObject {
     QCOMPARE(Column(form->queueList(), 3), L({"e", "r1"}));
   }
 
-  void goRefusesOtherSchemesWithABox() {
+  // An address typed without its scheme is a web address; another scheme is refused, saying why.
+  void goTakesAddressesWithoutSchemeAndRefusesOtherSchemesWithABox() {
     auto form = MakeForm();
-    form->addressBox()->setText(QStringLiteral("file:///etc/hostname"));
+    for (const char* other : {"file:///etc/hostname", "ftp://127.0.0.1/a.mid"}) {
+      form->addressBox()->setText(QString::fromUtf8(other));
+      form->GoGetClick();
+      QVERIFY(box.texts() ==
+              std::vector<std::string>{"Invalid URL: only http:// and https:// addresses can be shown."});
+      box.shown.clear();
+      QCOMPARE(form->viewer()->GetLinkCount(), 0);
+    }
+    const std::string typed = server->url("/p2.html").substr(std::string("http://").size());
+    form->addressBox()->setText(QString::fromStdString(typed));
     form->GoGetClick();
-    QVERIFY(box.texts() == std::vector<std::string>{"Invalid URL"});
-    QCOMPARE(form->viewer()->GetLinkCount(), 0);
+    QTRY_VERIFY(!form->viewer()->Loading());
+    QVERIFY(box.texts().empty());
+    QCOMPARE(form->viewer()->PageURL(), QString::fromStdString(server->url("/p2.html")));
+    QCOMPARE(form->viewer()->GetLinkCount(), 2);
   }
 
   void onlyMailAndFtpLinksGoToTheDesktop() {

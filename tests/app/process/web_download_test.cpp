@@ -174,19 +174,39 @@ TEST_F(WebProcess, EndOfSessionDuringASlowTransferEndsCleanly) {
   EXPECT_FALSE(stored.empty());
 }
 
-// Pages nested many thousand levels deep: the one that loads holds neither the next address nor the
-// end of the program.
-TEST_F(WebProcess, ANestedPageNeitherHoldsTheNextAddressNorTheEnd) {
+// Pages built to make the parser or the viewer work for minutes, one after the other: none holds the
+// next address or the end of the program, and the links of those shown as text and links are found.
+TEST_F(WebProcess, HostilePagesNeitherHoldTheNextAddressNorTheEnd) {
   OpenWindow();
   // The start page first: the program puts each loaded page's address into the box, which would
   // undo a selection made before it ends.
   ASSERT_TRUE(h.WaitForEvent("web-page", 1, 30000)) << h.Stderr(pid);
-  for (const char* page : {"/nested-tables.html", "/nested-divs.html"}) {
+  const char* pages[] = {"/hostile-svg.html",       "/nested-tables.html", "/nested-divs.html",
+                         "/hostile-end-tags.html",  "/hostile-svg-deep.html", "/hostile-formatting.html",
+                         "/hostile-tables.html",    "/hostile-word.html"};
+  for (const char* page : pages) {
     TypeAddress(server.url(page));
     ASSERT_TRUE(WaitForPage(server.url(page))) << page << "\n" << testing::ReadBytes(h.trace);
+    if (page == pages[0]) {
+      // The first find turns to the downloads tab: back to the address box.
+      ASSERT_TRUE(h.WaitForEvent("web-found", 1, 30000)) << testing::ReadBytes(h.trace);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      display.Tool("mousemove 60 12 click 1");
+    }
   }
   TypeAddress(server.url("/p2.html"));
-  ASSERT_TRUE(h.WaitForEvent("web-found", 1, 30000)) << testing::ReadBytes(h.trace);
+  ASSERT_TRUE(WaitForPage(server.url("/p2.html"))) << testing::ReadBytes(h.trace);
+  // ok.mid and slow.mid of p2, and the link of each page shown as its text and links (svg, tables,
+  // word); the pages refused give none.
+  const size_t expected = 2 + 3;
+  auto found = [&] {
+    size_t n = 0;
+    for (const auto& t : h.Events("web-found")) n += std::stoul(t.detail);
+    return n;
+  };
+  const long long until = testing::WallMs() + testing::Patience(30000);
+  while (found() < expected && testing::WallMs() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(found(), expected) << testing::ReadBytes(h.trace);
   h.Signal(pid, SIGTERM);
   EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
 }

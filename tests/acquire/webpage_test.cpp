@@ -1,0 +1,159 @@
+// Hostile pages: the parser's work is estimated as the parser builds the tree, so that no page makes
+// it work for minutes, and the viewer is given only what it lays out quickly.
+#include "acquire/webpage.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace tw {
+namespace {
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// How the viewer will nest the HTML it is given: its depth, elements, table cells and tables in
+// tables, read from the tags (the HTML is well formed: every element but the void ones is closed).
+struct Nesting {
+  int depth = 0;
+  int elements = 0;
+  int cells = 0;
+  int tables = 0;
+};
+Nesting NestingOf(const std::string& html) {
+  static const std::set<std::string> voids{"br", "img", "hr", "input", "col", "area", "base", "link", "meta",
+                                           "wbr", "embed", "param", "source", "track", "keygen", "basefont",
+                                           "bgsound", "frame", "image"};
+  Nesting n;
+  std::vector<std::string> open;
+  int tables = 0;
+  for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+    const bool closing = html[at + 1] == '/';
+    const size_t from = at + (closing ? 2 : 1);
+    const std::string name = html.substr(from, html.find_first_of(" >", from) - from);
+    if (closing) {
+      EXPECT_FALSE(open.empty());
+      if (open.empty()) return n;
+      EXPECT_EQ(open.back(), name);
+      if (name == "table") --tables;
+      open.pop_back();
+      continue;
+    }
+    ++n.elements;
+    if (name == "td" || name == "th") ++n.cells;
+    if (voids.count(name)) continue;
+    if (name == "table") n.tables = std::max(n.tables, ++tables);
+    open.push_back(name);
+    n.depth = std::max(n.depth, static_cast<int>(open.size()));
+  }
+  EXPECT_TRUE(open.empty());
+  return n;
+}
+
+std::string DistinctBolds(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "<p><b id=" + std::to_string(i) + ">";
+  return out;
+}
+
+enum class Outcome { Refused, TextAndLinks, AsItIs };
+
+TEST(WebPage, HostilePagesAreRefusedOrShownAsTextAndLinksWithinTheViewersLimits) {
+  const std::string link = "<a href='x.mid'>x</a>";
+  struct Case {
+    std::string page;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      // End tags with nothing to close are ignored by the parser: the divs keep nesting.
+      {"<html><body>" + Repeat("<div></b>", 40000) + link, Outcome::Refused},
+      {"<html><body>" + Repeat("<div></b>", 4000) + link, Outcome::TextAndLinks},
+      {Repeat("<span>", 3000) + Repeat("</x>", 40000) + link, Outcome::Refused},
+      // HTML tags end SVG and MathML: "/>" no longer closes what follows.
+      {"<svg>" + Repeat("<span/>", 40000) + link, Outcome::Refused},
+      {"<svg>" + Repeat("<span/>", 3000) + link, Outcome::TextAndLinks},
+      {"<math><mi>" + Repeat("<div></b>", 40000) + link, Outcome::Refused},
+      {"<svg><style>" + Repeat("<div></b>", 40000) + link, Outcome::Refused},
+      {"<svg>" + Repeat("<g a=b/>", 3000) + link + Repeat("</x>", 40000), Outcome::Refused},
+      // Comments that end at once, and end tags the parser repairs.
+      {"<!-->" + Repeat("<div></b>", 40000) + link + "-->", Outcome::Refused},
+      {"<!--->" + Repeat("<div></b>", 40000) + link + "-->", Outcome::Refused},
+      {Repeat("<form><div></form>", 40000) + link, Outcome::Refused},
+      {Repeat("<b><div></b>", 30000) + link, Outcome::Refused},
+      {DistinctBolds(3000) + link, Outcome::Refused},  // all come back at each paragraph
+      {Repeat("<p><b id=x>", 3000) + link, Outcome::TextAndLinks},  // no more than three alike do
+      {Repeat("<div>", 100000) + link + Repeat("</div>", 100000), Outcome::Refused},
+      {Repeat("<table><tr><td>", 20000) + link + Repeat("</td></tr></table>", 20000), Outcome::Refused},
+      {Repeat("<div>", 900) + Repeat("<br>", 100000) + link, Outcome::Refused},
+      {std::string(kMaxParsedPageBytes, 'x') + link, Outcome::Refused},
+      // Within the parser's limits, beyond the viewer's.
+      {Repeat("<div>", 900) + link + Repeat("</div>", 900), Outcome::TextAndLinks},
+      {Repeat("<table><tr><td>", 30) + link, Outcome::TextAndLinks},
+      {"<table>" + Repeat("<tr><td>a<td>b", 1500) + "</table>" + link, Outcome::TextAndLinks},
+      {Repeat("<p>x<li>y<br><td>z<img src=a.gif>", 20000) + link, Outcome::TextAndLinks},
+      {"<p>" + std::string(200000, 'x') + link, Outcome::TextAndLinks},
+      // Ordinary pages, sloppy ones included, as they are.
+      {Repeat("<div>", 200) + link + Repeat("</div>", 200), Outcome::AsItIs},
+      {Repeat("<p><font face=x>text", 600) + link, Outcome::AsItIs},
+      {Repeat("<table><tr><td>a<td>b<tr><td>c</table>", 150) + link, Outcome::AsItIs},
+      {"<svg>" + Repeat("<path d='M0 0'/>", 2000) + "</svg>" + link, Outcome::AsItIs},
+      {"<script>" + Repeat("<div>", 5000) + "</SCRIPT><!--" + Repeat("<div>", 5000) + "-->" + link, Outcome::AsItIs},
+      {Repeat("</div>", 5000) + Repeat("<div>", 200) + link, Outcome::AsItIs},
+      {"<select>" + Repeat("<option>a", 1000) + "</select>" + link, Outcome::AsItIs},
+  };
+  for (const Case& c : cases) {
+    const std::string head = c.page.substr(0, 40);
+    EXPECT_EQ(!PageShapeProblem(c.page).empty(), c.outcome == Outcome::Refused) << head;
+    if (c.outcome == Outcome::Refused) {
+      EXPECT_THROW(ReadPage(c.page, "http://h/"), PageRefused) << head;
+      continue;
+    }
+    const PageView view = ReadPage(c.page, "http://h/");
+    EXPECT_EQ(view.links, std::vector<std::string>{"http://h/x.mid"}) << head;
+    EXPECT_EQ(view.simplified, c.outcome == Outcome::TextAndLinks) << head;
+    const Nesting n = NestingOf(view.html);
+    EXPECT_LE(n.depth, kMaxShownDepth) << head;
+    EXPECT_LE(n.elements, kMaxShownElements) << head;
+    EXPECT_LE(n.cells, kMaxShownCells) << head;
+    EXPECT_LE(n.tables, kMaxShownTableNesting) << head;
+    if (c.outcome == Outcome::AsItIs) {
+      EXPECT_NE(view.html.find("x.mid"), std::string::npos) << head;
+    }
+  }
+}
+
+TEST(WebPage, ThePageAsItIsKeepsItsElementsAndLeavesOutScriptsAndStyles) {
+  const PageView view = ReadPage(
+      "<html><head><title>T</title><style>p{color:red}</style></head><body bgcolor=white>"
+      "<p>a &amp; b<script>alert(1)</script><unknown x=\"1\">u</unknown><svg><text>s</text></svg>"
+      "<a href=\"y.mid\" onclick>y</a><table><tr><td>c</table><x\"y=1>",
+      "http://h/");
+  EXPECT_FALSE(view.simplified);
+  EXPECT_EQ(view.html,
+            "<html><body bgcolor=\"white\"><p>a &amp; b<span x=\"1\">u</span><span><span>s</span></span>"
+            "<a href=\"y.mid\" onclick=\"\">y</a><table><tbody><tr><td>c</td></tr></tbody></table><span></span>"
+            "</p></body></html>");
+}
+
+TEST(WebPage, AStoppedLoadGivesUpItsParse) {
+  std::atomic<bool> stop{true};
+  EXPECT_THROW(ReadPage("<p>" + std::string(1000, 'x'), "http://h/", &stop), PageRefused);
+  stop = false;
+  EXPECT_FALSE(ReadPage("<p>x", "http://h/", &stop).html.empty());
+}
+
+TEST(WebPage, PlainTextIsCutAndLongWordsBroken) {
+  const std::string word(1000, 'x');
+  const std::string shown = ShownPlainText(word);
+  EXPECT_EQ(shown.find("\u200B"), 201u);
+  EXPECT_EQ(ShownPlainText("a b"), "a b");
+  const std::string cut = ShownPlainText(Repeat("word ", 100000));
+  EXPECT_LT(cut.size(), kMaxShownText + 100);
+  EXPECT_NE(cut.find("(The rest of the page is not shown.)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw
