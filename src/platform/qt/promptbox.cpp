@@ -16,7 +16,7 @@ namespace {
 
 class PromptSelector : public QObject {
  public:
-  PromptSelector(QComboBox* box, const QStringList& prompts) : QObject(box), box_(box) {
+  PromptSelector(QComboBox* box, const QStringList& prompts) : QObject(box), box_(box), edit_(box->lineEdit()) {
     for (const QString& p : prompts) prompts_.push_back(p.toStdString());
   }
 
@@ -24,7 +24,9 @@ class PromptSelector : public QObject {
   bool eventFilter(QObject* watched, QEvent* e) override {
     const bool focusCame = watched == box_ && e->type() == QEvent::FocusIn;
     // A click places the cursor, in a box that had the focus already too.
-    const bool clicked = watched == box_->lineEdit() && e->type() == QEvent::MouseButtonRelease;
+    // The edit is compared by the pointer taken at the start: events reach this filter while the box
+    // is being destroyed, when it can no longer be asked for its edit.
+    const bool clicked = watched != nullptr && watched == edit_.data() && e->type() == QEvent::MouseButtonRelease;
     if (focusCame) SelectPrompt();
     if (focusCame || clicked) {
       // The click is handled after the focus has come, and would undo the selection: select again
@@ -51,6 +53,7 @@ class PromptSelector : public QObject {
   }
 
   QComboBox* box_;
+  QPointer<QObject> edit_;  // not the edit's own type: it is compared while being destroyed
   std::vector<std::string> prompts_;
 };
 
