@@ -56,13 +56,20 @@ QMargins FrameMarginsOf(const QWidget* window) {
   return {};
 }
 
-void CenterOnScreen(QWidget* window) {
+namespace {
+
+// Where the frame's top-left corner stands when the window is centred on its screen.
+QPoint CentredOnScreen(const QWidget* window) {
   const QRect available = AvailableFor(window);
   const QRect outer = OuterAt(window, QPoint());
   const QPoint centred(available.x() + (available.width() - outer.width()) / 2,
                        available.y() + (available.height() - outer.height()) / 2);
-  window->move(KeepInside(outer.translated(centred), available));
+  return KeepInside(outer.translated(centred), available);
 }
+
+}  // namespace
+
+void CenterOnScreen(QWidget* window) { window->move(CentredOnScreen(window)); }
 
 void CenterOver(QWidget* window, const QWidget* over) {
   if (!over) {
@@ -192,15 +199,25 @@ class FramePlacer : public QObject {
       return;
     }
     placed_ = true;
-    if (centre_) {
-      CenterOnScreen(window_);
-    } else {
-      KeepOnScreen(window_);
+    Verify();
+  }
+
+  // A move made while the window manager is still settling the frame can be taken as the client
+  // area's place, leaving the frame a caption's height off: the frame's place is read back as the
+  // window system reports it and set again until it stands where it belongs.
+  void Verify() {
+    const QRect frame = window_->frameGeometry();
+    const QPoint want = centre_ ? CentredOnScreen(window_) : KeepInside(frame, AvailableFor(window_, window_));
+    if ((frame.topLeft() - want).manhattanLength() <= 1 || ++verifies_ > 20) {
+      deleteLater();
+      return;
     }
-    deleteLater();
+    window_->move(want);
+    QTimer::singleShot(100, this, [this] { Verify(); });
   }
 
   int checks_ = 0;
+  int verifies_ = 0;
   bool placed_ = false;
   QWidget* window_;
   bool centre_;
