@@ -18,17 +18,10 @@
 namespace tw {
 namespace {
 
+using testing::MidiWithPitch;
 using testing::ProgramHarness;
 using testing::ReadBytes;
 using testing::WriteBytes;
-
-// A one-note file whose pitch keeps it apart from the others.
-std::string MidiWithPitch(char pitch) {
-  std::string midi = testing::TinyMidi();
-  midi[midi.size() - 11] = pitch;  // the note-on's key
-  midi[midi.size() - 6] = pitch;   // the note-off's
-  return midi;
-}
 
 uint32_t ZlibCrc(const std::string& bytes) {
   return static_cast<uint32_t>(

@@ -22,6 +22,14 @@ inline std::string TinyMidi() {
   return midi + track;
 }
 
+// TinyMidi with another pitch: files that differ, so the store keeps each as a tune of its own.
+inline std::string MidiWithPitch(char pitch) {
+  std::string midi = TinyMidi();
+  midi[midi.size() - 11] = pitch;  // the note-on's key
+  midi[midi.size() - 6] = pitch;   // the note-off's
+  return midi;
+}
+
 struct FixtureLibrary {
   std::vector<TTuneRec> tunes;
   int32_t albumKey = 1;

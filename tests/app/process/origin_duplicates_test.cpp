@@ -12,16 +12,9 @@
 namespace tw {
 namespace {
 
+using testing::MidiWithPitch;
 using testing::ProgramHarness;
 using testing::WriteBytes;
-
-// A one-note file whose pitch keeps it apart from the others.
-std::string MidiWithPitch(char pitch) {
-  std::string midi = testing::TinyMidi();
-  midi[midi.size() - 11] = pitch;  // the note-on's key
-  midi[midi.size() - 6] = pitch;   // the note-off's
-  return midi;
-}
 
 std::vector<TTuneRec> LiveTunes(const std::string& dex) {
   std::vector<TTuneRec> all, live;
