@@ -42,24 +42,7 @@ struct Options {
 };
 
 // CPU time of every thread of the process so far, in seconds.
-double ProcessCpuS(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  long user = 0, system = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) user = std::atol(field.c_str());
-    if (i == 15) {
-      system = std::atol(field.c_str());
-      break;
-    }
-  }
-  return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
+double ProcessCpuS(pid_t pid) { return tw::bench::StatCpuS("/proc/" + std::to_string(pid) + "/stat"); }
 
 // Voluntary context switches of each thread: each is a wait (a sleep, a blocking write) that ended.
 std::map<std::string, long> WakeUps(pid_t pid) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_kit.h"
 #include "large_library.h"
 #include "program_harness.h"
 
@@ -67,23 +69,8 @@ long SettledResidentKb(pid_t pid) {
 // Processor time (user and system) of the program's main thread so far. On a busy machine the
 // wall-clock figure measures the scheduler as much as the program; this one much less.
 long MainThreadCpuMs(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  // The fields after the command name, which is in parentheses and may hold blanks.
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  long user = 0, system = 0;
-  for (int i = 3; fields >> field; ++i) {
-    if (i == 14) user = std::atol(field.c_str());
-    if (i == 15) {
-      system = std::atol(field.c_str());
-      break;
-    }
-  }
-  return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
+  const double s = tw::bench::StatCpuS("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
+  return s < 0 ? -1 : std::lround(s * 1000);
 }
 
 std::string LoadAverage() {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -232,6 +233,26 @@ void Die(const std::string& what) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", what.c_str());
   std::exit(2);
+}
+
+double StatCpuS(const std::string& statFile) {
+  std::ifstream in(statFile);
+  std::string line;
+  std::getline(in, line);
+  // The fields after the command name, which is in parentheses and may hold blanks.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(line.substr(close + 2));
+  std::string field;
+  long user = 0, system = 0;
+  for (int i = 3; fields >> field; ++i) {
+    if (i == 14) user = std::atol(field.c_str());
+    if (i == 15) {
+      system = std::atol(field.c_str());
+      break;
+    }
+  }
+  return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace tw::bench

@@ -41,6 +41,10 @@ struct Series {
 // "wall 1.234 s (1.1 .. 1.5), cpu 2.345 s (...), 8 threads" from what the series holds.
 std::string Describe(const Series& s);
 
+// CPU time (user and system) so far in seconds, from a /proc stat file: "/proc/PID/stat" for every
+// thread of a process, "/proc/PID/task/TID/stat" for one thread; -1 when it cannot be read.
+double StatCpuS(const std::string& statFile);
+
 unsigned Cores();
 std::string LoadAverage();  // the 1, 5 and 15 minute figures of /proc/loadavg
 // "<when>: 8 cores, load average 1.20 3.40 5.60": printed at the start and at the end of a run, since

@@ -12,6 +12,22 @@
 using tw::testing::Library;
 using tw::testing::Smf;
 
+namespace {
+
+// A drag that enters the window and is dropped there; whether both were taken.
+bool EnterAndDrop(QWidget& window, const QMimeData& mime) {
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  enter.ignore();
+  QApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  drop.ignore();
+  QApplication::sendEvent(&window, &drop);
+  return drop.isAccepted();
+}
+
+}  // namespace
+
 class DropTest : public QObject {
   Q_OBJECT
 
@@ -36,14 +52,7 @@ class DropTest : public QObject {
                   QUrl(QStringLiteral("http://example.com/c.mid")),
                   QUrl::fromLocalFile(QString::fromStdString(second))});
 
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    enter.ignore();
-    QApplication::sendEvent(&window, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    drop.ignore();
-    QApplication::sendEvent(&window, &drop);
-    QVERIFY(drop.isAccepted());
+    QVERIFY(EnterAndDrop(window, mime));
 
     QCOMPARE(lib.store->MyDB.LiveCount(), 2);
     QCOMPARE(lib.Tune(1).Title, std::string("first take"));
@@ -73,14 +82,7 @@ class DropTest : public QObject {
           lib.Put("drop/damaged.mid", tw::testing::DamagedSmf()), lib.Put("drop/notes.txt", "just words")})
       urls << QUrl::fromLocalFile(QString::fromStdString(path));
     mime.setUrls(urls);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    enter.ignore();
-    QApplication::sendEvent(&window, &enter);
-    QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    drop.ignore();
-    QApplication::sendEvent(&window, &drop);
-    QVERIFY(drop.isAccepted());
+    QVERIFY(EnterAndDrop(window, mime));
     QCOMPARE(lib.store->MyDB.LiveCount(), 2);
     QCOMPARE(statuses, (std::vector<std::string>{"Importing drag/drop files...",
                                                  "Done: 2 of 4 files not added (1 damaged, 1 not MIDI)"}));

@@ -106,17 +106,23 @@ TEST(DesktopWindows, ExitWithTheSoundControlOpenEndsTheRunAndFreesTheInstance) {
   EXPECT_EQ(h.Wait(second, 30000), 0) << h.Stderr(second);
 }
 
+// A first run of a one-tune library (no settings file) whose boxes are shown on the display, with
+// no volumes to scan; the program's pid.
+pid_t StartFirstRunShowingBoxes(const VirtualDisplay& display, ProgramHarness& h) {
+  ::mkdir(h.home.c_str(), 0700);
+  testing::WriteFixtureLibrary(h.home + "/", {"Air"}, h.rootPath());
+  display.Use(h);
+  h.SetEnv("TUNEWRIGHT_DIALOGS", "");
+  h.SetEnv("TUNEWRIGHT_MOUNTINFO", h.rootPath() + "/no-volumes");
+  return h.Start({});
+}
+
 TEST(DesktopWindows, HelpFromAModalBoxComesAboveItAndClosesWhileItWaits) {
   if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (scripts/lib.sh)";
   VirtualDisplay display("1024x768x24", true);
   ASSERT_TRUE(display.hasWindowManager());
   ProgramHarness h;
-  ::mkdir(h.home.c_str(), 0700);
-  testing::WriteFixtureLibrary(h.home + "/", {"Air"}, h.rootPath());  // no settings file: a first run
-  display.Use(h);
-  h.SetEnv("TUNEWRIGHT_DIALOGS", "");  // the boxes are shown
-  h.SetEnv("TUNEWRIGHT_MOUNTINFO", h.rootPath() + "/no-volumes");
-  const pid_t pid = h.Start({});
+  const pid_t pid = StartFirstRunShowingBoxes(display, h);
   ASSERT_GT(pid, 0);
 
   // The scan question of the first run; its Help button.
@@ -226,12 +232,7 @@ TEST(DesktopWindows, TheFirstRunQuestionsAreCentredOverTheMainWindow) {
   VirtualDisplay display("1024x768x24", true);
   ASSERT_TRUE(display.hasWindowManager());
   ProgramHarness h;
-  ::mkdir(h.home.c_str(), 0700);
-  testing::WriteFixtureLibrary(h.home + "/", {"Air"}, h.rootPath());  // no settings file: a first run
-  display.Use(h);
-  h.SetEnv("TUNEWRIGHT_DIALOGS", "");  // the boxes are shown
-  h.SetEnv("TUNEWRIGHT_MOUNTINFO", h.rootPath() + "/no-volumes");
-  const pid_t pid = h.Start({});
+  const pid_t pid = StartFirstRunShowingBoxes(display, h);
   ASSERT_GT(pid, 0);
 
   // The scan question, then the default-player question once it is answered No.
