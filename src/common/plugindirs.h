@@ -14,8 +14,11 @@ namespace tw {
 class Registry;
 
 inline constexpr const char* kOwnPluginFile = "NPtunewr.so";
-inline constexpr const char* kPluginMask = "NP*.so";
-inline constexpr const char* kDisabledPluginMask = "TWXNP*.soBAK";
+// A browser loads every shared library in its plug-in folders, whatever the name: most are lib*.so.
+inline constexpr const char* kPluginMask = "*.so";
+// A plug-in set aside: "TWX" + its name + "BAK". The mask also finds the NP*.so plug-ins that earlier
+// versions, which looked at those alone, set aside as TWXNP*.soBAK.
+inline constexpr const char* kDisabledPluginMask = "TWX*.soBAK";
 // Folders we wrote into (value names = folders) and plug-ins set aside only while the program runs
 // (value names = their set-aside paths).
 inline constexpr const char* kPluginFoldersKey = "HKEY_CURRENT_USER\\Software\\Tunewright\\PluginManager\\Folders";
@@ -44,9 +47,9 @@ struct PluginFile {
 void FindPluginFiles(const std::string& mask, std::vector<PluginFile>& list, const Registry* reg,
                      std::vector<std::string>* unreadable = nullptr);
 
-// "/dir/NPfoo.so" -> "/dir/" + prefix + "NPfoo.so" + suffix.
+// "/dir/libfoo.so" -> "/dir/" + prefix + "libfoo.so" + suffix.
 std::string BackupPluginName(const std::string& file, const std::string& prefix, const std::string& suffix);
-// "/dir/TWXNPfoo.soBAK" -> "/dir/NPfoo.so": the name without its first 3 and last 3 characters.
+// "/dir/TWXlibfoo.soBAK" -> "/dir/libfoo.so": the name without its first 3 and last 3 characters.
 std::string PluginNameFromBackup(const std::string& file);
 
 // Remembers a folder we wrote into (our plug-in copied there, or a plug-in set aside there).

@@ -590,9 +590,17 @@ bool DesktopFiles::Install(std::string_view exePath, std::string_view iconPng, s
   const std::string& system = *systemRmiType_;
   bool appsChanged = false;
   long long newestEntry = -1;
+  entryError_.clear();
   for (const char* id : {kMainEntryId, kMailEntryId, kZipEntryId}) {
     const std::string path = EntryPath(id);
-    appsChanged |= sync(path, EntryText(id, exePath, icon)) == FileSync::Written;
+    std::string why;
+    const FileSync r = WriteIfChanged(path, EntryText(id, exePath, icon), &why, false);
+    if (r == FileSync::Failed) {
+      if (entryError_.empty()) entryError_ = why;
+      if (ok && error) *error = why;
+      ok = false;
+    }
+    appsChanged |= r == FileSync::Written;
     newestEntry = std::max(newestEntry, MTimeNs(path));
   }
   // A cache older than the entries (a tool killed half-way) is brought up to date as well.
@@ -661,14 +669,51 @@ bool DesktopFiles::SaveMimeApps(const MimeAppsFile& apps, std::string* error) co
   return false;
 }
 
+std::vector<std::string> DesktopFiles::MidiTypes() const {
+  std::vector<std::string> types = {kMidiMimeType, kMidiAliasMimeType, RmiType()};
+  if (types.back() != kOwnRmiMimeType) types.push_back(kOwnRmiMimeType);
+  return types;
+}
+
+bool DesktopFiles::HoldsOwnMidiLines() const {
+  MimeAppsFile apps;
+  if (!LoadMimeApps(apps, nullptr)) return false;
+  for (const std::string& type : MidiTypes()) {
+    for (const std::string& v : apps.GetAll(kDefaultAppsGroup, type)) {
+      if (Trim(v) == kMainEntryId) return true;
+    }
+    for (const std::string& line : apps.GetAll(kAddedAppsGroup, type)) {
+      const std::vector<std::string> ids = ListIds(line);
+      if (std::any_of(ids.begin(), ids.end(), IsOwnEntryId)) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> DesktopFiles::EntriesClaimingMidi() const {
+  const std::vector<std::string> types = MidiTypes();
+  std::vector<std::string> claiming;
+  for (const char* id : {kMainEntryId, kMailEntryId, kZipEntryId}) {
+    const std::string path = EntryPath(id);
+    MimeAppsFile entry;  // a desktop entry is a key file as mimeapps.list is
+    if (!IsRegularFile(path) || !entry.Load(path, nullptr)) continue;
+    const auto value = entry.Get("Desktop Entry", "MimeType");
+    if (!value) continue;
+    const std::vector<std::string> named = SplitList(*value, ';');
+    if (std::any_of(named.begin(), named.end(), [&](const std::string& t) {
+          return std::find(types.begin(), types.end(), Trim(t)) != types.end();
+        })) {
+      claiming.push_back(path);
+    }
+  }
+  return claiming;
+}
+
 bool DesktopFiles::RemoveOwnDefaults(std::string* error) {
   MimeAppsFile apps;
   if (!LoadMimeApps(apps, error)) return false;
   bool changed = false;
-  // Our own .rmi type as well as the system's: the system may have gained one since we set ours.
-  std::vector<std::string> types = {kMidiMimeType, RmiType()};
-  if (types.back() != kOwnRmiMimeType) types.push_back(kOwnRmiMimeType);
-  for (const std::string& type : types) {
+  for (const std::string& type : MidiTypes()) {
     std::vector<std::optional<std::string>> values;
     bool ours = false;
     for (const std::string& v : apps.GetAll(kDefaultAppsGroup, type)) {

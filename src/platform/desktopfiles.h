@@ -22,6 +22,9 @@ struct XdgPaths {
 };
 
 inline constexpr const char* kMidiMimeType = "audio/midi";
+// The alias of audio/midi: gio resolves it, but xdg-mime and other readers of mimeapps.list take it
+// as a type of its own, so a default for MIDI files names both.
+inline constexpr const char* kMidiAliasMimeType = "audio/x-midi";
 inline constexpr const char* kOwnRmiMimeType = "audio/x-rmid";
 inline constexpr const char* kMainEntryId = "tunewright.desktop";
 inline constexpr const char* kMailEntryId = "tunewright-mail.desktop";
@@ -133,6 +136,12 @@ class DesktopFiles {
   // (or whose cache is missing or older) through runTool, without waiting. False with error when a
   // file could not be written; what could be written is.
   bool Install(std::string_view exePath, std::string_view iconPng, std::string* error);
+  // Why the three entries are not all as the last Install wanted them (the first that could not be
+  // written, with the reason); empty when they are.
+  const std::string& EntryError() const { return entryError_; }
+  // Our entries in ApplicationsDir that name a MIDI type in their MimeType key: an earlier version
+  // wrote them so, and the desktop offers them for MIDI files as long as they stand.
+  std::vector<std::string> EntriesClaimingMidi() const;
   // Removes what Install wrote and the autostart entry (the uninstall assistant); the defaults in
   // mimeapps.list are RemoveOwnDefaults' to remove.
   bool Uninstall(std::string* error);
@@ -145,6 +154,12 @@ class DesktopFiles {
   // Removes the MIDI defaults that name our entry (each line that does; another line of a repeated
   // key stays) and our entries from the MIDI types' added associations. True also when there was none.
   bool RemoveOwnDefaults(std::string* error);
+  // True when mimeapps.list names one of our entries for a MIDI type, as its default or among its
+  // added associations (lines RemoveOwnDefaults and a restore take out).
+  bool HoldsOwnMidiLines() const;
+  // The types a MIDI default or association of ours may stand on: audio/midi, its alias, the .rmi
+  // type, and our own .rmi type when the system has another (it may have gained one since).
+  std::vector<std::string> MidiTypes() const;
 
   // The first installed desktop id that a [Default Applications] entry names for the type, in the
   // lookup order: $XDG_CONFIG_HOME, $XDG_CONFIG_DIRS, $XDG_DATA_HOME/applications,
@@ -168,6 +183,7 @@ class DesktopFiles {
   std::vector<std::string> MimeAppsLookupFiles() const;
   XdgPaths xdg_;
   std::optional<std::string> systemRmiType_;  // found by Install
+  std::string entryError_;
 };
 
 // Cache tools started by DesktopFiles and not yet ended: waits up to timeoutMs for them (shut-down).

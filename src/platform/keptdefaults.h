@@ -15,6 +15,9 @@ class MimeAppsFile;
 // replace), the value of each of those lines follows, in file order, one line each.
 inline constexpr const char* kOldMidKeyFile = "Old_MID_Key";
 inline constexpr const char* kOldRmiKeyFile = "Old_RMI_Key";
+// The same for audio/x-midi, which .mid files also stand for (see kMidiAliasMimeType). Kept beside
+// Old_MID_Key, and like it left in place by a restore.
+inline constexpr const char* kOldXMidKeyFile = "Old_XMID_Key";
 
 // A backup line that may be written back into mimeapps.list: empty (there was no default) or desktop
 // ids separated by ";" (a trailing ";" allowed), at most 255 bytes.

@@ -251,9 +251,19 @@ std::vector<std::string> PluginVersionLines(const PluginInfo& info) {
           "FileExtents=" + exts, "FileOpenName=" + names};
 }
 
+bool ClaimsMidiType(const PluginInfo& info) {
+  for (const auto& entry : Split(info.mimeDescription, ';')) {
+    const std::string type = Split(entry, ':').front();
+    if (EqualsIgnoreAsciiCase(type, "audio/midi") || EqualsIgnoreAsciiCase(type, "audio/x-midi")) return true;
+  }
+  return false;
+}
+
 bool IsConflictingPlugin(const std::string& path) {
   if (AsciiLowerCopy(ExtractFileName(path)).find("tunewr") != std::string::npos) return false;
-  for (const auto& line : PluginVersionLines(ReadPluginInfoFile(path))) {
+  const PluginInfo info = ReadPluginInfoFile(path);
+  if (ClaimsMidiType(info)) return true;
+  for (const auto& line : PluginVersionLines(info)) {
     const std::string upper = AsciiUpperCopy(line);
     if (upper.find("FILEEXTENTS") != std::string::npos && upper.find("MID") != std::string::npos) return true;
   }

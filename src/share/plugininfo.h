@@ -35,7 +35,11 @@ bool IsMimeDescription(const std::string& text);
 // entries' fields joined by "|").
 std::vector<std::string> PluginVersionLines(const PluginInfo& info);
 
-// A plug-in conflicts with ours when a line names MIDI extensions (upper-cased, a line holding both
+// True when an entry of the description claims audio/midi or audio/x-midi (ASCII case ignored).
+bool ClaimsMidiType(const PluginInfo& info);
+
+// A plug-in conflicts with ours when it claims a MIDI type, whatever extensions it lists (a browser
+// picks the plug-in by type), or when a line names MIDI extensions (upper-cased, a line holding both
 // "FILEEXTENTS" and "MID"). Our own plug-in (its file name holds "tunewr", ASCII case ignored) never does.
 bool IsConflictingPlugin(const std::string& path);
 

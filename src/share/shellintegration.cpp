@@ -49,6 +49,9 @@ bool ShellIntegration::RegisterDocumentClass(const std::string& exePath, std::st
   if (!registry_.EnsureStrings(values, error)) return false;
   const bool ok = desktop_.Install(exePath, iconPng, error);
   rmiType_ = desktop_.RmiType();
+  if (!desktop_.EntryError().empty())
+    refusal_ = "its desktop entry cannot be written: " + desktop_.EntryError();
+  staleEntries_ = desktop_.EntriesClaimingMidi();
   return ok;
 }
 
@@ -58,24 +61,43 @@ std::string ShellIntegration::TypeOf(std::string_view ext) const {
   return rmiType_;
 }
 
+std::vector<std::string> ShellIntegration::TypesOf(std::string_view ext) const {
+  if (EqualsIgnoreAsciiCase(ext, ".mid")) return {kMidiMimeType, kMidiAliasMimeType};
+  return {TypeOf(ext)};
+}
+
 bool ShellIntegration::IsDefaultMidiPlayer() const {
   for (const char* ext : {".mid", ".rmi"}) {
-    const auto found = desktop_.DefaultFor(TypeOf(ext));
-    if (!found || found->id != kMainEntryId) return false;
+    for (const std::string& type : TypesOf(ext)) {
+      const auto found = desktop_.DefaultFor(type);
+      if (!found || found->id != kMainEntryId) return false;
+    }
   }
   return true;
 }
 
 std::optional<DefaultApp> ShellIntegration::OtherDefault() const {
   for (const char* ext : {".mid", ".rmi"}) {
-    auto found = desktop_.DefaultFor(TypeOf(ext));
-    if (found && found->id != kMainEntryId) return found;
+    for (const std::string& type : TypesOf(ext)) {
+      auto found = desktop_.DefaultFor(type);
+      if (found && found->id != kMainEntryId) return found;
+    }
   }
   return std::nullopt;
 }
 
 std::string ShellIntegration::BackupPath(std::string_view ext) const {
   return JoinPath(appDir_, EqualsIgnoreAsciiCase(ext, ".mid") ? kOldMidKeyFile : kOldRmiKeyFile);
+}
+
+std::vector<ShellIntegration::KeptType> ShellIntegration::KeptTypes(std::string_view ext,
+                                                                    const std::string& backupFile) const {
+  std::vector<KeptType> kept;
+  for (const std::string& type : TypesOf(ext)) {
+    const bool alias = type == kMidiAliasMimeType;
+    kept.push_back({type, alias ? JoinPath(ExtractFilePath(backupFile), kOldXMidKeyFile) : backupFile});
+  }
+  return kept;
 }
 
 bool ShellIntegration::SaveKeyDefaultToFile(std::string_view ext, const std::string& fileName) {
@@ -85,17 +107,24 @@ bool ShellIntegration::SaveKeyDefaultToFile(std::string_view ext, const std::str
 }
 
 void ShellIntegration::AssociateExtension(std::string_view ext, const std::string& backupFile) {
+  // Only what is installed becomes a default: the user's own player stays theirs.
+  if (!refusal_.empty()) throw std::runtime_error(refusal_);
   const std::string cannotSave = "Unable to save key data for " + std::string(ext);
   MimeAppsFile apps;
   std::string reason;
   // The file is left alone; the user needs to know what is wrong with it to mend it.
   if (!desktop_.LoadMimeApps(apps, &reason)) throw std::runtime_error(cannotSave + ": " + reason);
-  const std::string type = TypeOf(ext);
-  if (apps.Get(kDefaultAppsGroup, type) != std::optional<std::string>(kMainEntryId)) {
-    if (!SaveKeyDefaultToFile(ext, backupFile)) throw std::runtime_error(cannotSave);
+  const std::vector<KeptType> kept = KeptTypes(ext, backupFile);
+  for (const KeptType& k : kept) {
+    if (apps.Get(kDefaultAppsGroup, k.type) == std::optional<std::string>(kMainEntryId)) continue;
+    if (!AtomicWriteFile(k.backupFile, KeptDefaultText(apps.GetAll(kDefaultAppsGroup, k.type)))) {
+      throw std::runtime_error(cannotSave);
+    }
   }
-  apps.Set(kDefaultAppsGroup, type, kMainEntryId);
-  AddOwnAssociations(apps, type);
+  for (const KeptType& k : kept) {
+    apps.Set(kDefaultAppsGroup, k.type, kMainEntryId);
+    AddOwnAssociations(apps, k.type);
+  }
   std::string error;
   if (!desktop_.SaveMimeApps(apps, &error)) throw std::runtime_error(error);
   if (!registry_.WriteString(ExtKey(ext), "", docClassName.empty() ? kDocClassName : docClassName, &error)) {
@@ -104,15 +133,20 @@ void ShellIntegration::AssociateExtension(std::string_view ext, const std::strin
 }
 
 bool ShellIntegration::Restore(std::string_view ext) {
-  const std::optional<KeptDefault> kept = ReadKeptDefault(BackupPath(ext));
-  if (!kept) return false;
+  const std::vector<KeptType> types = KeptTypes(ext, BackupPath(ext));
+  if (!ReadKeptDefault(types.front().backupFile)) return false;
   MimeAppsFile apps;
   if (!desktop_.LoadMimeApps(apps, nullptr)) return false;
-  const std::string type = TypeOf(ext);
-  // The kept player comes back; with none kept, ours goes and a choice made since stays. Our verbs
-  // are no longer offered for the type.
-  bool changed = PutBackDefault(apps, type, *kept, false);
-  changed |= RemoveOwnAssociations(apps, type);
+  bool changed = false;
+  for (const KeptType& k : types) {
+    // The kept player comes back; with none kept, ours goes and a choice made since stays. A type
+    // without a backup (the alias, set by a version that did not write it) keeps its default. Our
+    // verbs are no longer offered for the type.
+    if (const std::optional<KeptDefault> kept = ReadKeptDefault(k.backupFile)) {
+      changed |= PutBackDefault(apps, k.type, *kept, false);
+    }
+    changed |= RemoveOwnAssociations(apps, k.type);
+  }
   if (changed && !desktop_.SaveMimeApps(apps, nullptr)) return false;
   registry_.DeleteValue(ExtKey(ext), "");
   return true;

@@ -60,6 +60,7 @@ void RestoreKeptDefaults(DesktopFiles& desktop, const std::string& appDir, Unwin
   }
   bool changed = false;
   const std::pair<const char*, std::string> kept[] = {{kOldMidKeyFile, kMidiMimeType},
+                                                      {kOldXMidKeyFile, kMidiAliasMimeType},
                                                       {kOldRmiKeyFile, desktop.RmiType()}};
   for (const auto& [file, type] : kept) {
     // A default the user chose since ours is theirs, not ours to replace: only lines naming ours.

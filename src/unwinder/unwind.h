@@ -24,8 +24,9 @@ void DeletePluginFiles(const Registry* reg, UnwindReport& report);
 // Gives every set-aside plug-in its name back; folders that cannot be entered and set-aside copies
 // whose own name is taken again are reported.
 void RestoreDisabledPluginFiles(Registry* reg, UnwindReport& report);
-// Puts back the MIDI defaults kept in appDir ("Old_MID_Key", "Old_RMI_Key") into each line of
-// mimeapps.list that still names ours, each line what it held; a default chosen since stays.
+// Puts back the MIDI defaults kept in appDir ("Old_MID_Key", "Old_XMID_Key", "Old_RMI_Key") into
+// each line of mimeapps.list that still names ours, each line what it held; a default chosen since
+// stays.
 void RestoreKeptDefaults(DesktopFiles& desktop, const std::string& appDir, UnwindReport& report);
 // Removes the start-at-login value and its autostart entry.
 void RemoveAutoStart(Registry& reg, UnwindReport& report);

@@ -84,12 +84,27 @@ TEST(PluginDirs, FoldersComeFromTheEnvironmentThenTheRecords) {
 }
 
 TEST(PluginDirs, NamesOfSetAsidePlugins) {
-  EXPECT_TRUE(MatchesMask("npFoo.SO", kPluginMask));
-  EXPECT_FALSE(MatchesMask("NPfoo.so.1", kPluginMask));
-  EXPECT_TRUE(MatchesMask("twxnpfoo.soBak", kDisabledPluginMask));
-  const std::string backup = BackupPluginName("/p/q/NPfoo.so", "TWX", "BAK");
-  EXPECT_EQ(backup, "/p/q/TWXNPfoo.soBAK");
-  EXPECT_EQ(PluginNameFromBackup(backup), "/p/q/NPfoo.so");
+  // Any shared library is a candidate, whatever its name; what a candidate becomes when set aside is
+  // found again, and so is what earlier versions set aside.
+  const struct {
+    const char* name;
+    bool candidate;
+    bool setAside;
+  } names[] = {
+      {"npFoo.SO", true, false},        {"libfoo.so", true, false},      {"NPfoo.so.1", false, false},
+      {"readme.txt", false, false},     {"TWXlibfoo.soBAK", false, true}, {"twxnpfoo.soBak", false, true},
+      {"TWXNPfoo.soBAK", false, true},  {"libfoo.soBAK", false, false},
+  };
+  for (const auto& n : names) {
+    EXPECT_EQ(MatchesMask(n.name, kPluginMask), n.candidate) << n.name;
+    EXPECT_EQ(MatchesMask(n.name, kDisabledPluginMask), n.setAside) << n.name;
+  }
+  for (const char* file : {"/p/q/NPfoo.so", "/p/q/libfoo.so", "/p/q/x.so"}) {
+    const std::string backup = BackupPluginName(file, "TWX", "BAK");
+    EXPECT_TRUE(MatchesMask(ExtractFileName(backup), kDisabledPluginMask)) << backup;
+    EXPECT_EQ(PluginNameFromBackup(backup), file);
+  }
+  EXPECT_EQ(BackupPluginName("/p/q/libfoo.so", "TWX", "BAK"), "/p/q/TWXlibfoo.soBAK");
 }
 
 TEST(PluginDirs, RestoreNeverReplacesAndKeepsWhatWasSetAsideForGood) {

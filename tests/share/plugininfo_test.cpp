@@ -22,7 +22,7 @@ std::string Place(const TempDir& t, const std::string& from, const std::string& 
   return to;
 }
 
-TEST(PluginInfo, ConflictsAreThePluginsThatNameMidiExtensions) {
+TEST(PluginInfo, ConflictsAreThePluginsThatClaimMidi) {
   TempDir t;
   const std::string elf = Place(t, TW_NP_MIDI, "x");
   std::string bytes = testing::ReadBytes(elf);
@@ -33,6 +33,8 @@ TEST(PluginInfo, ConflictsAreThePluginsThatNameMidiExtensions) {
     bool conflicting;
   } cases[] = {
       {Place(t, TW_NP_MIDI, "NPmidi.so"), true},
+      {Place(t, TW_NP_MIDI, "libmidi.so"), true},  // whatever its name
+      {Place(t, TW_NP_XMIDI, "libkaraoke.so"), true},  // audio/x-midi without a MIDI extension
       {Place(t, TW_NP_WAV, "NPwav.so"), false},
       {Place(t, TW_NP_NOMIME, "NPnomime.so"), false},  // the words, but no description function
       {Place(t, TW_NP_MIDI, "NPtunewr.so"), false},    // our own plug-in, whatever it says

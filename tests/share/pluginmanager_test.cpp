@@ -97,6 +97,30 @@ TEST_F(PluginWorld, InstallAndRemoveReportTheirCounts) {
   EXPECT_TRUE(reg.ValueNames(kPluginFoldersKey).empty());  // nothing of ours left there
 }
 
+// A browser takes any shared library in its folders as a plug-in, and picks one for a file by its
+// MIME type: lib*.so plug-ins that claim a MIDI type are found, set aside under a name that gives
+// theirs back, and re-enabled with what earlier versions set aside.
+TEST_F(PluginWorld, PluginsOfAnyNameThatClaimMidiAreSetAsideAndComeBack) {
+  PluginManager m = Manager();
+  Conflicting(a + "libmidi.so");
+  std::filesystem::copy_file(TW_NP_XMIDI, b + "sub/libkaraoke.so");
+  std::filesystem::copy_file(TW_NP_WAV, a + "libwav.so");
+  testing::WriteBytes(a + "TWXNPold.soBAK", "set aside by an earlier version");
+  ASSERT_TRUE(m.InstallCommand());
+  EXPECT_EQ(box.texts().back(),
+            "2 instance(s) of Tunewright plugin have been installed.\r\n\r\n2 conflicting plugin were found.");
+  ASSERT_TRUE(m.ExecuteCommand(ConflictOption::DisableForGood));
+  EXPECT_TRUE(FileExists(a + "TWXlibmidi.soBAK"));
+  EXPECT_TRUE(FileExists(b + "sub/TWXlibkaraoke.soBAK"));
+  EXPECT_TRUE(FileExists(a + "libwav.so"));
+  EXPECT_TRUE(FileExists(a + "NPtunewr.so"));
+  ASSERT_TRUE(m.ExecuteCommand(ConflictOption::Reenable));
+  EXPECT_EQ(box.texts().back(), "3 conflicting plugins (previously disabled) have been re-enabled.");
+  for (const std::string& back : {a + "libmidi.so", b + "sub/libkaraoke.so", a + "NPold.so"}) {
+    EXPECT_TRUE(FileExists(back)) << back;
+  }
+}
+
 // The window's status caption is refreshed before each report box, not after it is closed: the box
 // stands over a window that already says what the folders hold.
 TEST_F(PluginWorld, TheStatusIsRefreshedBeforeEachReport) {

@@ -89,6 +89,7 @@ struct DefaultWorld {
   std::vector<std::string> desktops;
   std::vector<std::pair<std::string, std::string>> files;  // path under the world, text
   std::optional<std::string> oldMid, oldRmi;               // backups after setting; nullopt: none written
+  std::optional<std::string> oldXMid;                      // audio/x-midi's, beside Old_MID_Key
   std::string mimeAppsAfterSet;                            // our mimeapps.list
   bool defaultAfterSet;
 };
@@ -109,6 +110,8 @@ TEST_P(DefaultPlayer, SetThenRestoreGivesTheWorldBack) {
             world.oldMid);
   EXPECT_EQ(s.HasBackup(kOldRmiKeyFile) ? std::optional(s.Backup(kOldRmiKeyFile)) : std::nullopt,
             world.oldRmi);
+  EXPECT_EQ(s.HasBackup(kOldXMidKeyFile) ? std::optional(s.Backup(kOldXMidKeyFile)) : std::nullopt,
+            world.oldXMid);
   EXPECT_EQ(s.MimeApps(), world.mimeAppsAfterSet);
   EXPECT_EQ(s.shell.IsDefaultMidiPlayer(), world.defaultAfterSet);
   EXPECT_EQ(s.GioSaysDefault(), world.defaultAfterSet);
@@ -123,27 +126,38 @@ TEST_P(DefaultPlayer, SetThenRestoreGivesTheWorldBack) {
   EXPECT_FALSE(s.HasBackup(kOldRmiKeyFile));
 }
 
+// What an earlier version wrote: audio/midi without its alias.
 const std::string kOurs =
     "[Default Applications]\naudio/midi=tunewright.desktop\naudio/x-rmid=tunewright.desktop\n";
 const std::string kOurVerbs = "tunewright.desktop;tunewright-mail.desktop;tunewright-zip.desktop;";
-// Our defaults, with the verbs offered for both types.
-const std::string kOursSet =
-    kOurs + "[Added Associations]\naudio/midi=" + kOurVerbs + "\naudio/x-rmid=" + kOurVerbs + "\n";
+const std::string kOurVerbLines =
+    "[Added Associations]\naudio/midi=" + kOurVerbs + "\naudio/x-midi=" + kOurVerbs + "\naudio/x-rmid=" + kOurVerbs + "\n";
+// Our defaults for the three types, with the verbs offered for them.
+const std::string kOursSet = "[Default Applications]\naudio/midi=tunewright.desktop\naudio/x-midi=tunewright.desktop\n"
+                             "audio/x-rmid=tunewright.desktop\n" + kOurVerbLines;
 
 INSTANTIATE_TEST_SUITE_P(
     Worlds, DefaultPlayer,
     ::testing::Values(
-        DefaultWorld{"None", {}, {}, "\r\n", "\r\n", kOursSet, true},
+        DefaultWorld{"None", {}, {}, "\r\n", "\r\n", "\r\n", kOursSet, true},
         DefaultWorld{"AnotherExplicit",
                      {},
-                     {{"config/mimeapps.list",
-                       "[Default Applications]\naudio/midi=a.desktop\naudio/x-rmid=a.desktop\n"}},
+                     {{"config/mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n"
+                                               "audio/x-midi=a.desktop\naudio/x-rmid=a.desktop\n"}},
+                     "a.desktop\r\n",
                      "a.desktop\r\n",
                      "a.desktop\r\n",
                      kOursSet,
                      true},
-        DefaultWorld{
-            "Ours", {}, {{"config/mimeapps.list", kOurs}}, std::nullopt, std::nullopt, kOursSet, true},
+        // Set by an earlier version: the alias is added now, its backup says it had no default.
+        DefaultWorld{"Ours",
+                     {},
+                     {{"config/mimeapps.list", kOurs}},
+                     std::nullopt,
+                     std::nullopt,
+                     "\r\n",
+                     kOurs + "audio/x-midi=tunewright.desktop\n" + kOurVerbLines,
+                     true},
         DefaultWorld{
             "CrlfCommentsGroups",
             {},
@@ -153,16 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
               "Associations]\r\n"}},
             "a.desktop;gone.desktop;\r\n",
             "\r\n",
-            "# kept\r\n[Added Associations]\r\naudio/midi=a.desktop;" + kOurVerbs + "\r\naudio/x-rmid=" +
-                kOurVerbs +
+            "\r\n",
+            "# kept\r\n[Added Associations]\r\naudio/midi=a.desktop;" + kOurVerbs + "\r\naudio/x-midi=" +
+                kOurVerbs + "\r\naudio/x-rmid=" + kOurVerbs +
                 "\r\n\r\n[Default Applications]\r\n"
-                "text/plain=a.desktop\r\naudio/midi=tunewright.desktop\r\n"
+                "text/plain=a.desktop\r\naudio/midi=tunewright.desktop\r\naudio/x-midi=tunewright.desktop\r\n"
                 "audio/x-rmid=tunewright.desktop\r\n\r\n"
                 "[Removed Associations]\r\n",
             true},
         DefaultWorld{"DesktopSpecificOverride",
                      {"gnome"},
                      {{"config/gnome-mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n"}},
+                     "\r\n",
                      "\r\n",
                      "\r\n",
                      kOursSet,
@@ -172,13 +188,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"sysconfig/mimeapps.list", "[Default Applications]\naudio/midi=a.desktop\n"}},
                      "\r\n",
                      "\r\n",
+                     "\r\n",
                      kOursSet,
                      true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What the desktop offers for MIDI files, as gio and xdg-mime report it.
 struct MidiOffers {
-  std::string gioMid, gioRmiDefault, xdgMid, xdgRmi;
+  std::string gioMid, gioRmiDefault, xdgMid, xdgXMid, xdgRmi;
   bool operator==(const MidiOffers&) const = default;
 };
 
@@ -187,6 +204,7 @@ MidiOffers OffersIn(const DesktopWorld& w) {
   w.Run({"gio", "mime", "audio/midi"}, &o.gioMid);
   o.gioRmiDefault = w.GioDefault("audio/x-rmid");
   w.Run({"xdg-mime", "query", "default", "audio/midi"}, &o.xdgMid);
+  w.Run({"xdg-mime", "query", "default", "audio/x-midi"}, &o.xdgXMid);
   w.Run({"xdg-mime", "query", "default", "audio/x-rmid"}, &o.xdgRmi);
   return o;
 }
@@ -198,7 +216,7 @@ TEST(DefaultPlayer, OnlySetAsDefaultOffersOurEntriesForMidiFiles) {
   for (const bool otherPlayer : {true, false}) {
     Shell s({}, "tw-bin");
     if (otherPlayer) {
-      s.w.InstallOther("other-player.desktop", "audio/midi;");
+      s.w.InstallOther("other-player.desktop", "audio/midi;audio/x-midi;");
       s.w.UpdateSystemCache();
     }
     const MidiOffers before = OffersIn(s.w);
@@ -218,6 +236,7 @@ TEST(DefaultPlayer, OnlySetAsDefaultOffersOurEntriesForMidiFiles) {
     }
     EXPECT_EQ(set.gioRmiDefault, kMainEntryId);
     EXPECT_EQ(set.xdgMid, "tunewright.desktop\n");
+    EXPECT_EQ(set.xdgXMid, "tunewright.desktop\n");  // xdg-mime does not resolve the alias
     EXPECT_EQ(set.xdgRmi, "tunewright.desktop\n");
 
     s.shell.RestoreMidiAssociations();
@@ -253,6 +272,38 @@ TEST(DefaultPlayer, AnEarlierFileNamingAnotherDefaultIsNamed) {
   ASSERT_TRUE(other);
   EXPECT_EQ(other->id, "a.desktop");
   EXPECT_EQ(other->file, earlier);
+  // The desktop does not use ours, but they stand in our list: Restore has them to take back.
+  EXPECT_FALSE(s.shell.IsDefaultMidiPlayer());
+  EXPECT_TRUE(s.shell.HoldsOwnAssociations());
+  EXPECT_TRUE(s.shell.RestoreMidiAssociations().mid);
+  EXPECT_FALSE(s.shell.HoldsOwnAssociations());
+}
+
+// Where the entries cannot be written, no default names them: the user's list stays as it was, and
+// the refusal says why. Entries an earlier version left there that claim MIDI files are named.
+TEST(DefaultPlayer, EntriesThatCannotBeWrittenBecomeNoDefault) {
+  Shell s;
+  s.w.InstallOther("a.desktop");
+  const std::string mine = "[Default Applications]\naudio/midi=a.desktop\n";
+  s.w.Put(s.desktop.MimeAppsPath(), mine);
+  s.w.Put(s.desktop.ApplicationsDir(), "not a folder");
+  std::string error;
+  EXPECT_FALSE(s.shell.RegisterDocumentClass(s.exe, "PNG", &error));
+  EXPECT_EQ(s.shell.refusal(), "its desktop entry cannot be written: " + error);
+  EXPECT_NE(error.find(s.desktop.EntryPath(kMainEntryId)), std::string::npos) << error;
+  EXPECT_THROW(s.MakeDefault(), std::runtime_error);
+  EXPECT_EQ(s.MimeApps(), mine);
+  EXPECT_FALSE(s.HasBackup(kOldMidKeyFile));
+  EXPECT_TRUE(s.shell.staleEntries().empty());
+
+  Shell old;
+  const std::string entry = old.desktop.EntryPath(kMailEntryId);
+  old.w.Put(entry, "[Desktop Entry]\nType=Application\nName=T\nExec=t M %f\nMimeType=audio/x-midi;\n");
+  old.w.Put(old.desktop.EntryPath(kMainEntryId), "[Desktop Entry]\nType=Application\nMimeType=text/plain;\n");
+  EXPECT_EQ(old.desktop.EntriesClaimingMidi(), std::vector<std::string>{entry});
+  old.Register();  // rewritten: they claim nothing any more
+  EXPECT_TRUE(old.shell.refusal().empty());
+  EXPECT_TRUE(old.shell.staleEntries().empty());
 }
 
 // Readers differ on a repeated key (gio takes the last line, xdg-mime the first): every line becomes

@@ -93,6 +93,7 @@ TEST_F(UnwinderWorld, UndoesWhatTheProgramChangedOutsideItsFolder) {
   WriteBytes(b + "NPtunewr.so", "ours");
   WriteBytes(b + "TWXNPfoo.soBAK", "foo");
   WriteBytes(b + "sub/TWXNPbar.soBAK", "bar");
+  WriteBytes(b + "TWXlibqux.soBAK", "qux");  // a plug-in of any name
   ::symlink(b.c_str(), (b + "sub/loop").c_str());
   ForceDirectories(t.file("recorded"));
   WriteBytes(t.file("recorded") + "/TWXNPfar.soBAK", "far");
@@ -132,6 +133,7 @@ TEST_F(UnwinderWorld, UndoesWhatTheProgramChangedOutsideItsFolder) {
   EXPECT_FALSE(FileExists(b + "NPtunewr.so"));
   EXPECT_EQ(ReadBytes(b + "NPfoo.so"), "foo");
   EXPECT_EQ(ReadBytes(b + "sub/NPbar.so"), "bar");
+  EXPECT_EQ(ReadBytes(b + "libqux.so"), "qux");
   EXPECT_EQ(ReadBytes(t.file("recorded") + "/NPfar.so"), "far");  // found through the record
   EXPECT_EQ(ReadBytes(t.file("lib") + "/Music.dex"), "the library");
   EXPECT_EQ(ReadBytes(t.file("lib") + "/Old_MID_Key"), "vlc.desktop\r\n");

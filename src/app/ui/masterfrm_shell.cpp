@@ -30,7 +30,11 @@ TMasterShell::TMasterShell(TMasterFrm& frm)
   StartupSeams& up = frm_.core().startup;
   up.registerDocumentClass = [this](const std::string& exePath, std::string* error) {
     exePath_ = exePath;
-    return shell_.RegisterDocumentClass(exePath, ProgramIconPng(), error);
+    std::string why;
+    const bool ok = shell_.RegisterDocumentClass(exePath, ProgramIconPng(), &why);
+    if (!shell_.staleEntries().empty()) TellStaleEntries(why);
+    if (error) *error = why;
+    return ok;
   };
   // The question of the first run follows the File menu's item, as the show handler set it.
   up.isDefaultMidiPlayer = [this] {
@@ -91,7 +95,20 @@ void TMasterShell::ApplySettings() {
   // A refused path leaves the item on, so that choosing it says why.
   const bool isDefault = shell_.refusal().empty() && shell_.IsDefaultMidiPlayer();
   midiDefault_->setEnabled(!isDefault);
-  midiRestore_->setEnabled(isDefault);
+  // Also where the desktop reads another list first: ours still stand, and only Restore takes them.
+  midiRestore_->setEnabled(shell_.HoldsOwnAssociations());
+}
+
+void TMasterShell::TellStaleEntries(const std::string& why) {
+  MsgText text = MsgText::Own(
+                     "These desktop entries of an earlier Tunewright version offer it for MIDI files, "
+                     "and they cannot be rewritten (")
+                     .quote(why)
+                     .own("):");
+  for (const std::string& path : shell_.staleEntries()) text.own("\\n").quote(path);
+  text.own(
+      "\\nMake their folder writable or remove them, so that MIDI files open with the player you choose.");
+  frm_.ShowMessageDlg(text, MsgDlgType::Warning, kButtonsOK, 0);
 }
 
 void TMasterShell::CollectSettings(Settings& s) const {

@@ -38,6 +38,8 @@ class TMasterShell {
 
  private:
   void SetLaunch(bool normal, bool minimized);
+  // Our entries of an earlier version claim MIDI files and could not be rewritten (why).
+  void TellStaleEntries(const std::string& why);
   void ShowLaunchChecks(bool normal, bool minimized);
 
   TMasterFrm& frm_;

@@ -150,16 +150,20 @@ int64_t TMasterFrm::OnBusMessage(const BusMessage& msg) {
     return 1;
   }
   if (msg.name == kMsgBringToFront) {
+    Trace("bring-to-front");
     BringToFront();
     return 0;
   }
   if (msg.name == kMsgTrackBarSetPos) {
     if (seams.playerIsPlaying && seams.playerIsPlaying() && seams.playerLengthMs && seams.playerPlayFrom) {
-      seams.playerPlayFrom(TrackBarSeekMs(msg.wParam, seams.playerLengthMs()));
+      const int64_t ms = TrackBarSeekMs(msg.wParam, seams.playerLengthMs());
+      Trace("seek", std::to_string(msg.wParam) + " " + std::to_string(ms));
+      seams.playerPlayFrom(ms);
     }
     return 0;
   }
   if (msg.name == kMsgShowMixerWindow) {
+    Trace("mixer-window");
     if (seams.showMixerWindow) seams.showMixerWindow();
     return 0;
   }

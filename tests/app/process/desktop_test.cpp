@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 #include "desktop_world.h"
@@ -117,31 +119,62 @@ TEST(Desktop, FirstRunMakesTheDefaultPlayerThatTheDesktopUses) {
   EXPECT_EQ(h.Wait(again), 0) << h.Stderr(again);
 }
 
+bool DesktopToolsPresent() {
+  return testing::OnPath("Xvfb") && testing::OnPath("openbox") && testing::OnPath("xdotool");
+}
+
+// File > Restore by the keyboard: the menu's first "r" is "Remind to scan", the second Restore, which
+// a greyed item is not. True when the question came.
+bool ChooseRestore(const testing::VirtualDisplay& display, const ProgramHarness& h) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowactivate --sync");
+    display.Tool("key --clearmodifiers alt+f");
+    display.Tool("key r r Return");
+    if (testing::WaitForDialogLine(h, "Are you sure you want to restore your previous default MIDI player?",
+                                   3000)) {
+      return true;
+    }
+    display.Tool("key Escape");
+  }
+  return false;
+}
+
 // A desktop of the user's: MIDI players installed system-wide (entries in a folder of
 // XDG_DATA_DIRS and the mimeinfo.cache a package install makes) and maybe a mimeapps.list.
 struct PlayerWorld {
   const char* name;
   std::vector<std::string> players;
   std::string mimeApps;  // empty: none
+  std::string desktop = {};      // XDG_CURRENT_DESKTOP
+  std::string desktopList = {};  // its <desktop>-mimeapps.list in the config home; empty: none
 };
 
 // What the desktop offers for MIDI files: gio's whole account of .mid files, its default for .rmi
 // files, and xdg-mime's default for both.
 struct MidiOffers {
-  std::string gioMid, gioRmiDefault, xdgMid, xdgRmi;
+  std::string gioMid, gioRmiDefault, xdgMid, xdgXMid, xdgRmi;
   bool operator==(const MidiOffers&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const MidiOffers& o) {
-  return os << o.gioMid << "rmi: " << o.gioRmiDefault << "\nxdg-mime: " << o.xdgMid << " / " << o.xdgRmi;
+  return os << o.gioMid << "rmi: " << o.gioRmiDefault << "\nxdg-mime: " << o.xdgMid << " / " << o.xdgXMid
+            << " / " << o.xdgRmi;
 }
 
-class DesktopPlayer : public ::testing::TestWithParam<PlayerWorld> {
+// A world of PlayerWorld and the program in it; SetUpWorld before anything else.
+class UserDesktop : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const auto& id : GetParam().players) w.InstallOther(id, "audio/midi;");
-    if (!GetParam().players.empty()) w.UpdateSystemCache();
-    if (!GetParam().mimeApps.empty()) w.Put(MimeApps(), GetParam().mimeApps);
+  void SetUpWorld(const PlayerWorld& world) {
+    if (!world.desktop.empty()) w.xdg.desktops = {world.desktop};
+    // Players name both MIDI types, as the players of a distribution do.
+    for (const auto& id : world.players) w.InstallOther(id, "audio/midi;audio/x-midi;");
+    if (!world.players.empty()) w.UpdateSystemCache();
+    if (!world.mimeApps.empty()) w.Put(MimeApps(), world.mimeApps);
+    if (!world.desktopList.empty()) {
+      std::string lower = world.desktop;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      w.Put(w.xdg.configHome + "/" + lower + "-mimeapps.list", world.desktopList);
+    }
     const auto env = w.Env();
     for (const char* name :
          {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP"}) {
@@ -164,17 +197,28 @@ class DesktopPlayer : public ::testing::TestWithParam<PlayerWorld> {
     w.Run({"gio", "mime", "audio/midi"}, &o.gioMid);
     o.gioRmiDefault = w.GioDefault("audio/x-rmid");
     w.Run({"xdg-mime", "query", "default", "audio/midi"}, &o.xdgMid);
+    w.Run({"xdg-mime", "query", "default", "audio/x-midi"}, &o.xdgXMid);
     w.Run({"xdg-mime", "query", "default", "audio/x-rmid"}, &o.xdgRmi);
     return o;
   }
 
-  // A first run (no settings file) answered: no scan, then No or Yes to the default player, then
-  // the given answers; ended once started. Its dialog lines.
-  std::vector<std::string> FirstRun(bool yes) {
+  // The program, as an unprivileged user when the test runs as root (who may write anywhere): the
+  // worlds are handed to that user first.
+  pid_t StartProgram() {
+    if (!asNobody || ::geteuid() != 0) return h.Start({});
+    for (const std::string& dir : {h.rootPath(), w.dir.path()}) {
+      std::system(("chown -R 65534:65534 '" + dir + "'").c_str());
+    }
+    return h.Start({"--reuid=65534", "--regid=65534", "--clear-groups", h.program}, "/", "/usr/bin/setpriv");
+  }
+
+  // A first run (no settings file) answered: first the given answers, then no scan, then No or Yes
+  // to the default player; ended once started. Its dialog lines.
+  std::vector<std::string> FirstRun(bool yes, const std::string& answersBefore = "") {
     std::filesystem::remove(h.home + "/Tunewright.ini");
-    h.SetEnv("TUNEWRIGHT_ANSWERS", yes ? "7,6" : "7,7");
+    h.SetEnv("TUNEWRIGHT_ANSWERS", answersBefore + (yes ? "7,6" : "7,7"));
     const size_t seen = h.DialogLines().size();
-    const pid_t pid = h.Start({});
+    const pid_t pid = StartProgram();
     EXPECT_TRUE(h.WaitForEvent("startup-done", ++starts)) << h.Stderr(pid);
     h.Signal(pid, SIGTERM);
     EXPECT_EQ(h.Wait(pid), 0) << h.Stderr(pid);  // the cache tools have ended too
@@ -182,10 +226,21 @@ class DesktopPlayer : public ::testing::TestWithParam<PlayerWorld> {
     return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(seen, lines.size())), lines.end()};
   }
 
+  // File > Restore in the running program, answered Yes, then the program ended.
+  void RestoreAndEnd(const testing::VirtualDisplay& display, pid_t pid) {
+    ASSERT_TRUE(ChooseRestore(display, h)) << h.Stderr(pid);
+    ASSERT_TRUE(
+        testing::WaitForDialogLine(h, "Your previous default MIDI player setting has been restored.", 30000))
+        << h.Stderr(pid);
+    h.Signal(pid, SIGTERM);
+    EXPECT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
+  }
+
   void ExpectOursIsTheDefault(const char* when) const {
     const MidiOffers o = Offers();
     EXPECT_EQ(o.gioRmiDefault, "tunewright.desktop") << when;
     EXPECT_EQ(o.xdgMid, "tunewright.desktop\n") << when;
+    EXPECT_EQ(o.xdgXMid, "tunewright.desktop\n") << when;  // xdg-mime does not resolve the alias
     EXPECT_EQ(o.xdgRmi, "tunewright.desktop\n") << when;
     EXPECT_NE(o.gioMid.find("Default application for “audio/midi”: tunewright.desktop\n"),
               std::string::npos)
@@ -202,6 +257,12 @@ class DesktopPlayer : public ::testing::TestWithParam<PlayerWorld> {
   MidiOffers before;
   std::string mimeAppsBefore;
   size_t starts = 0;
+  bool asNobody = false;
+};
+
+class DesktopPlayer : public UserDesktop, public ::testing::WithParamInterface<PlayerWorld> {
+ protected:
+  void SetUp() override { SetUpWorld(GetParam()); }
 };
 
 constexpr const char* kQuestion = "3|1027|202|Make Tunewright your default MIDI player (recommended) ?";
@@ -230,9 +291,6 @@ TEST_P(DesktopPlayer, NoKeepsTheUsersPlayerYesTakesOverAndTheUnwinderGivesItBack
   EXPECT_EQ(MimeAppsText(), mimeAppsBefore);
 }
 
-bool DesktopToolsPresent() {
-  return testing::OnPath("Xvfb") && testing::OnPath("openbox") && testing::OnPath("xdotool");
-}
 
 TEST_P(DesktopPlayer, RestoreFromTheFileMenuGivesTheUsersPlayerBack) {
   if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (scripts/lib.sh)";
@@ -246,22 +304,7 @@ TEST_P(DesktopPlayer, RestoreFromTheFileMenuGivesTheUsersPlayerBack) {
   ASSERT_TRUE(testing::WaitForDialogLine(h, kSet, 30000)) << h.Stderr(pid);
   ExpectOursIsTheDefault("after Yes");
 
-  // File > Restore by the keyboard: the menu's first "r" is "Remind to scan", the second Restore.
-  bool asked = false;
-  for (int attempt = 0; attempt < 5 && !asked; ++attempt) {
-    display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowactivate --sync");
-    display.Tool("key --clearmodifiers alt+f");
-    display.Tool("key r r Return");
-    asked = testing::WaitForDialogLine(
-        h, "Are you sure you want to restore your previous default MIDI player?", 3000);
-    if (!asked) display.Tool("key Escape");
-  }
-  ASSERT_TRUE(asked) << h.Stderr(pid);
-  ASSERT_TRUE(
-      testing::WaitForDialogLine(h, "Your previous default MIDI player setting has been restored.", 30000))
-      << h.Stderr(pid);
-  h.Signal(pid, SIGTERM);
-  EXPECT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
+  RestoreAndEnd(display, pid);
   EXPECT_EQ(Offers(), before);
   EXPECT_EQ(MimeAppsText(), mimeAppsBefore);
 }
@@ -276,6 +319,71 @@ INSTANTIATE_TEST_SUITE_P(
                                   "[Default Applications]\naudio/midi=other-player.desktop\n\n"
                                   "[Default Applications]\naudio/midi=third-player.desktop\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where the desktop reads a list of its own first (here GNOME's, naming the user's player), Yes is
+// told that the desktop does not use our choice; our lines stand in mimeapps.list all the same, and
+// at the next start Restore takes them back.
+TEST_F(UserDesktop, RestoreStaysOfferedWhereTheDesktopReadsAnotherListFirst) {
+  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (scripts/lib.sh)";
+  SetUpWorld({"Gnome", {"other-player.desktop"}, "", "GNOME",
+              "[Default Applications]\naudio/midi=other-player.desktop\naudio/x-midi=other-player.desktop\n"});
+  const auto yes = FirstRun(true);
+  ASSERT_EQ(yes.size(), 3u);
+  EXPECT_EQ(yes[2], "0|4|0|Tunewright was set as your default MIDI player, but " + w.xdg.configHome +
+                        "/gnome-mimeapps.list names other-player.desktop first, and the desktop uses that.");
+  ASSERT_NE(MimeAppsText().find("audio/x-midi=tunewright.desktop"), std::string::npos) << MimeAppsText();
+
+  testing::VirtualDisplay display("1024x768x24", true);
+  ASSERT_TRUE(display.hasWindowManager());
+  display.Use(h);
+  h.SetEnv("TUNEWRIGHT_ANSWERS", "6,1");  // Yes, restore; OK
+  const pid_t pid = h.Start({});
+  ASSERT_TRUE(h.WaitForEvent("startup-done", ++starts, 60000)) << h.Stderr(pid);
+  RestoreAndEnd(display, pid);
+  EXPECT_EQ(MimeAppsText(), mimeAppsBefore);
+  EXPECT_EQ(Offers(), before);
+}
+
+// An applications folder the program cannot write into, empty or holding the entries of an earlier
+// version that claim MIDI files: Yes changes none of the user's files and says why, and the old
+// entries are named at start, in a box.
+class ReadOnlyApplications : public UserDesktop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReadOnlyApplications, YesLeavesTheUsersPlayerAndSaysWhy) {
+  const bool oldEntries = GetParam();
+  if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root writes everywhere";
+  const std::string apps = w.xdg.dataHome + "/applications";
+  std::filesystem::create_directories(apps);
+  if (oldEntries) {
+    // As an earlier version wrote it: the entry names the MIDI types itself.
+    w.Put(apps + "/tunewright.desktop", "[Desktop Entry]\nType=Application\nName=Tunewright\nExec=" +
+                                            h.program + " P %f\nMimeType=audio/midi;audio/x-rmid;\n");
+  }
+  ::chmod(apps.c_str(), 0555);
+  SetUpWorld({"ReadOnly", {"other-player.desktop", "own-player.desktop"},
+              "[Default Applications]\naudio/midi=own-player.desktop\naudio/x-midi=own-player.desktop\n"});
+  asNobody = true;
+  const auto lines = FirstRun(true, oldEntries ? "1," : "");
+  const std::string why = apps + "/tunewright.desktop: Permission denied";
+  std::vector<std::string> expected;
+  if (oldEntries) {
+    expected.push_back("0|4|0|These desktop entries of an earlier Tunewright version offer it for MIDI files, "
+                       "and they cannot be rewritten (" + why + "):\\n" + apps + "/tunewright.desktop\\n"
+                       "Make their folder writable or remove them, so that MIDI files open with the player you "
+                       "choose.");
+  }
+  ASSERT_EQ(lines.size(), expected.size() + 3) << h.DialogLines().back();
+  expected.insert(expected.end(), lines.end() - 3, lines.end() - 1);  // the scan and the question
+  expected.push_back("0|4|0|Tunewright cannot be made the default MIDI player: its desktop entry cannot be "
+                     "written: " + why);
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(MimeAppsText(), mimeAppsBefore);
+  EXPECT_EQ(Offers(), before);
+  ::chmod(apps.c_str(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ReadOnlyApplications, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "WithOldEntries" : "Empty"); });
 
 }  // namespace
 }  // namespace tw

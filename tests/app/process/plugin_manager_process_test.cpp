@@ -25,6 +25,9 @@ class PluginProcess : public ::testing::Test {
     ForceDirectories(plugins);
     std::filesystem::copy_file(TW_NP_MIDI, plugins + "NPmidi.so");
     std::filesystem::copy_file(TW_NP_WAV, plugins + "NPwav.so");
+    // A plug-in of another name that claims audio/x-midi only, in a subfolder.
+    ForceDirectories(plugins + "karaoke");
+    std::filesystem::copy_file(TW_NP_XMIDI, plugins + "karaoke/libkaraoke.so");
     h.SetEnv("MOZ_PLUGIN_PATH", plugins);
     h.SetEnv("HOME", h.rootPath() + "/user");
   }
@@ -40,16 +43,21 @@ TEST_F(PluginProcess, ConflictingPluginsAreSetAsideWhileTheProgramRuns) {
                       "[Setup]\r\nDisableTempConPI=1\r\nFullScanDone=1\r\n[Format]\r\nWidth=800\r\nHeight=560\r\n");
   const std::string midiBytes = ReadBytes(plugins + "NPmidi.so");
   const std::string wavBytes = ReadBytes(plugins + "NPwav.so");
+  const std::string karaokeBytes = ReadBytes(plugins + "karaoke/libkaraoke.so");
   const pid_t pid = h.Start({});
   ASSERT_TRUE(h.WaitForEvent("plugins-set-aside")) << h.Stderr(pid);
-  EXPECT_EQ(h.Events("plugins-set-aside").back().detail, "1");
+  EXPECT_EQ(h.Events("plugins-set-aside").back().detail, "2");
   EXPECT_TRUE(FileExists(plugins + "TWXNPmidi.soBAK"));
   EXPECT_FALSE(FileExists(plugins + "NPmidi.so"));
+  EXPECT_TRUE(FileExists(plugins + "karaoke/TWXlibkaraoke.soBAK"));
+  EXPECT_FALSE(FileExists(plugins + "karaoke/libkaraoke.so"));
   EXPECT_EQ(ReadBytes(plugins + "NPwav.so"), wavBytes);
   h.Signal(pid, SIGTERM);
   ASSERT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
   EXPECT_EQ(ReadBytes(plugins + "NPmidi.so"), midiBytes);
+  EXPECT_EQ(ReadBytes(plugins + "karaoke/libkaraoke.so"), karaokeBytes);
   EXPECT_FALSE(FileExists(plugins + "TWXNPmidi.soBAK"));
+  EXPECT_FALSE(FileExists(plugins + "karaoke/TWXlibkaraoke.soBAK"));
 }
 
 TEST_F(PluginProcess, AFileThatClaimsEndlessSymbolsNeitherBlocksTheStartNorTheHandOver) {

@@ -274,6 +274,88 @@ std::string DisplayName(const ::testing::TestParamInfo<bool>& info) {
 
 INSTANTIATE_TEST_SUITE_P(PluginInBrowser, PluginOnDisplay, ::testing::Values(false, true), DisplayName);
 
+// A tune of half an hour: one note, then an end of track far away. Its position moves a thousandth
+// in 1.8 s, so the bar's handle stays where the test finds it however slowly the machine runs.
+std::string LongMidi() {
+  const std::string track("\x00\x90\x3C\x60\x60\x80\x3C\x00\x95\x8C\x00\xFF\x2F\x00", 14);
+  std::string midi("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14);  // 96 ticks a quarter
+  midi += std::string("MTrk\x00\x00\x00", 7) + static_cast<char>(track.size());
+  return midi + track;
+}
+
+// The absolute position of a window's top left corner.
+std::pair<int, int> WindowOrigin(const VirtualDisplay& d, const std::string& window) {
+  const std::string info = d.Output("xwininfo -id " + window);
+  const auto field = [&info](const std::string& name) {
+    const size_t at = info.find(name);
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + name.size());
+  };
+  return {field("Absolute upper-left X:"), field("Absolute upper-left Y:")};
+}
+
+// The panel in a real embed, driven by the mouse through the X server: the bar's handle is dragged
+// and the program seeks to where it was let go; a click on the bar and the two buttons reach the
+// program too.
+TEST(PluginInBrowser, ThePanelInARealEmbedAnswersTheMouse) {
+  if (!testing::OnPath("openbox") || !testing::OnPath("xdotool")) GTEST_SKIP() << "openbox and xdotool are needed";
+  Subreaper reaper;
+  VirtualDisplay display("1024x768x24", true);
+  ASSERT_TRUE(display.hasWindowManager());
+  ProgramHarness h;
+  h.SetEnv("DISPLAY", display.name());
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) {
+    h.SetEnv("ASAN_OPTIONS", std::string(asan) + ":strict_string_checks=0");
+  }
+  h.SetEnv("TUNEWRIGHT_AUDIO_FILE", h.rootPath() + "/out.wav");
+  WriteOpenCommand(h, ProgramHarness::ProgramPath());
+  const std::string tune = h.rootPath() + "/long.mid";
+  WriteBytes(tune, LongMidi());
+  HostRun host(h);
+  ASSERT_GT(host.Start({"new", "window", "stream", "http://127.0.0.1:9/long.mid", tune, "await", host.GoPath("go")}),
+            0);
+  ASSERT_TRUE(h.WaitForEvent("play", 1, 30000)) << ReadBytes(host.out) << h.Stderr(host.pid);
+  reaper.adopted.push_back(h.Events("play").at(0).pid);
+  ASSERT_TRUE(host.WaitLines("embed-window ", 1));
+  const std::string embed = host.Lines("embed-window ").at(0);
+  ASSERT_TRUE(WaitFor([&] { return ChildGeometries(display, embed) == std::vector<std::string>{"559x309+0+0"}; },
+                      5000));
+  const auto [ex, ey] = WindowOrigin(display, embed);
+  ASSERT_GE(ex, 0);
+  // At 559 by 309 the bar is 374 wide at 92,105 and 21 high, the buttons 35 by 23 at 241,127 and 282,127.
+  const auto at = [&, ex = ex, ey = ey](int x, int y) {
+    return std::to_string(ex + x) + " " + std::to_string(ey + y);
+  };
+
+  // The handle, at the start of the bar, dragged 200 pixels to the right. The bar is enabled once
+  // the panel has seen the program's window: until then a drag does nothing, and is tried again.
+  bool sought = false;
+  for (int attempt = 0; attempt < 10 && !sought; ++attempt) {
+    display.Tool("mousemove --sync " + at(99, 115) + " mousedown 1");
+    for (int dx = 20; dx <= 200; dx += 20) display.Tool("mousemove --sync " + at(99 + dx, 115 + dx / 20));
+    display.Tool("mouseup 1");
+    sought = h.WaitForEvent("seek", 1, 2000);
+  }
+  ASSERT_TRUE(sought) << h.Stderr(host.pid);
+  const int dragged = std::stoi(h.Events("seek").at(0).detail);
+  EXPECT_GT(dragged, 450);  // where it was let go, not where it was taken (a click moves it by 75)
+  EXPECT_LT(dragged, 650);
+
+  // A click on the bar beyond the handle moves it one step that way.
+  display.Tool("mousemove --sync " + at(440, 115) + " click 1");
+  ASSERT_TRUE(h.WaitForEvent("seek", 2, 20000));
+  const int clicked = std::stoi(h.Events("seek").at(1).detail);
+  EXPECT_GT(clicked, dragged);
+  EXPECT_LE(clicked, dragged + 100);
+
+  display.Tool("mousemove --sync " + at(258, 138) + " click 1");
+  EXPECT_TRUE(h.WaitForEvent("bring-to-front", 1, 20000));
+  display.Tool("mousemove --sync " + at(299, 138) + " click 1");
+  EXPECT_TRUE(h.WaitForEvent("mixer-window", 1, 20000));
+  EXPECT_EQ(h.Events("seek").size(), 2u);
+  host.Go("go");
+  EXPECT_EQ(h.Wait(host.pid, 20000), 0) << h.Stderr(host.pid);
+}
+
 // The program the plug-in starts has nothing of the browser's: whatever reads the browser's output
 // (here the pipe of its standard output) sees it end when the browser ends, while the program runs on.
 TEST(PluginInBrowser, TheProgramItStartsKeepsNoneOfTheBrowsersOutputOpen) {
