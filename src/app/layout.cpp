@@ -25,7 +25,7 @@ int KeepInside(int pos, int len, int lo, int room) {
 PlayerAreaLayout ArrangePlayerArea(const PlayerAreaInput& in) {
   PlayerAreaLayout out;
   const int p11h = in.panel11.height;
-  out.topPanel = Rect{0, in.topPanelTop, in.clientWidth, p11h + 51};
+  out.topPanel = Rect{0, 0, in.clientWidth, p11h + 51};
 
   const int sw = in.soundSliderWidth;
   const int soundTop = 4;

@@ -33,8 +33,7 @@ inline constexpr int kPanel11Top = 3;
 inline constexpr int kPlayReplaceLeft = 5;
 
 struct PlayerAreaInput {
-  int clientWidth = 0;  // TopPanel spans the client width
-  int topPanelTop = 0;
+  int clientWidth = 0;        // TopPanel spans the client width
   int statusBarTop = 0;       // where the library area ends
   Rect panel11;               // the player display's frame: its design left, top and height (width is set)
   int soundSliderWidth = 20;  // mmsMIDI, mmsBass, mmsTreble
