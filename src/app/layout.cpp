@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "platform/inifile.h"
 
@@ -24,14 +25,14 @@ int KeepInside(int pos, int len, int lo, int room) {
 PlayerAreaLayout ArrangePlayerArea(const PlayerAreaInput& in) {
   PlayerAreaLayout out;
   const int p11h = in.panel11.height;
-  out.topPanel = Rect{0, in.topPanelTop, in.clientWidth, p11h + 51};
+  out.topPanel = Rect{0, 0, in.clientWidth, p11h + 51};
 
   const int sw = in.soundSliderWidth;
-  const int sliderTop = 4;
-  const int sliderHeight = out.topPanel.height - sliderTop - 6;
-  out.mmsTreble = Rect{out.topPanel.width - sw - 3, sliderTop, sw, sliderHeight};
-  out.mmsBass = Rect{out.mmsTreble.left - sw, sliderTop, sw, sliderHeight};
-  out.mmsMIDI = Rect{out.mmsBass.left - sw, sliderTop, sw, sliderHeight};
+  const int soundTop = 4;
+  const int soundHeight = out.topPanel.height - soundTop - 6;
+  out.mmsTreble = Rect{out.topPanel.width - sw - 3, soundTop, sw, soundHeight};
+  out.mmsBass = Rect{out.mmsTreble.left - sw, soundTop, sw, soundHeight};
+  out.mmsMIDI = Rect{out.mmsBass.left - sw, soundTop, sw, soundHeight};
 
   out.panel11 = in.panel11;
   out.panel11.width = out.mmsMIDI.left - 4;
@@ -41,12 +42,15 @@ PlayerAreaLayout ArrangePlayerArea(const PlayerAreaInput& in) {
   out.toolPanelLeft = in.toolPanelLeft;
   out.toolPanelLeft.top = out.toolPanelRight.top;
 
-  out.mmSlider1 = Rect{3, p11h + 3, out.panel11.width - 1, in.mmSlider1Height};
-
   // The button groups share the free width of the row: a quarter between each pair of groups from
   // Play on, and the last quarter before the music toolbar switch.
   const int rowTop = p11h + 22;
-  const int left = 5;
+
+  // The position slider ends where the button row begins.
+  const int sliderTop = p11h + 3;
+  out.mmSlider1 = Rect{3, sliderTop, out.panel11.width - 1, std::min(in.mmSlider1Height, rowTop - sliderTop)};
+
+  const int left = kPlayReplaceLeft;
   const int used =
       in.playReplace.width + in.play.width + in.listPanel.width + in.playPanel.width + in.soundPanel.width;
   const int gap = Div(out.toolPanelRight.left - left - used, 4);
@@ -99,9 +103,7 @@ int FitAlbPanelWidth(int dbPanelWidth, int albPanelWidth) {
 }
 
 int ClampAlbPanelWidth(int savedWidth, int dbPanelWidth) {
-  // Album side, separator and category side with their gaps: 5 + alb + 5 + cat + 5.
-  const int widest = dbPanelWidth - kAlbPanelLeft - kSeparatorWidth - 5 - kMinSideWidth;
-  return std::max(kMinSideWidth, std::min(savedWidth, widest));
+  return std::max(kMinSideWidth, FitAlbPanelWidth(dbPanelWidth, savedWidth));
 }
 
 MainWindowLayout ArrangeMainWindow(const PlayerAreaInput& player, LibraryAreaInput library) {
@@ -111,6 +113,55 @@ MainWindowLayout ArrangeMainWindow(const PlayerAreaInput& player, LibraryAreaInp
   library.albPanelWidth = FitAlbPanelWidth(library.dbPanel.width, library.albPanelWidth);
   out.library = ArrangeLibraryArea(library);
   return out;
+}
+
+namespace {
+
+// True when the controls of a row, taken from the left, stand at least kRowGap apart; the pairs
+// that the rules put side by side (touching) are given as one rectangle.
+bool RowApart(std::vector<Rect> row) {
+  std::erase_if(row, [](const Rect& r) { return r.width <= 0; });
+  std::sort(row.begin(), row.end(), [](const Rect& a, const Rect& b) { return a.left < b.left; });
+  for (size_t i = 1; i < row.size(); ++i) {
+    if (row[i].left < row[i - 1].left + row[i - 1].width + kRowGap) return false;
+  }
+  return true;
+}
+
+Rect Span(const Rect& first, const Rect& last) {
+  return Rect{first.left, first.top, last.left + last.width - first.left, first.height};
+}
+
+bool Fits(int clientWidth, PlayerAreaInput player, LibraryAreaInput library, int displayMinWidth) {
+  player.clientWidth = clientWidth;
+  library.albPanelWidth = kMinSideWidth;
+  const MainWindowLayout m = ArrangeMainWindow(player, library);
+  const PlayerAreaLayout& p = m.player;
+  if (p.panel11.width < displayMinWidth) return false;
+  // The switch at the right ends where the display does, left of the sliders.
+  if (p.toolPanelRight.left + p.toolPanelRight.width > p.mmsMIDI.left) return false;
+  if (!RowApart({Span(p.playReplace, p.play), p.toolPanelLeft, p.listPanel, p.playPanel, p.soundPanel,
+                 p.toolPanelRight}))
+    return false;
+  const LibraryAreaLayout& l = m.library;
+  // The tool buttons form one block; hidden ones (width 0) take no room in it.
+  Rect tools{};
+  for (const Rect& b : l.toolButtons) {
+    if (b.width <= 0) continue;
+    tools = tools.width <= 0 ? b : Span(tools, b);
+  }
+  return RowApart({l.panel4, tools, l.getMIDIsPanel}) && l.panel4.left >= 0 && tools.left >= 0;
+}
+
+}  // namespace
+
+int LeastClientWidth(const PlayerAreaInput& player, const LibraryAreaInput& library, int displayMinWidth) {
+  // Widening only adds to every gap of both rules, so the first width that fits is the least.
+  constexpr int kWidest = 1 << 15;
+  for (int w = 0; w < kWidest; ++w) {
+    if (Fits(w, player, library, displayMinWidth)) return w;
+  }
+  return kWidest;
 }
 
 Rect PlaceProgressBar(int statusBarWidth, int statusBarTop, int statusBarHeight, int barHeight) {

@@ -27,9 +27,13 @@ inline constexpr int kSeparatorWidth = 5;
 
 // ---- The player area (TopPanel) -------------------------------------------------------------------
 
+// Design places in the player area: the display's frame, and "Add + Play" at the row's left end.
+inline constexpr int kPanel11Left = 3;
+inline constexpr int kPanel11Top = 3;
+inline constexpr int kPlayReplaceLeft = 5;
+
 struct PlayerAreaInput {
-  int clientWidth = 0;  // TopPanel spans the client width
-  int topPanelTop = 0;
+  int clientWidth = 0;        // TopPanel spans the client width
   int statusBarTop = 0;       // where the library area ends
   Rect panel11;               // the player display's frame: its design left, top and height (width is set)
   int soundSliderWidth = 20;  // mmsMIDI, mmsBass, mmsTreble
@@ -43,7 +47,7 @@ struct PlayerAreaLayout {
   Rect topPanel, panel11;
   Rect mmsTreble, mmsBass, mmsMIDI;
   Rect toolPanelRight, toolPanelLeft;
-  Rect mmSlider1;  // after placing it, the window runs the slider's change handler
+  Rect mmSlider1;
   Rect playReplace, play, listPanel, playPanel, soundPanel;
   Rect dbPanel, musicPanel;  // the library area and the visual-effects panel behind it
 };
@@ -78,8 +82,8 @@ LibraryAreaLayout ArrangeLibraryArea(const LibraryAreaInput& in);
 // moves to 140 pixels from its right edge and the album side narrows. Returns the album side's width.
 int FitAlbPanelWidth(int dbPanelWidth, int albPanelWidth);
 
-// A saved "AlbPanelWidth" as the album side may take it in a library area of dbPanelWidth: both
-// sides at least 140 wide (the album side wins in an area too narrow for both).
+// A saved "AlbPanelWidth" as the album side may take it in a library area of dbPanelWidth: at least
+// 140 wide, and narrowed as by the resize above (the album side wins in an area too narrow for both).
 int ClampAlbPanelWidth(int savedWidth, int dbPanelWidth);
 
 // ---- The whole window, as on every resize ---------------------------------------------------------
@@ -92,6 +96,15 @@ struct MainWindowLayout {
 // The player area, then the library area's own resize rule, then the library area. The library
 // area's size comes from the player area's result.
 MainWindowLayout ArrangeMainWindow(const PlayerAreaInput& player, LibraryAreaInput library);
+
+// The least room between two neighbours of a row that are not meant to touch.
+inline constexpr int kRowGap = 4;
+
+// The narrowest client width at which the rules above keep every control of both rows whole and
+// apart: the player display at least displayMinWidth wide, the button groups and the music-toolbar
+// switches of the player area kRowGap apart, and the library area's tool buttons clear of the
+// new-album panel and the acquisition buttons. Controls of width 0 are absent.
+int LeastClientWidth(const PlayerAreaInput& player, const LibraryAreaInput& library, int displayMinWidth);
 
 // The progress bar beside the status bar's first panel (290 wide), centred in the bar's height.
 Rect PlaceProgressBar(int statusBarWidth, int statusBarTop, int statusBarHeight, int barHeight);

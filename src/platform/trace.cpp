@@ -45,9 +45,22 @@ std::string TraceEscape(std::string_view detail) {
   return out;
 }
 
-void Trace(std::string_view event, std::string_view detail) {
+namespace {
+
+const char* TracePath() {
   static const char* const path = std::getenv("TUNEWRIGHT_TRACE");
-  if (!path || !*path) return;
+  return path && *path ? path : nullptr;
+}
+
+}  // namespace
+
+bool TraceOn() {
+  return TracePath() != nullptr;
+}
+
+void Trace(std::string_view event, std::string_view detail) {
+  const char* const path = TracePath();
+  if (!path) return;
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);
   const long long ms = static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;

@@ -10,6 +10,9 @@ namespace tw {
 
 void Trace(std::string_view event, std::string_view detail = {});
 
+// True when the event log is written: a caller need not build a detail that nobody reads.
+bool TraceOn();
+
 // The detail as the log writes it: one line, whatever it holds. A backslash and the control
 // characters become escapes ("\\", "\n", "\r", "\t", "\xHH"; the C1 controls and the Unicode line
 // and paragraph separators "\uHHHH"), so that a reader can tell every byte the event carried.

@@ -119,13 +119,13 @@ TEST(LibraryArea, WithoutToolsTheSidesStartAtTheTop) {
   EXPECT_EQ(l.catPanel, (Rect{210, 0, 585, 213}));
 }
 
-TEST(LibraryArea, SavedAlbumWidthIsClampedSoBothSidesKeep140) {
+TEST(LibraryArea, SavedAlbumWidthIsKeptAt140AndNarrowedAsByAResize) {
   struct Case {
     int width, saved;
     int albWidth, catLeft, catWidth;
   };
   const Case cases[] = {
-      {500, 5000, 345, 355, 140}, {800, 5000, 645, 655, 140}, {1100, 5000, 945, 955, 140},
+      {500, 5000, 355, 365, 130}, {800, 5000, 655, 665, 130}, {1100, 5000, 955, 965, 130},
       {500, -50, 140, 150, 345},  {800, -50, 140, 150, 645},  {1100, -50, 140, 150, 945},
       {800, 300, 300, 310, 485},  // a sane width is kept
       {200, 300, 140, 150, 45},   // an area too narrow for both: the album side keeps its 140
@@ -152,6 +152,31 @@ TEST(LibraryArea, ShrinkingMovesTheSeparatorTo140FromTheRight) {
   EXPECT_EQ(m.library.separator.left, 360);
   EXPECT_EQ(m.library.catPanel.width, 130);
   EXPECT_EQ(m.library.albPanel.height, m.player.dbPanel.height - 37);
+}
+
+TEST(LeastClientWidth, TheNarrowestWidthAtWhichBothRowsStayApart) {
+  struct Case {
+    const char* what;
+    int displayMin, getMIDIsWidth, mailWidth;
+    int least;
+  };
+  const Case cases[] = {
+      // The left switch (24 wide) in the first gap needs gaps of 32: (W - 67 - 52 - 5 - 371) / 4 >= 32.
+      {"the player row decides", 360, 120, 34, 623},
+      // Centred tool row of 204 and acquisition buttons of 400: W - 406 >= W / 2 - 112 + 204 + 4.
+      {"the tool row decides", 360, 400, 34, 1003},
+      {"a hidden button takes no room in the tool row", 360, 400, 0, 969},
+      {"the player display decides", 700, 120, 34, 767},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerAreaInput player = PlayerArea(0);
+    player.toolPanelLeft = Rect{5 + 75 + 50 + kRowGap, 0, 24, 24};
+    LibraryAreaInput library = LibraryArea(0, 200);
+    library.getMIDIsPanel.width = c.getMIDIsWidth;
+    library.toolButtons[kMailTitle].width = c.mailWidth;
+    EXPECT_EQ(LeastClientWidth(player, library, c.displayMin), c.least);
+  }
 }
 
 TEST(StatusBar, ProgressBarBesideTheFirstPanel) {

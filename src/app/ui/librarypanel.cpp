@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -24,6 +23,7 @@
 #include "app/ui/dropbutton.h"
 #include "app/ui/frmbox.h"
 #include "app/ui/masterfrm.h"
+#include "app/ui/separatorbar.h"
 #include "grid/tabs/albumtabs.h"
 #include "grid/tabs/categorytabs.h"
 #include "grid/ui/tunegridview.h"
@@ -232,46 +232,47 @@ TLibraryPanel::~TLibraryPanel() {
   delete categoryTabs_;
   albumTabs_ = nullptr;
   categoryTabs_ = nullptr;
-  delete Splitter;
-  Splitter = nullptr;
+  delete AlbPanel;
+  delete CatPanel;
+  AlbPanel = CatPanel = nullptr;
   Albums = Categories = nullptr;
   AllAlbLV = nullptr;
 }
 
 void TLibraryPanel::BuildWidgets() {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(2);
+  // The window places the tool row and the two sides itself (masterfrm_layout.cpp).
   BuildToolRow();
-  layout->addWidget(Panel4);
-  Splitter = new QSplitter(Qt::Horizontal, this);
-  Splitter->setObjectName(QStringLiteral("Splitter"));
-  Splitter->setChildrenCollapsible(false);
-  layout->addWidget(Splitter, 1);
   BuildAlbumSide();
   BuildCategorySide();
-  Splitter->setStretchFactor(1, 1);
-  ProgressBar1 = new QProgressBar;
+  Separator = new TSeparator(this, AlbPanel, CatPanel);
+  Separator->albWidthChanged = [this](int albWidth) {
+    frm_.core().settings.albPanelWidth = albWidth;
+    frm_.ArrangeAreas();
+  };
+  ProgressBar1 = new QProgressBar(frm_.statusBar());
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setMaximumHeight(14);
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setVisible(false);
-  frm_.statusBar()->addPermanentWidget(ProgressBar1);
 }
 
 void TLibraryPanel::BuildToolRow() {
-  Panel4 = new QWidget(this);
+  // The tool row is shown or hidden as one; inside it each button keeps its own visibility.
+  ToolRow = new QWidget(this);
+  ToolRow->setObjectName(QStringLiteral("ToolRow"));
+  Panel4 = new QWidget(ToolRow);
   Panel4->setObjectName(QStringLiteral("Panel4"));
-  auto* row = new QHBoxLayout(Panel4);
-  row->setContentsMargins(4, 2, 4, 2);
+  auto* panel4 = new QHBoxLayout(Panel4);
+  panel4->setContentsMargins(0, 0, 0, 0);
   NewAlb = new QToolButton(Panel4);
   NewAlb->setObjectName(QStringLiteral("NewAlb"));
   NewAlb->setText(QStringLiteral("New album"));
   NewAlb->setToolTip(QStringLiteral("New album|Create a new album"));
+  panel4->addWidget(NewAlb);
   connect(NewAlb, &QToolButton::clicked, this, [this] {
     if (!frm_.TryContextHelp(NewAlb, false)) commands_->NewAlb2Click();
   });
-  EditCat = new DropButton(Panel4);
+  EditCat = new DropButton(ToolRow);
   EditCat->setObjectName(QStringLiteral("EditCat"));
   EditCat->setText(QStringLiteral("Edit"));
   EditCat->setToolTip(QStringLiteral("Edit|Rename a category or edit a title"));
@@ -279,7 +280,7 @@ void TLibraryPanel::BuildToolRow() {
   // The buttons that send titles out (mail, archive, save to disk, print); their commands are
   // connected by whoever carries them out.
   const auto outButton = [this](const char* name, const char* text, const char* hint, int help) {
-    auto* b = new DropButton(Panel4);
+    auto* b = new DropButton(ToolRow);
     b->setObjectName(QString::fromLatin1(name));
     b->setText(QString::fromLatin1(text));
     b->setToolTip(QString::fromLatin1(hint));
@@ -291,27 +292,25 @@ void TLibraryPanel::BuildToolRow() {
   Archive = outButton("Archive", "Archive", "Archive|Drop titles here to pack them into one archive", 21);
   ExportTitle = outButton("ExportTitle", "Save", "Save|Drop titles here to save them to disk", 8);
   PrintCat = outButton("PrintCat", "Print", "Print|Print a list of titles, a category or an album", 31);
-  TrashCat = new DropButton(Panel4);
+  TrashCat = new DropButton(ToolRow);
   TrashCat->setObjectName(QStringLiteral("TrashCat"));
   TrashCat->setText(QStringLiteral("Delete"));
   TrashCat->setToolTip(QStringLiteral("Delete|Delete titles or categories, permanently"));
   TrashCat->setProperty("helpContext", 9);
   // These buttons act only as drop targets: a click shows their help.
-  for (DropButton* b : {EditCat, MailTitle, Archive, ExportTitle, PrintCat, TrashCat})
+  for (DropButton* b : ToolButtons())
     connect(b, &QToolButton::clicked, this, [this, b] { frm_.TryContextHelp(b, true); });
-  row->addWidget(NewAlb);
-  row->addStretch(1);
-  for (QWidget* w : {static_cast<QWidget*>(EditCat), static_cast<QWidget*>(MailTitle), static_cast<QWidget*>(Archive),
-                     static_cast<QWidget*>(ExportTitle), static_cast<QWidget*>(PrintCat), static_cast<QWidget*>(TrashCat)})
-    row->addWidget(w);
-  for (QWidget* w : {static_cast<QWidget*>(NewAlb), static_cast<QWidget*>(EditCat), static_cast<QWidget*>(MailTitle),
-                     static_cast<QWidget*>(Archive), static_cast<QWidget*>(ExportTitle), static_cast<QWidget*>(PrintCat),
-                     static_cast<QWidget*>(TrashCat)})
-    frm_.AddMainCommand(w);
-  BuildGetMIDIsPanel(row);
+  frm_.AddMainCommand(NewAlb);
+  for (DropButton* b : ToolButtons()) frm_.AddMainCommand(b);
+  BuildGetMIDIsPanel();
 }
 
-void TLibraryPanel::BuildGetMIDIsPanel(QHBoxLayout* row) {
+std::array<DropButton*, kToolButtonCount> TLibraryPanel::ToolButtons() const {
+  // In the order of the row, as the layout numbers them.
+  return {EditCat, MailTitle, Archive, ExportTitle, PrintCat, TrashCat};
+}
+
+void TLibraryPanel::BuildGetMIDIsPanel() {
   // The ways of acquiring tunes, in the order shown; each road connects its button by its name.
   struct Acquire {
     const char* name;
@@ -324,7 +323,7 @@ void TLibraryPanel::BuildGetMIDIsPanel(QHBoxLayout* row) {
       {"GetWeb", "Web", "Internet|Search the Internet for MIDI titles"},
       {"BitBtn2", "Scan drive", "Scan drive|Find the MIDI files in a folder and its subfolders and add them"},
   };
-  GetMIDIsPanel = new QWidget(Panel4);
+  GetMIDIsPanel = new QWidget(ToolRow);
   GetMIDIsPanel->setObjectName(QStringLiteral("GetMIDIsPanel"));
   auto* buttons = new QHBoxLayout(GetMIDIsPanel);
   buttons->setContentsMargins(0, 0, 0, 0);
@@ -336,11 +335,11 @@ void TLibraryPanel::BuildGetMIDIsPanel(QHBoxLayout* row) {
     buttons->addWidget(b);
     frm_.AddMainCommand(b);
   }
-  row->addWidget(GetMIDIsPanel);
 }
 
 void TLibraryPanel::BuildAlbumSide() {
-  QFrame* panel = SidePanel("AlbPanel", Splitter);
+  AlbPanel = SidePanel("AlbPanel", this);
+  QWidget* panel = AlbPanel;
   Albums = new TExtPageControl(true, panel);
   Albums->setObjectName(QStringLiteral("Albums"));
   Albums->setToolTip(QStringLiteral("View, edit and play albums"));
@@ -402,7 +401,8 @@ void TLibraryPanel::BuildAlbumSide() {
 }
 
 void TLibraryPanel::BuildCategorySide() {
-  QFrame* panel = SidePanel("CatPanel", Splitter);
+  CatPanel = SidePanel("CatPanel", this);
+  QWidget* panel = CatPanel;
   Categories = new TExtPageControl(false, panel);
   Categories->setObjectName(QStringLiteral("Categories"));
   panel->layout()->addWidget(Categories);

@@ -8,22 +8,22 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "app/layout.h"
 #include "app/library/librarycommands.h"
 #include "app/library/libraryviews.h"
 #include "grid/mygrid.h"
 #include "store/storeviews.h"
 
 class QCheckBox;
-class QHBoxLayout;
 class QLabel;
 class QMimeData;
 class QProgressBar;
-class QSplitter;
 class QTabWidget;
 class QToolButton;
 class QTreeWidget;
@@ -39,6 +39,7 @@ class TMasterFrm;
 class TPerfList;
 class StoreOfLists;
 class DropButton;
+class TSeparator;
 class ProgressAdapter;
 
 class TLibraryPanel : public QWidget, public IStoreWindow, public IMenuEntries {
@@ -130,7 +131,14 @@ class TLibraryPanel : public QWidget, public IStoreWindow, public IMenuEntries {
   DropButton* PrintCat = nullptr;
   DropButton* TrashCat = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
-  QSplitter* Splitter = nullptr;
+  // The tool row (Panel4 with the new-album button, the six tool buttons, GetMIDIsPanel), the two
+  // sides and the separator between them; the window places them.
+  QWidget* ToolRow = nullptr;
+  QWidget* AlbPanel = nullptr;
+  QWidget* CatPanel = nullptr;
+  TSeparator* Separator = nullptr;
+  // EditCat, MailTitle, Archive, ExportTitle, PrintCat, TrashCat: the row's order.
+  std::array<DropButton*, kToolButtonCount> ToolButtons() const;
 
   TAlbumTabs& AlbumTabs() { return *albumTabs_; }
   // The two sides as the commands see them.
@@ -159,7 +167,7 @@ class TLibraryPanel : public QWidget, public IStoreWindow, public IMenuEntries {
   void BuildCategorySide();
   void SetupMainGridColumns();
   void BuildToolRow();
-  void BuildGetMIDIsPanel(QHBoxLayout* row);
+  void BuildGetMIDIsPanel();
   void BuildMenus();
   void BuildAlbumsMenu();
   void BuildCategoriesMenu();

@@ -6,7 +6,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -78,8 +77,6 @@ void TLibraryPanel::WireViews() {
   // Every change of the box, by mouse or keyboard, switches the form of the list.
   connect(CheckBox1, &QCheckBox::toggled, this, [this] { AlbumListViewMode(); });
   connect(AllAlbLV, &QTreeWidget::itemDoubleClicked, this, [this] { albumTabs_->ShowSelectedAlbumTab(); });
-  connect(Splitter, &QSplitter::splitterMoved, this,
-          [this] { frm_.core().settings.albPanelWidth = Splitter->sizes().value(0); });
 
   const auto accepts = [this](const QDropEvent& e) {
     return TAlbumTabs::IsOwnDragData(e.mimeData()) && EditOrDeleteAccepts(views_->Drop(SourceOf(e.source())));

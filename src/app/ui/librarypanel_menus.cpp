@@ -299,7 +299,6 @@ void TLibraryPanel::ToolsLeftClick() {
   if (setMusicPanelVisible && next.musicPanelVisible != now.musicPanelVisible)
     setMusicPanelVisible(next.musicPanelVisible);
   UpdateToolsButtons();
-  Panel4->setVisible(views_->ShowTools);
   if (views_->AlbumsSideActive) {
     views_->AlbumsChange();
   } else {
@@ -324,7 +323,7 @@ void TLibraryPanel::UpdateToolsButtons() {
       b->setStatusTip(hint.section(QLatin1Char('|'), 1));
     }
   }
-  Panel4->setVisible(views_->ShowTools);
+  frm_.ArrangeAreas();  // shows or hides the tool row
 }
 
 void TLibraryPanel::ApplyTabColors(int bgColor, int fontColor) {

@@ -113,8 +113,9 @@ class TMasterFrm : public QMainWindow {
   void Fontcolor1Click();
   void About1Click();
 
-  // Places the player area, the library area and the visual-effects panel in the client area (see
-  // masterfrm_layout.cpp). Runs on every resize; call it after showing or hiding a part.
+  // Places the player area and the library area with every control in them, the visual-effects
+  // panel and the status bar's progress bar (see masterfrm_layout.cpp). Runs on every resize; call
+  // it after showing or hiding a part.
   void ArrangeAreas();
   // The visual-effects panel: it becomes a child of the client area, behind the library area, and
   // takes the library area's rectangle on every arrangement. Without this call, a child of the

@@ -100,9 +100,11 @@ TMasterEffects::~TMasterEffects() {
 
 void TMasterEffects::BuildWidgets() {
   TMasterPlayer& player = frm_.player();
-  QWidget* area = player.Panel11()->parentWidget();
+  // The sliders stand at the right edge of the player area, which places them.
+  QWidget* area = player.TopPanel();
   sliders_ = new TSoundSliders(*controls_, area);
-  volume_ = new QToolButton(area);
+  QWidget* soundPanel = player.Group("SoundPanel");
+  volume_ = new QToolButton(soundPanel ? soundPanel : area);
   volume_->setObjectName(QStringLiteral("Volume"));
   volume_->setIcon(area->style()->standardIcon(QStyle::SP_MediaVolume));
   volume_->setAutoRaise(true);
@@ -110,15 +112,7 @@ void TMasterEffects::BuildWidgets() {
   volume_->setStatusTip(QStringLiteral("Volume + Balance + Treble + Base"));
   connect(volume_, &QToolButton::clicked, this, [this] { VolumeClick(volume_); });
   frm_.AddMainCommand(volume_);
-  if (auto* row = qobject_cast<QBoxLayout*>(area->layout())) {
-    auto* soundPanel = area->findChild<QBoxLayout*>(QStringLiteral("SoundPanel"));
-    (soundPanel ? soundPanel : row)->addWidget(volume_);
-    for (QWidget* s : {static_cast<QWidget*>(sliders_->mmsMIDI()), static_cast<QWidget*>(sliders_->mmsBass()),
-                       static_cast<QWidget*>(sliders_->mmsTreble())}) {
-      s->setMinimumWidth(s->sizeHint().width());  // a squeezed slider cannot be read or dragged
-      row->addWidget(s);
-    }
-  }
+  if (soundPanel && soundPanel->layout()) soundPanel->layout()->addWidget(volume_);
 
   // Hidden until the library's music-toolbar switch shows it; the window places it behind the library.
   musicPanel_ = new TMusicPanel(frm_.centralWidget());

@@ -1,23 +1,27 @@
 // The main window's areas: the player area on top, the library area below it down to the status bar,
-// the visual-effects panel behind the library area; the start-up splash and the about box.
+// the visual-effects panel behind the library area, the progress bar in the status bar; the
+// start-up splash and the about box.
 //
-// The window places the areas itself from the pure rules of app/layout.h. Inside each area Qt's
-// layouts place the controls; the division between the album and the category side is the library
-// panel's splitter, which draws its drag line as an overlay and moves nothing until the release.
+// The window places every control of the player area and of the library area from the rules of
+// app/layout.h: it measures the controls, computes the places and applies them. Only the button
+// groups and the two sides lay out what is inside them.
 #include <QEvent>
-#include <QLayout>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QSlider>
-#include <QSplitter>
-#include <QToolBar>
+#include <QStatusBar>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/ui/aboutbox.h"
 #include "app/ui/dropbutton.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_player.h"
+#include "app/ui/separatorbar.h"
 #include "app/ui/splash.h"
+#include "platform/trace.h"
 
 namespace tw {
 
@@ -27,19 +31,21 @@ QRect ToQRect(const Rect& r) {
   return QRect(r.left, r.top, r.width, r.height);
 }
 
-Size SizeOf(const QWidget* w) {
-  return w ? Size{w->width(), w->height()} : Size{};
+// The size a control asks for; a control that is absent or hidden on its own takes no room.
+Size Wants(const QWidget* w) {
+  if (!w || w->isHidden()) return Size{};
+  const QSize s = w->sizeHint();
+  return Size{s.width(), s.height()};
 }
 
-// Arranges again whenever the client area changes size or the player area is shown or hidden.
+// Arranges again whenever the client area or the status bar changes size.
 class AreaWatcher : public QObject {
  public:
   explicit AreaWatcher(TMasterFrm& frm) : frm_(frm) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
-    const QEvent::Type t = e->type();
-    if (t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide) frm_.ArrangeAreas();
+    if (e->type() == QEvent::Resize) frm_.ArrangeAreas();
     return QObject::eventFilter(watched, e);
   }
 
@@ -61,28 +67,28 @@ class UpdatesOff {
   bool was_;
 };
 
+// The places of the shown controls in the window, for process tests that measure the window:
+// "<client width>x<client height> Name=left,top,width,height ...".
+void TraceLayout(const QWidget* window, const QWidget* client,
+                 const std::vector<std::pair<QWidget*, Rect>>& places) {
+  std::string detail = std::to_string(client->width()) + "x" + std::to_string(client->height());
+  for (const auto& [w, r] : places) {
+    if (!w || !w->isVisibleTo(window)) continue;
+    const QPoint at = w->mapTo(window, QPoint());
+    detail += " " + w->objectName().toStdString() + "=" + std::to_string(at.x()) + "," +
+              std::to_string(at.y()) + "," + std::to_string(w->width()) + "," + std::to_string(w->height());
+  }
+  Trace("layout", detail);
+}
+
 }  // namespace
 
 void TMasterFrm::BuildLayout() {
   QWidget* client = centralWidget();
-  // The player area leaves the tool bar dock: the window places it like every other area.
-  QToolBar* top = player_->TopPanel();
-  removeToolBar(top);
-  top->setParent(client);
-  top->show();
-  top->lower();
-
-  // The library area's gaps: 5 pixels left, right and below the two sides.
-  library_->layout()->setContentsMargins(kAlbPanelLeft, 0, 5, 5);
-  QSplitter* split = library_->Splitter;
-  split->setOpaqueResize(false);
-  split->setHandleWidth(kSeparatorWidth);
-  // A drag (the library panel keeps its result as the lasting width) stops 140 from either edge.
-  for (int i = 0; i < split->count(); ++i) split->widget(i)->setMinimumWidth(kMinSideWidth);
-
+  player_->TopPanel()->lower();
   areaWatcher_ = std::make_unique<AreaWatcher>(*this);
   client->installEventFilter(areaWatcher_.get());
-  top->installEventFilter(areaWatcher_.get());
+  statusBar()->installEventFilter(areaWatcher_.get());
 
   splash_ = std::make_unique<SplashOwner>([this] { return core_->startupDone; }, core_->paths().iniFileName);
   seams.showSplash = [this] { splash_->Show(); };
@@ -91,28 +97,31 @@ void TMasterFrm::BuildLayout() {
 
 std::pair<PlayerAreaInput, LibraryAreaInput> TMasterFrm::LayoutInputs() const {
   const QWidget* client = centralWidget();
-  const QToolBar* top = player_->TopPanel();
   PlayerAreaInput p;
   p.clientWidth = client->width();
   p.statusBarTop = client->height();
-  // The player area is the display frame plus the row below it, and never lower than its controls need.
+  // The display's frame keeps its place and its height (the visual effects change the height).
   const QWidget* panel11 = player_->Panel11();
-  const int needed = std::max(panel11->height(), top->minimumSizeHint().height() - 51);
-  p.panel11 = Rect{panel11->x(), panel11->y(), panel11->width(), needed};
-  // A hidden player area takes no room: the library area starts at the top.
-  p.topPanelTop = top->isVisibleTo(this) ? 0 : -(needed + 51);
-  p.toolPanelRight = SizeOf(findChild<QWidget*>(QStringLiteral("ToolPanelRight")));
-  p.mmSlider1Height = player_->MMSlider1()->height();
-  p.playReplace = SizeOf(player_->PlayReplaceDropButton());
-  p.play = SizeOf(player_->PlayDropButton());
+  p.panel11 = Rect{panel11->x(), panel11->y(), panel11->width(), panel11->height()};
+  p.toolPanelRight = Wants(player_->Group("ToolPanelRight"));
+  if (const QWidget* left = player_->Group("ToolPanelLeft")) {
+    const Size s = Wants(left);
+    p.toolPanelLeft = Rect{left->x(), left->y(), s.width, s.height};
+  }
+  p.mmSlider1Height = player_->MMSlider1()->sizeHint().height();
+  p.playReplace = Wants(player_->PlayReplaceDropButton());
+  p.play = Wants(player_->PlayDropButton());
+  p.listPanel = Wants(player_->Group("ListPanel"));
+  p.playPanel = Wants(player_->Group("PlayPanel"));
+  p.soundPanel = Wants(player_->Group("SoundPanel"));
 
   LibraryAreaInput l;
   l.showTools = core_->settings.showTools;
-  l.albPanelWidth = ClampAlbPanelWidth(core_->settings.albPanelWidth, client->width());
-  l.panel4 = SizeOf(library_->Panel4);
-  l.toolButtons[kEditCat] = SizeOf(library_->EditCat);
-  l.toolButtons[kPrintCat] = SizeOf(library_->PrintCat);
-  l.toolButtons[kTrashCat] = SizeOf(library_->TrashCat);
+  l.albPanelWidth = core_->settings.albPanelWidth;
+  l.panel4 = Wants(library_->Panel4);
+  const auto buttons = library_->ToolButtons();
+  for (int i = 0; i < kToolButtonCount; ++i) l.toolButtons[i] = Wants(buttons[i]);
+  l.getMIDIsPanel = Wants(library_->GetMIDIsPanel);
   return {p, l};
 }
 
@@ -123,16 +132,51 @@ void TMasterFrm::ArrangeAreas() {
   const UpdatesOff off(this);
   const auto [playerIn, libraryIn] = LayoutInputs();
   const MainWindowLayout out = ArrangeMainWindow(playerIn, libraryIn);
-  player_->TopPanel()->setGeometry(ToQRect(out.player.topPanel));
-  library_->setGeometry(ToQRect(out.player.dbPanel));
+  const PlayerAreaLayout& p = out.player;
+  const LibraryAreaLayout& l = out.library;
+  // A library area grown narrower than the separator's left + 140 has narrowed the album side for good.
+  core_->settings.albPanelWidth = l.albPanel.width;
+
   if (!musicPanel_) {
     musicPanel_ =
         centralWidget()->findChild<QWidget*>(QStringLiteral("MusicPanel"), Qt::FindDirectChildrenOnly);
   }
-  if (musicPanel_) musicPanel_->setGeometry(ToQRect(out.player.musicPanel));
-  // The saved width stays what the user chose: a narrow window squeezes the album side for now, and
-  // the side gets its width back when the window grows again. Only dragging the separator changes it.
-  library_->Splitter->setSizes({out.library.albPanel.width, out.library.catPanel.width});
+  QWidget* top = player_->TopPanel();
+  const auto sound = [top](const char* name) { return top->findChild<QWidget*>(QString::fromLatin1(name)); };
+  std::vector<std::pair<QWidget*, Rect>> places{
+      {top, p.topPanel},
+      {player_->Panel11(), p.panel11},
+      {sound("mmsMIDI"), p.mmsMIDI},
+      {sound("mmsBass"), p.mmsBass},
+      {sound("mmsTreble"), p.mmsTreble},
+      {player_->MMSlider1(), p.mmSlider1},
+      {player_->PlayReplaceDropButton(), p.playReplace},
+      {player_->PlayDropButton(), p.play},
+      {player_->Group("ListPanel"), p.listPanel},
+      {player_->Group("PlayPanel"), p.playPanel},
+      {player_->Group("SoundPanel"), p.soundPanel},
+      {player_->Group("ToolPanelLeft"), p.toolPanelLeft},
+      {player_->Group("ToolPanelRight"), p.toolPanelRight},
+      {library_.get(), p.dbPanel},
+      {musicPanel_, p.musicPanel},
+      {library_->ToolRow, Rect{0, 0, p.dbPanel.width, l.albPanel.top}},
+      {library_->Panel4, l.panel4},
+      {library_->GetMIDIsPanel, l.getMIDIsPanel},
+      {library_->AlbPanel, l.albPanel},
+      {library_->Separator, l.separator},
+      {library_->CatPanel, l.catPanel}};
+  const auto buttons = library_->ToolButtons();
+  for (int i = 0; i < kToolButtonCount; ++i) places.emplace_back(buttons[i], l.toolButtons[i]);
+  for (const auto& [w, r] : places) {
+    if (w) w->setGeometry(ToQRect(r));
+  }
+  library_->ToolRow->setVisible(l.toolsVisible);
+
+  const QStatusBar* status = statusBar();
+  QProgressBar* progress = library_->ProgressBar1;
+  progress->setGeometry(ToQRect(PlaceProgressBar(status->width(), 0, status->height(), progress->height())));
+  progress->raise();
+  if (TraceOn()) TraceLayout(this, centralWidget(), places);
 }
 
 void TMasterFrm::SetMusicPanel(QWidget* panel) {

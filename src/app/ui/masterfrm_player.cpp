@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QScreen>
 #include <QSlider>
-#include <QToolBar>
 #include <QToolButton>
 #include <stdexcept>
 

@@ -16,7 +16,6 @@
 class QAction;
 class QMenu;
 class QSlider;
-class QToolBar;
 class QWidget;
 class QToolButton;
 class QPushButton;
@@ -80,7 +79,10 @@ class TMasterPlayer : public QObject {
   void ApplySettings();
 
   // Widgets, by their names.
-  QToolBar* TopPanel() const { return topPanel_; }
+  QWidget* TopPanel() const { return topPanel_; }
+  // A button group or music-toolbar switch of the player area by its name ("ListPanel", "PlayPanel",
+  // "SoundPanel", "ToolPanelLeft", "ToolPanelRight"); null when there is none.
+  QWidget* Group(const char* name) const;
   TCDPanelP* CDPanelP1() const { return cdPanel_; }
   // The frame of the player display; its height decides whether the level meters show.
   QWidget* Panel11() const { return panel11_; }
@@ -127,7 +129,7 @@ class TMasterPlayer : public QObject {
   std::vector<std::string> popupKeys_;
   std::string pauseHint_ = "Pause|Pause play";
 
-  QToolBar* topPanel_ = nullptr;
+  QWidget* topPanel_ = nullptr;
   QWidget* panel11_ = nullptr;
   TCDPanelP* cdPanel_ = nullptr;
   TMMSlider* slider_ = nullptr;

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,17 +48,15 @@ class KeyDropButton : public QPushButton {
   }
 };
 
-// The frame of the player display keeps the height it was last given (58 without the level meters,
-// 80 with them): the layout asks it for its height instead of handing it one.
-class PanelFrame : public QWidget {
- public:
-  explicit PanelFrame(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    resize(width(), 58);
-  }
-  QSize sizeHint() const override { return {QWidget::sizeHint().width(), height()}; }
-  QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), height()}; }
-};
+// A group of buttons side by side, placed as one control.
+QWidget* ButtonGroup(const char* name, QWidget* parent) {
+  auto* group = new QWidget(parent);
+  group->setObjectName(QString::fromLatin1(name));
+  auto* row = new QHBoxLayout(group);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  return group;
+}
 
 // The short part of a hint ("Short|Long") for the tool tip, the long part for the status bar.
 void SetHint(QWidget* w, const std::string& hint) {
@@ -112,15 +109,12 @@ QToolButton* TMasterPlayer::Button(const char* name) const {
 }
 
 void TMasterPlayer::BuildPlayerArea() {
-  topPanel_ = new QToolBar(QStringLiteral("Player"), &frm_);
+  // The window places every control of the player area itself (masterfrm_layout.cpp); only the
+  // button groups lay out their own buttons.
+  topPanel_ = new QWidget(frm_.centralWidget());
   topPanel_->setObjectName(QStringLiteral("TopPanel"));
-  topPanel_->setMovable(false);
-  topPanel_->setFloatable(false);
   topPanel_->setFocusPolicy(Qt::StrongFocus);
-  auto* area = new QWidget(topPanel_);
-  auto* row = new QHBoxLayout(area);
-  row->setContentsMargins(4, 2, 4, 2);
-  panel11_ = new PanelFrame(area);
+  panel11_ = new QWidget(topPanel_);
   panel11_->setObjectName(QStringLiteral("Panel11"));
   auto* frame = new QVBoxLayout(panel11_);
   frame->setContentsMargins(0, 0, 0, 0);
@@ -129,37 +123,17 @@ void TMasterPlayer::BuildPlayerArea() {
   cdPanel_->AttachPlayer(midi_.get());
   cdPanel_->setMinimumSize(360, 56);  // three lines of text and the times beside them
   frame->addWidget(cdPanel_);
-  row->addWidget(panel11_, 1);
+  // Its height is the lasting one (58 without the level meters, 80 with them); its width follows
+  // the window.
+  panel11_->setGeometry(kPanel11Left, kPanel11Top, 360, 58);
 
-  auto* controls = new QVBoxLayout;
-  slider_ = new TMMSlider(Qt::Horizontal, area);
+  slider_ = new TMMSlider(Qt::Horizontal, topPanel_);
   slider_->setObjectName(QStringLiteral("MMSlider1"));
   slider_->SetGroove(TMMSlider::Groove::Filled);  // the played part of the title
   slider_->setRange(0, 1000);
-  slider_->setMinimumHeight(slider_->sizeHint().height());
-  controls->addWidget(slider_);
-  auto* playPanel = new QHBoxLayout;
-  playPanel->addWidget(AddButton(area, "Back", "Previous|Restart play with the previously playing title",
-                                 QStyle::SP_MediaSkipBackward));
-  playPanel->addWidget(AddButton(area, "RepeatSB", "Repeat|Play the current title again from its start",
-                                 QStyle::SP_BrowserReload));
-  playPanel->addWidget(
-      AddButton(area, "PlayNext", "Next|Play the next title in the program", QStyle::SP_MediaSkipForward));
-  playPanel->addWidget(AddButton(area, "Pause", "Pause|Pause play", QStyle::SP_MediaPause));
-  playPanel->addWidget(AddButton(area, "OneStop", kHintStopCurrent, QStyle::SP_MediaStop));
-  playPanel->addWidget(AddButton(area, "AllStop",
-                                 "Zap|Erase the current music program and stop play immediately",
-                                 QStyle::SP_DialogDiscardButton));
-  playPanel->addSpacing(8);
-  playPanel->addWidget(AddButton(area, "ProgView", "View|View the program currently playing",
-                                 QStyle::SP_FileDialogDetailedView));
-  playPanel->addWidget(
-      AddButton(area, "Shuffle", "Shuffle|Play the program in a random order", QStyle::SP_BrowserReload));
-  playPanel->addWidget(AddButton(area, "MusicClear", "Clear|Erase the currently playing program",
-                                 QStyle::SP_DialogResetButton));
-  playPanel->addStretch();
-  auto* play = new KeyDropButton("Add", area);
-  auto* playReplace = new KeyDropButton("Add + Play", area);
+
+  auto* play = new KeyDropButton("Add", topPanel_);
+  auto* playReplace = new KeyDropButton("Add + Play", topPanel_);
   play->setObjectName(QStringLiteral("Play"));
   playReplace->setObjectName(QStringLiteral("PlayReplace"));
   SetHint(play, "Add|Add music and play it last");
@@ -172,23 +146,47 @@ void TMasterPlayer::BuildPlayerArea() {
   playReplace->onDrop = [this](const std::vector<std::string>& keys) { player_->PlayReplaceDragDrop(keys); };
   play_ = play;
   playReplace_ = playReplace;
-  playPanel->addWidget(play);
-  playPanel->addWidget(playReplace);
-  // The tool-row cycle (music toolbar, visual effects); the library gives them their command and look.
-  playPanel->addWidget(AddButton(area, "ToolsLeft", "Hide|Hide music toolbar", QStyle::SP_ArrowUp));
-  playPanel->addWidget(AddButton(area, "ToolsRight", "Hide|Hide music toolbar", QStyle::SP_ArrowUp));
-  controls->addLayout(playPanel);
-  row->addLayout(controls, 2);
-  // The sound buttons share one column (the volume button joins it), so the row stays as narrow as
-  // the window's smallest width allows.
-  auto* soundPanel = new QVBoxLayout;
-  soundPanel->setObjectName(QStringLiteral("SoundPanel"));
-  QToolButton* outPort = AddButton(area, "OutPort", "MIDI port|Choose the MIDI output port", QStyle::SP_DriveNetIcon);
+  // Keyboard order as on screen: "Add + Play" first.
+  QWidget::setTabOrder(playReplace, play);
+
+  QWidget* listPanel = ButtonGroup("ListPanel", topPanel_);
+  for (QToolButton* b : {AddButton(listPanel, "ProgView", "View|View the program currently playing",
+                                   QStyle::SP_FileDialogDetailedView),
+                         AddButton(listPanel, "Shuffle", "Shuffle|Play the program in a random order",
+                                   QStyle::SP_BrowserReload),
+                         AddButton(listPanel, "MusicClear", "Clear|Erase the currently playing program",
+                                   QStyle::SP_DialogResetButton)})
+    listPanel->layout()->addWidget(b);
+  QWidget* playPanel = ButtonGroup("PlayPanel", topPanel_);
+  for (QToolButton* b :
+       {AddButton(playPanel, "Back", "Previous|Restart play with the previously playing title",
+                  QStyle::SP_MediaSkipBackward),
+        AddButton(playPanel, "RepeatSB", "Repeat|Play the current title again from its start",
+                  QStyle::SP_BrowserReload),
+        AddButton(playPanel, "PlayNext", "Next|Play the next title in the program",
+                  QStyle::SP_MediaSkipForward),
+        AddButton(playPanel, "Pause", "Pause|Pause play", QStyle::SP_MediaPause),
+        AddButton(playPanel, "OneStop", kHintStopCurrent, QStyle::SP_MediaStop),
+        AddButton(playPanel, "AllStop", "Zap|Erase the current music program and stop play immediately",
+                  QStyle::SP_DialogDiscardButton)})
+    playPanel->layout()->addWidget(b);
+  // The sound buttons; the volume button joins them.
+  QWidget* soundPanel = ButtonGroup("SoundPanel", topPanel_);
+  QToolButton* outPort =
+      AddButton(soundPanel, "OutPort", "MIDI port|Choose the MIDI output port", QStyle::SP_DriveNetIcon);
   outPort->setIcon(MidiPortIcon());
-  soundPanel->addWidget(outPort);
-  row->addLayout(soundPanel);
-  topPanel_->addWidget(area);
-  frm_.addToolBar(Qt::TopToolBarArea, topPanel_);
+  soundPanel->layout()->addWidget(outPort);
+  // The tool-row cycle (music toolbar, visual effects); the library gives them their command and look.
+  QWidget* toolPanelLeft = ButtonGroup("ToolPanelLeft", topPanel_);
+  toolPanelLeft->layout()->addWidget(
+      AddButton(toolPanelLeft, "ToolsLeft", "Hide|Hide music toolbar", QStyle::SP_ArrowUp));
+  QWidget* toolPanelRight = ButtonGroup("ToolPanelRight", topPanel_);
+  toolPanelRight->layout()->addWidget(
+      AddButton(toolPanelRight, "ToolsRight", "Hide|Hide music toolbar", QStyle::SP_ArrowUp));
+  // The left switch stands in the row's first gap, just right of the two drop buttons.
+  toolPanelLeft->move(kPlayReplaceLeft + playReplace->sizeHint().width() + play->sizeHint().width() + kRowGap,
+                      0);
+
   frm_.AddMainCommand(play);
   frm_.AddMainCommand(playReplace);
   // Seeking or stepping during a long operation (an import with its progress window) would pull
@@ -200,10 +198,15 @@ void TMasterPlayer::BuildPlayerArea() {
   // They only take dropped titles: a click shows what they are for.
   play->setProperty("helpContext", 4);
   playReplace->setProperty("helpContext", 3);
-  for (QAbstractButton* b : {static_cast<QAbstractButton*>(play), static_cast<QAbstractButton*>(playReplace)}) {
+  for (QAbstractButton* b :
+       {static_cast<QAbstractButton*>(play), static_cast<QAbstractButton*>(playReplace)}) {
     connect(b, &QAbstractButton::clicked, this, [this, b] { frm_.TryContextHelp(b, true); });
   }
   ConnectPlayerArea();
+}
+
+QWidget* TMasterPlayer::Group(const char* name) const {
+  return topPanel_->findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
 }
 
 void TMasterPlayer::ConnectPlayerArea() {

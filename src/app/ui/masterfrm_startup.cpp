@@ -3,9 +3,7 @@
 #include <QCloseEvent>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
 #include <QTimer>
-#include <QToolBar>
 #include <algorithm>
 
 #include "app/ui/librarypanel.h"
@@ -78,17 +76,11 @@ void TMasterFrm::ApplySettings() {
 
 QSize TMasterFrm::ControlsMinimum() const {
   QSize need(kMinWindowWidth, kMinWindowHeight);
-  QToolBar* top = player_ ? player_->TopPanel() : nullptr;
-  if (top == nullptr) return need;
-  int width = 0;
-  for (QWidget* w : top->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (w->layout() != nullptr) width = std::max(width, w->minimumSizeHint().width());
-  }
-  const QMargins m = top->contentsMargins();
-  width += m.left() + m.right() + 2 * top->style()->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, top) + 8;
-  // The tool row holds the acquisition buttons at its right end; with the tools shown they must fit too.
-  if (library_ && library_->Panel4) width = std::max(width, library_->Panel4->minimumSizeHint().width() + 12);
-  return need.expandedTo(QSize(width, 0));
+  if (!player_ || !library_) return need;
+  // The client area spans the window's width.
+  const auto [playerIn, libraryIn] = LayoutInputs();
+  const int display = player_->Panel11()->minimumSizeHint().width();
+  return need.expandedTo(QSize(LeastClientWidth(playerIn, libraryIn, display), 0));
 }
 
 void TMasterFrm::CollectSettings(Settings& s, bool& maximised) const {

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
-#include <QToolBar>
 #include <QtTest>
 #include <cmath>
 #include <cstdlib>
@@ -95,13 +94,13 @@ class MasterFrmEffectsTest : public QObject {
     QVERIFY(EnsureLibraryFolder(lib));
     TMasterFrm frm(lib, {});
     frm.show();
-    QToolBar* top = frm.player().TopPanel();
+    QWidget* top = frm.player().TopPanel();
     QWidget* frame = frm.player().Panel11();
     QTRY_COMPARE(frame->height(), 58);
     const int topHeight = top->height();
     auto* volume = frm.findChild<QWidget*>(QStringLiteral("Volume"));
     QVERIFY(volume && volume->isVisible());
-    QVERIFY(volume->mapTo(top, QPoint()).x() > frame->mapTo(top, QPoint()).x() + frame->width());
+    QVERIFY(volume->mapTo(top, QPoint()).y() >= frame->mapTo(top, QPoint()).y() + frame->height());
 
     SettingsEntry(frm, "Visualeffects1")->trigger();
     QTRY_COMPARE(top->height(), topHeight + 22);

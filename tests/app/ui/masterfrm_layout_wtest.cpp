@@ -1,28 +1,21 @@
-// The main window's areas after a resize, the about box from the Help menu, the support menu of a
-// build without support addresses, and the support offer without a support page.
+// The separator's drag line and the progress bar of the main window, the visual-effects panel's place,
+// the about box from the Help menu, the support menu of a build without support addresses, and the
+// support offer without a support page.
 #include <QMenu>
-#include <QSplitter>
-#include <QToolBar>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QtTest>
 
-#include "app/layout.h"
 #include "app/ui/librarypanel.h"
 #include "app/ui/masterfrm.h"
 #include "app/ui/masterfrm_player.h"
+#include "app/ui/separatorbar.h"
 #include "app/ui/splash.h"
 #include "app/ui/supportconfig.h"
 #include "platform/appdir.h"
 #include "temp_dir.h"
 
 namespace tw {
-
-namespace {
-
-QRect ToQRect(const Rect& r) {
-  return QRect(r.left, r.top, r.width, r.height);
-}
-
-}  // namespace
 
 class MasterFrmLayoutTest : public QObject {
   Q_OBJECT
@@ -43,70 +36,51 @@ class MasterFrmLayoutTest : public QObject {
     QVERIFY(EnsureLibraryFolder(lib_));
   }
 
-  void resizePlacesTheAreasAndKeepsBothSidesUsable_data() {
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("savedAlbWidth");
-    QTest::newRow("1000, usual width") << 1000 << 260;
-    QTest::newRow("1100, usual width") << 1100 << 260;
-    QTest::newRow("1000, width of a larger screen") << 1000 << 5000;
-    QTest::newRow("1100, negative width") << 1100 << -50;
-  }
-
-  void resizePlacesTheAreasAndKeepsBothSidesUsable() {
-    QFETCH(int, width);
-    QFETCH(int, savedAlbWidth);
+  void theSeparatorDragMovesALineAndNothingElseUntilTheRelease() {
     TMasterFrm frm(lib_, {});
     frm.show();
-    frm.core().settings.albPanelWidth = savedAlbWidth;
-    frm.resize(width, 600);
+    frm.core().settings.albPanelWidth = 300;
+    frm.resize(1000, 600);
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(frm.width(), width);
+    TLibraryPanel& lib = *frm.library();
+    TSeparator* sep = lib.Separator;
+    QCOMPARE(sep->x(), 305);
+    const QRect cat = lib.CatPanel->geometry();
 
-    const auto [playerIn, libraryIn] = frm.LayoutInputs();
-    const MainWindowLayout out = ArrangeMainWindow(playerIn, libraryIn);
-    QToolBar* top = frm.player().TopPanel();
-    QCOMPARE(top->parentWidget(), frm.centralWidget());
-    QCOMPARE(top->geometry(), ToQRect(out.player.topPanel));
-    QCOMPARE(frm.library()->geometry(), ToQRect(out.player.dbPanel));
-    // The library area fills the client area below the player area.
-    QCOMPARE(out.player.dbPanel.width, frm.centralWidget()->width());
-    QCOMPARE(out.player.dbPanel.top + out.player.dbPanel.height, frm.centralWidget()->height());
+    QTest::mousePress(sep, Qt::LeftButton, {}, QPoint(2, 50));
+    QMouseEvent move(QEvent::MouseMove, QPointF(-98, 50), sep->mapToGlobal(QPointF(-98, 50)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(sep, &move);
+    QVERIFY(sep->line()->isVisible());
+    QCOMPARE(sep->line()->geometry(), QRect(205, sep->y(), 4, sep->height() - 3));
+    QCOMPARE(lib.AlbPanel->width(), 300);  // nothing moved yet
+    QCOMPARE(lib.CatPanel->geometry(), cat);
 
-    QSplitter* split = frm.library()->Splitter;
-    QCOMPARE(split->widget(0)->width(), out.library.albPanel.width);
-    QVERIFY2(split->widget(0)->width() >= kMinSideWidth, "album side too narrow");
-    QVERIFY2(split->widget(1)->width() >= kMinSideWidth, "category side too narrow");
-    QVERIFY(!split->opaqueResize());  // the drag moves a line, not the sides
-    // The chosen width is kept, only squeezed while the window is narrow.
-    QCOMPARE(frm.core().settings.albPanelWidth, savedAlbWidth);
+    QTest::mouseRelease(sep, Qt::LeftButton, {}, QPoint(-98, 50));
+    QVERIFY(!sep->line()->isVisible());
+    QCOMPARE(lib.AlbPanel->width(), 200);
+    QCOMPARE(sep->x(), 205);
+    QCOMPARE(lib.CatPanel->geometry(), cat.adjusted(-100, 0, 0, 0));
+    QCOMPARE(frm.core().settings.albPanelWidth, 200);  // the lasting width
   }
 
-  void theAlbumSideGetsItsWidthBackWhenTheWindowGrowsAgain() {
+  void theProgressBarStandsBesideTheStatusPanel() {
     TMasterFrm frm(lib_, {});
     frm.show();
-    frm.resize(1400, 600);
+    frm.resize(1000, 600);
     QCoreApplication::sendPostedEvents();
-    frm.core().settings.albPanelWidth = 900;
-    frm.ArrangeAreas();
-    QSplitter* split = frm.library()->Splitter;
-    QCOMPARE(split->widget(0)->width(), 900);
-    frm.resize(frm.minimumWidth(), 600);  // squeezed: the category side keeps its least width
+    TLibraryPanel& lib = *frm.library();
+    lib.SetProgressVisible(true);
+    QProgressBar* bar = lib.ProgressBar1;
+    QVERIFY(bar->isVisible());
+    const QRect inBar(bar->mapTo(frm.statusBar(), QPoint()), bar->size());
+    QCOMPARE(inBar.left(), 290);
+    QCOMPARE(inBar.right() + 1, frm.statusBar()->width() - 17);
+    QVERIFY(inBar.top() >= 0 && inBar.bottom() < frm.statusBar()->height());
+    // Its place follows the window.
+    frm.resize(1100, 600);
     QCoreApplication::sendPostedEvents();
-    QVERIFY(split->widget(0)->width() < 900);
-    frm.resize(1400, 600);
-    QCoreApplication::sendPostedEvents();
-    QCOMPARE(split->widget(0)->width(), 900);
-  }
-
-  void hidingThePlayerAreaGivesTheLibraryItsRoom() {
-    TMasterFrm frm(lib_, {});
-    frm.show();
-    frm.resize(800, 600);
-    QCoreApplication::sendPostedEvents();
-    frm.player().TopPanel()->hide();
-    QCOMPARE(frm.library()->geometry(), frm.centralWidget()->rect());
-    frm.player().TopPanel()->show();
-    QCOMPARE(frm.library()->y(), frm.player().TopPanel()->geometry().bottom() + 1);
+    QCOMPARE(bar->x() + bar->width(), frm.statusBar()->width() - 17);
   }
 
   void musicPanelTakesTheLibraryAreasPlace() {

@@ -4,9 +4,12 @@ namespace tw {
 
 TSoundSliders::TSoundSliders(TSoundControls& controls, QWidget* parent) : QObject(parent), controls_(controls) {
   volume_ = Make("Volume", "Slide to adjust volume", QString(), parent);
+  volume_->setObjectName(QStringLiteral("mmsMIDI"));
   volume_->SetGroove(TMMSlider::Groove::None);
   bass_ = Make("Bass", "Slide to adjust bass", QStringLiteral("B"), parent);
+  bass_->setObjectName(QStringLiteral("mmsBass"));
   treble_ = Make("Treble", "Slide to adjust treble", QStringLiteral("T"), parent);
+  treble_->setObjectName(QStringLiteral("mmsTreble"));
   connect(volume_, &QAbstractSlider::valueChanged, this, [this](int v) {
     if (!refreshing_) controls_.SetVolumePosition(v);
   });
