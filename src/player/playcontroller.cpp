@@ -188,6 +188,7 @@ void PlayController::PlayResets() {
       midi_.MidiFile = file;
       if (midi_.Open() != 0) return;
       midi_.PlayFromStart();
+      view_.ResetStarted(name);
       clock_.WaitUntil(
           [this] {
             const TMidiPlayState s = Mode();

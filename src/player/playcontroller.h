@@ -113,6 +113,8 @@ class IPlayerView {
   virtual void FocusTopPanel() {}
   // A title of the store has started.
   virtual void TitleStarted(int32_t /*key*/) {}
+  // A reset file (its name) has started to play before a title.
+  virtual void ResetStarted(const std::string& /*name*/) {}
 };
 
 struct PlayerPaths {

@@ -48,6 +48,23 @@ pid_t StartProgram(ProgramHarness& h) {
   return pid;
 }
 
+size_t CountEvents(const ProgramHarness& h, const std::string& event, const std::string& detail) {
+  size_t n = 0;
+  for (const auto& t : h.Events(event)) n += t.detail == detail;
+  return n;
+}
+
+// Waits until the event log holds count events of this name with this detail.
+bool WaitForDetail(const ProgramHarness& h, const std::string& event, const std::string& detail,
+                   size_t count = 1) {
+  const long long end = testing::WallMs() + testing::Patience(30000);
+  while (CountEvents(h, event, detail) < count) {
+    if (testing::WallMs() >= end) return false;
+    ::usleep(2000);
+  }
+  return true;
+}
+
 SendResult Send(const ProgramHarness& h, const char* name, std::vector<std::string> fields) {
   BusMessage msg;
   msg.name = name;
@@ -85,6 +102,32 @@ TEST(BusRequests, PluginHandOversInQuickSuccessionAreEachStoredFromTheirOwnFile)
     EXPECT_EQ(static_cast<uint32_t>(rec->Crc), ZlibCrc(ReadBytes(file))) << url;
     EXPECT_EQ(rec->CategoryName, "Netscape default");
   }
+}
+
+// A one-title program loops, with the GM and GS resets before each start. A plug-in hand-over that
+// comes while the title starts again (its reset files playing) is the last command given: its tune
+// plays then, and the one after it likewise.
+TEST(BusRequests, APluginHandOverWhileATitleStartsIsTheTuneThatPlays) {
+  ProgramHarness h;
+  h.SetEnv("TUNEWRIGHT_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2");
+  h.SetEnv("TUNEWRIGHT_AUDIO_FILE", h.rootPath() + "/out.wav");
+  ASSERT_TRUE(ForceDirectories(h.home));
+  WriteBytes(h.home + "/Tunewright.ini", "[Setup]\r\nFullScanDone=1\r\nAutoLooping=1\r\nGMGSReset=1\r\n");
+  const std::string first = h.rootPath() + "/first.mid";
+  WriteBytes(first, MidiWithPitch(60));
+  const pid_t pid = h.Start({"P", first});
+  ASSERT_TRUE(h.WaitForEvent("play", 2)) << h.Stderr(pid);  // it started and starts again
+  for (int32_t key = 2; key <= 4; ++key) {
+    const std::string file = h.rootPath() + "/handed" + std::to_string(key) + ".mid";
+    WriteBytes(file, MidiWithPitch(static_cast<char>(60 + key)));
+    // The next start of the title that plays: its first reset file has begun.
+    ASSERT_TRUE(WaitForDetail(h, "reset", "M.dat", CountEvents(h, "reset", "M.dat") + 1)) << h.Stderr(pid);
+    const std::string url = "http://127.0.0.1:9/handed" + std::to_string(key) + ".mid";
+    EXPECT_EQ(Send(h, kWmNavPIRequest, {"NV" + file + "[" + url}).status, SendStatus::Ok);
+    EXPECT_TRUE(WaitForDetail(h, "play", std::to_string(key))) << key << "\n" << h.Stderr(pid);
+  }
+  h.Signal(pid, SIGTERM);
+  ASSERT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
 }
 
 // A field far longer than any hand-over ("NVa" and a million "[", within the bus's frame limit) is

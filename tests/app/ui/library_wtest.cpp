@@ -9,10 +9,13 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <sstream>
 
 #include "../process/large_library.h"
 #include "../process/library_fixture.h"
@@ -26,6 +29,7 @@
 #include "grid/ui/tunegridview.h"
 #include "patience.h"
 #include "platform/appdir.h"
+#include "player/playcontroller.h"
 #include "store/alblist.h"
 
 namespace tw {
@@ -106,6 +110,21 @@ class LibraryTest : public QObject {
     // Titles played here render to a file, not a sound card.
     qputenv("TUNEWRIGHT_AUDIO_FILE", QByteArray::fromStdString(log_.file("out.wav")));
     qputenv("TUNEWRIGHT_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2");
+    // The event log: which titles started, in order.
+    qputenv("TUNEWRIGHT_TRACE", QByteArray::fromStdString(log_.file("trace.log")));
+  }
+
+  // The keys of the "play" events of the event log, in order.
+  std::vector<std::string> Plays() const {
+    std::vector<std::string> keys;
+    std::istringstream log(testing::ReadBytes(log_.file("trace.log")));
+    for (std::string line; std::getline(log, line);) {
+      std::istringstream fields(line);
+      std::string ms, pid, event, detail;
+      fields >> ms >> pid >> event >> detail;
+      if (event == "play") keys.push_back(detail);
+    }
+    return keys;
   }
 
   void popUpPlayEntriesFollowTheirTwinsAndPlayTheirTitles() {
@@ -179,6 +198,70 @@ class LibraryTest : public QObject {
     QVERIFY2(clicked >= 25, qPrintable(QString::number(clicked)));
     QTest::qWait(700);  // past the next tick
     QVERIFY2(slider->value() >= clicked, qPrintable(QString::number(slider->value())));
+  }
+
+  // Air plays, looping, with the GM reset before each start. While it starts again (its reset file
+  // playing), the user picks "PLAY: &Replace program" for Chaconne from the grid's pop-up, or drops
+  // Bourree from the grid on "Add + Play": that title is the one that plays next, not Air.
+  void aPlayCommandGivenWhileATitleStartsIsTheOneThatPlays() {
+    const struct {
+      const char* name;
+      std::function<void(Started&)> command;
+      std::string plays;
+      std::vector<std::string> program;
+    } cases[] = {
+        {"pop-up: replace program",
+         [](Started& s) {
+           // The entry is picked by its key once the menu is up.
+           QTimer::singleShot(0, [] {
+             if (QWidget* menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_R);
+           });
+           QTest::mouseClick(s.mainView()->viewport(), Qt::RightButton, {}, s.mainView()->CellCenter(2, 3));
+         },
+         "3",
+         {"3"}},
+        {"drop on Add + Play",
+         [](Started& s) {
+           QPushButton* addPlay = s.frm->player().PlayReplaceDropButton();
+           s.mainView()->SetDragRunner([addPlay](QMimeData* data) {
+             const std::unique_ptr<QMimeData> owned(data);
+             return DropOn(addPlay, addPlay->rect().center(), data) ? Qt::CopyAction : Qt::IgnoreAction;
+           });
+           StartDrag(s.mainView()->viewport(), s.mainView()->CellCenter(2, 2));
+         },
+         "2",
+         {"2", "1"}},
+    };
+    for (const auto& c : cases) {
+      Started s([](const std::string& lib) {
+        testing::WriteBytes(lib + "Tunewright.ini",
+                            "[Setup]\r\nGMReset=1\r\nAutoLooping=1\r\n[Format]\r\nTop=20\r\nLeft=20\r\n"
+                            "Width=800\r\nHeight=560\r\n");
+      });
+      QVERIFY2(s.started, c.name);
+      // Chaconne is the grid's selection, for the pop-up to take.
+      QTest::mouseClick(s.mainView()->viewport(), Qt::LeftButton, {}, s.mainView()->CellCenter(2, 3));
+      PlayController& player = s.frm->player().Controller();
+      const size_t before = Plays().size();
+      s.frm->core().progList = std::vector<std::string>{"1"};
+      s.frm->core().progIndex = -1;
+      player.AdvanceProgram(true);
+      QTRY_VERIFY_WITH_TIMEOUT(Plays().size() > before, testing::Patience(30000));
+      // The next start of Air (the end of the title is met by the play tick) takes the command.
+      size_t playsAtCommand = 0;
+      QTimer probe;
+      QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!player.PlayStarting()) return;
+        probe.stop();
+        playsAtCommand = Plays().size();
+        c.command(s);
+      });
+      probe.start(0);
+      QTRY_VERIFY_WITH_TIMEOUT(playsAtCommand > 0 && Plays().size() > playsAtCommand, testing::Patience(30000));
+      QCOMPARE(Plays()[playsAtCommand], c.plays);
+      QCOMPARE(s.frm->core().progList.value_or(std::vector<std::string>{}), c.program);
+      QVERIFY2(s.frm->core().progActive, c.name);
+    }
   }
 
   void aLargeLibraryShowsItsCountsAndFirstRows() {
