@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "app/handover.h"
+#include "app/requestqueue.h"
 #include "library_fixture.h"
 #include "platform/fileio.h"
 #include "platform/msgbus.h"
@@ -152,6 +154,55 @@ TEST(BusRequests, AnOverLongFieldIsRefusedAndHoldsNothingUp) {
   EXPECT_EQ(h.Wait(second), 0) << h.Stderr(second);
   ASSERT_TRUE(h.WaitForEvent("request")) << h.Stderr(pid);
   EXPECT_EQ(h.Requests(), std::vector<std::string>{"1 Z/after.mid"});
+  h.Signal(pid, SIGTERM);
+  EXPECT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
+}
+
+long ResidentKb(pid_t pid) {
+  std::istringstream status(ReadBytes("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// Hand-overs that come faster than they run (here, while the start-up holds them) fill the request
+// queue only to its bound: the hand-over that does not fit is refused whole, with a line in the event
+// log, and the second start that made it says so. Once the queue has drained, the memory it took is
+// given back and a second start hands over as usual.
+TEST(BusRequests, TheRequestQueueIsBoundedAndGivesItsRoomBackOnceDrained) {
+  ProgramHarness h;
+  h.SetEnv("TUNEWRIGHT_STARTUP_DELAY_MS", std::to_string(testing::Patience(6000)));
+  ASSERT_TRUE(ForceDirectories(h.home));
+  WriteBytes(h.home + "/Tunewright.ini", "[Setup]\r\nFullScanDone=1\r\n");
+  const pid_t pid = h.Start({});
+  ASSERT_TRUE(h.WaitForEvent("first-paint")) << h.Stderr(pid);
+  // Hand-overs of the largest size a second start may send, of paths that name no file.
+  const std::string path = "Z/" + std::string(kMaxHandOverBytes / 64 - 2, 'q');
+  const std::vector<std::string> flood(64, path);
+  const size_t floods = kMaxQueuedBytes / kMaxHandOverBytes;
+  for (size_t i = 0; i < floods; ++i) {
+    ASSERT_EQ(Send(h, kWmInstanceRequest, flood).answer, 1) << i;
+  }
+  const long fullKb = ResidentKb(pid);
+  const pid_t late = h.Start({"Z/late.mid"});
+  EXPECT_EQ(h.Wait(late), 2) << h.Stderr(late);
+  ASSERT_TRUE(h.Events("startup-done").empty()) << "the start-up delay ended before the queue was full";
+  const auto refused = h.Events("request-refused");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].detail, "WM_INSTANCE_REQUEST queue full: 16777216 bytes waiting (at most 16777216)");
+  EXPECT_EQ(h.DialogLines(), std::vector<std::string>{"1|4|0|The hand-over to the running Tunewright failed: "
+                                                      "the running instance refused the request."});
+
+  ASSERT_TRUE(h.WaitForEvent("request", floods * flood.size(), 120000)) << h.Stderr(pid);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer keeps freed memory in quarantine
+  // The queue held 16 MiB; at least half of that has gone back to the system.
+  EXPECT_TRUE(testing::WaitUntil([&] { return ResidentKb(pid) < fullKb - 8 * 1024; }, 10000))
+      << fullKb << " kB when full, " << ResidentKb(pid) << " kB drained";
+#endif
+  EXPECT_EQ(h.Run({"Z/after.mid"}), 0);
+  ASSERT_TRUE(h.WaitForEvent("request", floods * flood.size() + 1)) << h.Stderr(pid);
+  EXPECT_EQ(h.Requests().back(), "1 Z/after.mid");
   h.Signal(pid, SIGTERM);
   EXPECT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
 }
