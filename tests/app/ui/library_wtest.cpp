@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QtTest>
 #include <cstdlib>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "grid/ui/tunegridview.h"
 #include "patience.h"
 #include "platform/appdir.h"
+#include "platform/fileio.h"
 #include "player/playcontroller.h"
 #include "store/alblist.h"
 
@@ -262,6 +264,39 @@ class LibraryTest : public QObject {
       QCOMPARE(s.frm->core().progList.value_or(std::vector<std::string>{}), c.program);
       QVERIFY2(s.frm->core().progActive, c.name);
     }
+  }
+
+  // Files dropped on the tune grid: the summary of the drop stays in the status line when the pointer
+  // comes to rest on the grid (whose hint would replace it), until the user presses a key or a button.
+  void theSummaryOfADropOnTheGridStaysUntilTheUserActs() {
+    Started s;
+    QVERIFY(s.started);
+    QWidget* grid = s.mainView()->viewport();
+    QWidget* albums = s.panel().AllAlbLV->viewport();
+    const std::string drop = s.dir.file("drop");
+    QVERIFY(ForceDirectories(drop + "/folder.mid"));
+    testing::WriteBytes(drop + "/good.mid", testing::MidiWithPitch(70));
+    testing::WriteBytes(drop + "/damaged.mid",
+                        std::string("MThd\x00\x00\x00\x06\x00\x01\x00\x02\x01\xE0MTrk\x00\x00\xFF\xFF", 22));
+    testing::WriteBytes(drop + "/notes.txt", "just words");
+    QMimeData files;
+    QList<QUrl> urls;
+    for (const char* name : {"good.mid", "damaged.mid", "notes.txt", "folder.mid"})
+      urls << QUrl::fromLocalFile(QString::fromStdString(drop + "/" + name));
+    files.setUrls(urls);
+    QTest::mouseMove(albums, albums->rect().center());
+    QVERIFY(DropOn(grid, grid->rect().center(), &files));
+    const QString summary = QStringLiteral("Done: 3 of 4 files not added (1 damaged, 1 not MIDI, 1 not a file)");
+    QCOMPARE(s.frm->statusPanel()->text(), summary);
+    QVERIFY(s.panel().AllCatPT->text().startsWith(QStringLiteral("4 titles")));
+    // The pointer rests on the grid, as after the drop: the window system tells the grid it entered.
+    QTest::mouseMove(grid, grid->rect().center());
+    QCOMPARE(s.frm->statusPanel()->text(), summary);
+    // The user does something else: the hints are back.
+    QTest::keyClick(s.frm.get(), Qt::Key_Shift);
+    QTest::mouseMove(albums, albums->rect().center());
+    QTest::mouseMove(grid, grid->rect().center());
+    QCOMPARE(s.frm->statusPanel()->text(), QStringLiteral("Right mouse click for pop-up menu"));
   }
 
   void aLargeLibraryShowsItsCountsAndFirstRows() {
