@@ -68,6 +68,9 @@ struct ImportRequest {
 struct ImportResult {
   std::string text;           // kImportOk, a failure text, or empty
   std::vector<int32_t> keys;  // the tunes this import stored, in order
+  // An archive whose import the user cancelled: the tunes it holds (keys has those added first).
+  bool cancelled = false;
+  size_t archiveTunes = 0;
   bool ok() const { return text == kImportOk; }
 };
 

@@ -29,7 +29,11 @@ std::string DroppedFileTitle(const std::string& path) {
 
 ImportResult ImportDroppedFile(TuneImporter& importer, IImportLists& lists, const std::string& path,
                                int32_t activeCategoryKey) {
-  if (!FileExists(path)) return {DirectoryExists(path) ? kDroppedNotAFile : kDroppedFileMissing, {}};
+  if (!FileExists(path)) {
+    ImportResult gone;
+    gone.text = DirectoryExists(path) ? kDroppedNotAFile : kDroppedFileMissing;
+    return gone;
+  }
   try {
     ImportRequest request;
     request.fileName = path;
@@ -47,7 +51,9 @@ ImportResult ImportDroppedFile(TuneImporter& importer, IImportLists& lists, cons
     return result;
   } catch (const std::exception& e) {
     // A dropped file that cannot be added is passed over, like one that is not a tune.
-    return {kImportStoreFailedPrefix + std::string(e.what()), {}};
+    ImportResult failed;
+    failed.text = kImportStoreFailedPrefix + std::string(e.what());
+    return failed;
   }
 }
 
@@ -95,8 +101,11 @@ std::vector<ImportResult> ImportLocalFiles(TuneImporter& importer, IImportLists&
   }
   if (!Stopping(progress) && (multi || ChooseImportRoad(files.front()) == ImportRoad::Zip))
     RefreshLists(lists);
-  // Several files are imported without a word each: what was left out is told once, here.
-  if (progress.status) progress.status(multi ? ImportBatchSummary(files, results) : std::string("Done"));
+  // Several files are imported without a word each: what was left out is told once, here. One file
+  // has said what went wrong itself, but not that its archive was cancelled.
+  const bool cancelled = !results.empty() && results.front().cancelled;
+  if (progress.status)
+    progress.status(multi || cancelled ? ImportBatchSummary(files, results) : std::string("Done"));
   if (progress.end) progress.end();
   return results;
 }
@@ -123,7 +132,15 @@ std::string ImportBatchSummary(const std::vector<std::string>& files,
                                const std::vector<ImportResult>& results) {
   std::vector<std::pair<std::string, size_t>> reasons;  // in the order first met
   size_t notAdded = 0;
+  size_t archives = 0, archiveTunes = 0, archiveAdded = 0;  // those cancelled
   for (size_t i = 0; i < results.size() && i < files.size(); ++i) {
+    if (results[i].cancelled) {
+      // Told on its own: partly added, and not for a fault of the file.
+      ++archives;
+      archiveTunes += results[i].archiveTunes;
+      archiveAdded += results[i].keys.size();
+      continue;
+    }
     if (results[i].ok()) continue;
     ++notAdded;
     const std::string why = NotAddedReason(files[i], results[i]);
@@ -134,9 +151,20 @@ std::string ImportBatchSummary(const std::vector<std::string>& files,
     else
       ++it->second;
   }
-  if (notAdded == 0) return "Done";
-  std::string text = "Done: " + std::to_string(notAdded) + " of " + std::to_string(files.size()) +
-                     (files.size() == 1 ? " file" : " files") + " not added (";
+  std::string text;
+  if (archives > 0) {
+    text = "Cancelled: " + std::to_string(archiveAdded) + " of " + std::to_string(archiveTunes) +
+           (archiveTunes == 1 ? " tune" : " tunes") + " of " +
+           (archives == 1 ? std::string("the archive") : std::to_string(archives) + " archives") + " added";
+    if (notAdded == 0) return text;
+    text += "; ";
+  } else if (notAdded == 0) {
+    return "Done";
+  } else {
+    text = "Done: ";
+  }
+  text += std::to_string(notAdded) + " of " + std::to_string(files.size()) +
+          (files.size() == 1 ? " file" : " files") + " not added (";
   for (size_t i = 0; i < reasons.size(); ++i) {
     text += (i ? ", " : "") + std::to_string(reasons[i].second) + " " + reasons[i].first;
   }

@@ -47,8 +47,10 @@ std::vector<ImportResult> ImportLocalFiles(TuneImporter& importer, IImportLists&
                                            const ImportProgress& progress);
 
 // The status line at the end of a batch: "Done", or how many files were not added and why, as
-// "Done: 2 of 5 files not added (1 damaged, 1 not MIDI)". Files that were not reached (the program
-// was closing) are not counted.
+// "Done: 2 of 5 files not added (1 damaged, 1 not MIDI)". An archive whose import was cancelled
+// leads, with how many of its tunes were added: "Cancelled: 3 of 12 tunes of the archive added",
+// then "; 1 of 4 files not added (1 damaged)" when others failed. Files that were not reached (the
+// program was closing) are not counted.
 std::string ImportBatchSummary(const std::vector<std::string>& files,
                                const std::vector<ImportResult>& results);
 

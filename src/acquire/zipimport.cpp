@@ -123,7 +123,6 @@ ImportResult TuneImporter::ImportZipArchive(const std::string& archiveName, cons
     result.text = kImportNoMidiInArchive;
     return result;
   }
-  const std::function<bool()> stop = [&] { return ShuttingDown() || (dialog && dialog->CancelRequested()); };
   PrivateFolder folder(services_.appDir);
   if (folder.path().empty()) {
     result.text = kImportErrorDecompressing;
@@ -140,7 +139,12 @@ ImportResult TuneImporter::ImportZipArchive(const std::string& archiveName, cons
     failed = true;
   };
   for (size_t k = 0; k < entries.size(); ++k) {
-    if (stop()) break;
+    if (ShuttingDown()) break;
+    if (dialog && dialog->CancelRequested()) {
+      result.cancelled = true;
+      result.archiveTunes = entries.size();
+      break;
+    }
     // A folder per entry: entries of one name from different folders of the archive never meet.
     const std::string own = JoinPath(folder.path(), std::to_string(k));
     std::string unpacked;

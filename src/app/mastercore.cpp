@@ -50,21 +50,10 @@ void Swallow(F&& f) {
   }
 }
 
-// A hand-over larger than any sender may make is refused whole, whoever sent it: it would only
-// hold up the window (and the second starts waiting on it) for text that names no file.
-bool HandOverTooLarge(const char* message, const std::vector<std::string>& fields) {
+size_t TextBytes(const std::vector<std::string>& fields) {
   size_t bytes = 0;
   for (const std::string& f : fields) bytes += f.size();
-  std::string why;
-  if (fields.size() > kMaxHandOverRequests) {
-    why = std::to_string(fields.size()) + " requests (at most " + std::to_string(kMaxHandOverRequests) + ")";
-  } else if (bytes > kMaxHandOverBytes) {
-    why = std::to_string(bytes) + " bytes (at most " + std::to_string(kMaxHandOverBytes) + ")";
-  } else {
-    return false;
-  }
-  Trace("request-refused", std::string(message) + " " + why);
-  return true;
+  return bytes;
 }
 
 }  // namespace
@@ -278,6 +267,7 @@ void MasterCore::FinishStartup() {
     std::exception_ptr failure;
     while (!navPI_.empty()) {
       const std::string request = std::move(navPI_.front().request);
+      navPIBytes_ -= request.size();
       navPI_.pop_front();
       try {
         RunRequest(request, 1);
@@ -373,11 +363,36 @@ std::chrono::steady_clock::time_point MasterCore::Now() const {
   return clock ? clock() : std::chrono::steady_clock::now();
 }
 
+bool MasterCore::RefuseHandOver(const char* message, const std::vector<std::string>& fields) const {
+  const size_t bytes = TextBytes(fields);
+  const size_t waiting = queue_.size() + navPI_.size();
+  const size_t waitingBytes = queue_.bytes() + navPIBytes_;
+  std::string why;
+  // A hand-over larger than any sender may make is refused whole, whoever sent it: it would only
+  // hold up the window (and the second starts waiting on it) for text that names no file.
+  if (fields.size() > kMaxHandOverRequests) {
+    why = std::to_string(fields.size()) + " requests (at most " + std::to_string(kMaxHandOverRequests) + ")";
+  } else if (bytes > kMaxHandOverBytes) {
+    why = std::to_string(bytes) + " bytes (at most " + std::to_string(kMaxHandOverBytes) + ")";
+  } else if (waiting + fields.size() > kMaxQueuedRequests) {
+    // Whole or not at all: a part of a hand-over would run requests its sender was told failed.
+    why = "queue full: " + std::to_string(waiting) + " requests waiting (at most " +
+          std::to_string(kMaxQueuedRequests) + ")";
+  } else if (waitingBytes + bytes > kMaxQueuedBytes) {
+    why = "queue full: " + std::to_string(waitingBytes) + " bytes waiting (at most " +
+          std::to_string(kMaxQueuedBytes) + ")";
+  } else {
+    return false;
+  }
+  Trace("request-refused", std::string(message) + " " + why);
+  return true;
+}
+
 int64_t MasterCore::OnInstanceRequest(int64_t count, const std::vector<std::string>& lines) {
   if (shuttingDown) return 0;
   if (ui.restoreApplication) ui.restoreApplication();
   if (count <= 0 || lines.empty()) return 1;
-  if (HandOverTooLarge(kWmInstanceRequest, lines)) return 0;
+  if (RefuseHandOver(kWmInstanceRequest, lines)) return 0;
   Trace("handover", std::to_string(lines.size()));
   queue_.PushBatch(lines);
   if (ui.postDrain) ui.postDrain();
@@ -387,7 +402,8 @@ int64_t MasterCore::OnInstanceRequest(int64_t count, const std::vector<std::stri
 bool MasterCore::OnNavPIRequest(const std::vector<std::string>& fields) {
   // The request is the message's first field (an empty one when it has none).
   std::vector<std::string> request{fields.empty() ? std::string() : fields.front()};
-  if (HandOverTooLarge(kWmNavPIRequest, request)) return false;
+  if (RefuseHandOver(kWmNavPIRequest, request)) return false;
+  navPIBytes_ += request.front().size();
   navPI_.push_back(PendingNavPI{std::move(request.front()), Now() + kNavPIDelay});
   return startupDone && !shuttingDown;
 }
@@ -403,6 +419,7 @@ void MasterCore::OnNavPITimer() {
   bool queued = false;
   while (!navPI_.empty() && navPI_.front().due <= now) {
     Trace("plugin-handover");
+    navPIBytes_ -= navPI_.front().request.size();
     queue_.PushBatch({std::move(navPI_.front().request)});
     navPI_.pop_front();
     queued = true;

@@ -71,7 +71,8 @@ class MasterCore {
   void FinishStartup();
 
   // WM_INSTANCE_REQUEST: restores the application; queues the lines; answers 1 (taken), 0 when
-  // refused (shutting down, or more than one hand-over may hold).
+  // refused (shutting down, more than one hand-over may hold, or more than fit beside the requests
+  // that wait).
   int64_t OnInstanceRequest(int64_t count, const std::vector<std::string>& lines);
   // WM_NAVPI_REQUEST: the request waits its kNavPIDelay (or, before the start-up is done, its end);
   // true when the caller is to time it (NavPIDueInMs).
@@ -128,6 +129,9 @@ class MasterCore {
   void RemoveSaveLeftovers();
   void MakeWorkFolders(const std::string& exePath);
   void RunRequest(const std::string& request, int index);
+  // A hand-over larger than one may be, or one that does not fit beside the requests that wait:
+  // logged as refused; true.
+  bool RefuseHandOver(const char* message, const std::vector<std::string>& fields) const;
   std::chrono::steady_clock::time_point Now() const;
   void LoadLastProgram();
   void FirstRunOffers();
@@ -145,6 +149,7 @@ class MasterCore {
   };
   // Every plug-in request that came and has not joined queue_ yet, oldest first.
   std::deque<PendingNavPI> navPI_;
+  size_t navPIBytes_ = 0;  // the text bytes of navPI_
   std::vector<std::string> commandLine_;
   bool artistsLoaded_ = false, categoriesLoaded_ = false, storeOpen_ = false, albumsLoaded_ = false;
   bool libraryFailed_ = false;

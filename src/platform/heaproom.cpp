@@ -66,4 +66,10 @@ HeapRoom::~HeapRoom() {
 #endif
 }
 
+void TrimHeap() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace tw

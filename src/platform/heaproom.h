@@ -20,4 +20,7 @@ class HeapRoom {
   bool made_ = false;
 };
 
+// Gives the free pages of the heap back to the system, after a burst of memory that is over.
+void TrimHeap();
+
 }  // namespace tw

@@ -133,6 +133,8 @@ PlayOutcome PlayController::PlayExtracted(int32_t key, const TTuneRec& rec, cons
         // the user instead of going on by itself.
         stopRequested_ = true;
         return PlayOutcome::Halted;
+      case PlayResult::GaveWay:
+        return PlayOutcome::GaveWay;
     }
     TitleText = Trim(rec.Title);
     ArtistText = Trim(Trim(rec.FirstName) + " " + Trim(rec.LastName));
@@ -161,6 +163,11 @@ PlayResult PlayController::PlayMIDI(const std::string& fileName) {
   dialogs_.DebugMsg("MIDI player is closed.");
   if (resetChoice != ResetChoice::None) PlayResets();
   dialogs_.DebugMsg("MIDI resets have been executed.");
+  if (pendingAdvance_) {
+    // A newer command came while the resets played: it plays, not this title.
+    files_.Delete(fileName);
+    return PlayResult::GaveWay;
+  }
   if (!ReplacePlayedCopy(fileName)) return PlayResult::Failed;
   const PlayResult started = StartPlayedCopy();
   if (started != PlayResult::Started) return started;
@@ -181,6 +188,7 @@ void PlayController::PlayResets() {
       midi_.MidiFile = file;
       if (midi_.Open() != 0) return;
       midi_.PlayFromStart();
+      view_.ResetStarted(name);
       clock_.WaitUntil(
           [this] {
             const TMidiPlayState s = Mode();

@@ -5,6 +5,7 @@
 // the interfaces below, so the whole of it runs in tests over a fake sequencer and a fake clock.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -112,6 +113,8 @@ class IPlayerView {
   virtual void FocusTopPanel() {}
   // A title of the store has started.
   virtual void TitleStarted(int32_t /*key*/) {}
+  // A reset file (its name) has started to play before a title.
+  virtual void ResetStarted(const std::string& /*name*/) {}
 };
 
 struct PlayerPaths {
@@ -127,10 +130,11 @@ enum class PlayOutcome {
   Dropped,  // the title cannot be played; it left the program
   Halted,   // the title is fine but nothing can play now (no sound, the played copy stuck)
   Failed,   // an unexpected failure; the title stays in the program
+  GaveWay,  // a newer command came while the title was being started; it did not start
 };
 
 // PlayMIDI's result.
-enum class PlayResult { Started, Busy, FileRejected, Failed };
+enum class PlayResult { Started, Busy, FileRejected, Failed, GaveWay };
 
 // Bounds of the waits for the player.
 inline constexpr int kPlayerWaitMs = 5000;
@@ -223,6 +227,8 @@ class PlayController {
   void AfterStart();
   void SetNoneTexts();
   void StepClick(bool forward);
+  // One advance; it gives way to an advance asked for meanwhile (pendingAdvance_).
+  void AdvanceOnce(bool forward);
   void SetFaces(const TransportFaces& faces);
 
   TMyMidi& midi_;
@@ -240,6 +246,8 @@ class PlayController {
   bool programErased_ = false;
   bool sliderDragging_ = false;
   bool advancing_ = false;
+  // An advance asked for while one runs: its direction.
+  std::optional<bool> pendingAdvance_;
   int sliderPos_ = 0;
   int sliderMax_ = 1000;
   int32_t tickKey_ = -1;

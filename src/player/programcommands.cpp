@@ -1,5 +1,7 @@
 // Moving through the program, the commands that change it, and those of the play-list window.
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "player/playcontroller.h"
 #include "player/playscopes.h"
@@ -10,20 +12,34 @@ using playscopes::FlagScope;
 using playscopes::Hourglass;
 
 void PlayController::AdvanceProgram(bool forward) {
-  // The waits below run the event loop; a second advance from inside them would move the index
-  // under this one.
-  if (advancing_) return;
+  if (advancing_) {
+    // The waits of a running advance let other commands through: a hand-over, a drop, a pop-up
+    // entry, Next. The last command the user gave wins: the running advance gives way at its next
+    // step, and this one runs when it returns.
+    pendingAdvance_ = forward;
+    return;
+  }
   FlagScope advancing(advancing_);
+  std::optional<bool> next = forward;
+  while (next) {
+    AdvanceOnce(*next);
+    next = std::exchange(pendingAdvance_, std::nullopt);
+  }
+  view_.RefreshProgramWindow();
+}
+
+void PlayController::AdvanceOnce(bool forward) {
   // Each entry is tried at most once, so a program of titles that all fail comes to an end.
   const int attempts = program_.Count();
   bool endReached = false;
   bool started = false;
   bool tickStopped = false;
-  for (int attempt = 0;; ++attempt) {
+  for (int attempt = 0; !pendingAdvance_; ++attempt) {
     if (Stopping()) {
       // The program is left as it is, for the shut-down to save.
       program_.SetActive(false);
       clock_.SetTickEnabled(false);
+      pendingAdvance_.reset();
       return;
     }
     if (program_.Empty()) break;
@@ -41,16 +57,19 @@ void PlayController::AdvanceProgram(bool forward) {
       started = true;
       break;
     }
-    if (outcome == PlayOutcome::Busy || outcome == PlayOutcome::Halted) break;
+    if (outcome == PlayOutcome::Busy || outcome == PlayOutcome::Halted || outcome == PlayOutcome::GaveWay)
+      break;
     // The drop left the index on the title before the failed one, where a step forward finds the
     // title that followed it; going backward, the title before is the one to try next.
     if (outcome == PlayOutcome::Dropped && !forward) program_.SetIndex(program_.Index() + 1);
   }
   if (tickStopped) clock_.SetTickEnabled(true);
+  if (pendingAdvance_) return;
   if (started && endReached) {
     // The end of a program without looping: its first title waits, paused, at its start.
     clock_.WaitUntil(
         [this] {
+          if (pendingAdvance_) return true;
           TMidiPlayState s = Mode();
           if (s == mpsPlaying) {
             PauseClick();
@@ -62,7 +81,6 @@ void PlayController::AdvanceProgram(bool forward) {
   } else if (started && !view_.WaveInputOpen()) {
     WaitUntilStartedOrOver();
   }
-  view_.RefreshProgramWindow();
 }
 
 void PlayController::StepClick(bool forward) {

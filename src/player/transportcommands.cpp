@@ -93,6 +93,7 @@ void PlayController::AllStopClick() {
 void PlayController::WaitUntilStartedOrOver() {
   clock_.WaitUntil(
       [this] {
+        if (pendingAdvance_) return true;  // a newer command is waiting to run
         const TMidiPlayState s = Mode();
         return s == mpsPlaying || s == mpsStopped || s == mpsClosed;
       },

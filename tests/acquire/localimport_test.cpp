@@ -138,6 +138,45 @@ TEST(LocalFiles, BatchEndsWithWhatWasNotAdded) {
   }
 }
 
+// Cancel in the progress dialog of an archive: the status line says that the import was cancelled
+// and how many of the archive's tunes were added, for the file dialog's one file (which otherwise
+// ends with "Done") and for a drop among other files.
+TEST(LocalFiles, ACancelledArchiveSaysSoAndHowManyOfItsTunesWereAdded) {
+  Library lib(true);
+  std::vector<testing::ZipEntry> entries;
+  for (int i = 0; i < 6; ++i) entries.push_back({"t" + std::to_string(i) + ".mid", Smf(1, static_cast<char>(40 + i))});
+  const std::string zip = lib.dir.file("six.zip");
+  ASSERT_TRUE(BuildZip(zip, entries));
+  const std::string damaged = lib.Put("damaged.mid", testing::DamagedSmf());
+  const struct {
+    const char* name;
+    int64_t cancelAfter;
+    bool dropped;
+    std::vector<std::string> files;
+    const char* status;
+  } cases[] = {
+      {"the file dialog", 2, false, {zip}, "Cancelled: 2 of 6 tunes of the archive added"},
+      {"before the first entry", 0, false, {zip}, "Cancelled: 0 of 6 tunes of the archive added"},
+      {"a drop", 3, true, {damaged, zip},
+       "Cancelled: 3 of 6 tunes of the archive added; 1 of 2 files not added (1 damaged)"},
+      {"not cancelled", -1, true, {zip}, "Done"},
+  };
+  for (const auto& c : cases) {
+    lib.dialog.imported = 0;
+    lib.dialog.cancelAfter = c.cancelAfter;
+    std::vector<std::string> said;
+    ImportProgress p;
+    p.status = [&](const std::string& t) { said.push_back(t); };
+    if (c.dropped) {
+      ImportDroppedFiles(*lib.importer, *lib.lists, c.files, 0, p);
+    } else {
+      ImportLocalFiles(*lib.importer, *lib.lists, c.files, 0, 0, false, p);
+    }
+    ASSERT_FALSE(said.empty()) << c.name;
+    EXPECT_EQ(said.back(), c.status) << c.name;
+  }
+}
+
 TEST(LocalFiles, TargetListIsSortedAndKeepsEachPathOnce) {
   TargetList list;
   EXPECT_TRUE(list.Add("/m/b.mid"));

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <thread>
 #include <stdexcept>
 
+#include "app/handover.h"
 #include "fake_messagebox.h"
 #include "platform/appdir.h"
 #include "platform/fileio.h"
@@ -308,6 +310,45 @@ TEST_F(CoreTest, AnOverLongHandOverIsRefusedWhole) {
   EXPECT_EQ(core->OnInstanceRequest(1, {longest}), 1);  // at the limit: taken
   core->DrainRequests();
   EXPECT_EQ(calls, std::vector<std::string>{"request 1 " + longest});
+}
+
+// What waits to run, the plug-in's requests among it, is bounded as a whole by count and by bytes: a
+// hand-over that does not fit is refused whole, one that fills the bound exactly is taken, and once
+// the start-up has run what waited there is room again.
+TEST_F(CoreTest, TheRequestsThatWaitAreBoundedAsAWhole) {
+  const std::string plugin = "NV/t/a.mid[http://h/a.mid";
+  const std::string big = "Z/" + std::string(kMaxHandOverBytes - 2, 'a');
+  const struct {
+    const char* name;
+    std::vector<std::string> flood;  // one hand-over, sent for as long as it is taken
+    size_t floodsTaken;
+    std::vector<std::string> last;  // fills what is left exactly
+  } cases[] = {
+      {"count", std::vector<std::string>(kMaxHandOverRequests, "Z"), kMaxQueuedRequests / kMaxHandOverRequests - 1,
+       std::vector<std::string>(kMaxHandOverRequests - 1, "Z")},
+      {"bytes", {big}, kMaxQueuedBytes / big.size() - 1, {big.substr(plugin.size())}},
+  };
+  for (const auto& c : cases) {
+    calls.clear();
+    auto core = MakeCore();
+    ASSERT_TRUE(core->Create("/bin/tw", {}));  // nothing runs before the start-up has finished
+    EXPECT_FALSE(core->OnNavPIRequest({plugin}));
+    size_t floods = 0;
+    while (floods <= c.floodsTaken && core->OnInstanceRequest(1, c.flood) == 1) ++floods;
+    EXPECT_EQ(floods, c.floodsTaken) << c.name;
+    EXPECT_EQ(core->OnInstanceRequest(1, c.last), 1) << c.name;
+    EXPECT_EQ(core->OnInstanceRequest(1, {"Z"}), 0) << c.name;
+    EXPECT_FALSE(core->OnNavPIRequest({plugin})) << c.name;
+    ASSERT_TRUE(core->LoadLibrary());
+    core->FinishStartup();
+    const size_t ran = std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+      return call.rfind("request ", 0) == 0;
+    });
+    EXPECT_EQ(ran, 1 + floods * c.flood.size() + c.last.size()) << c.name;
+    EXPECT_EQ(core->OnInstanceRequest(1, {"Z/after.mid"}), 1) << c.name;
+    core->DrainRequests();
+    EXPECT_EQ(calls.back(), "request 1 Z/after.mid") << c.name;
+  }
 }
 
 TEST_F(CoreTest, HandOverRequestsWaitForStartupAndBusyAndNeverNest) {

@@ -539,8 +539,7 @@ void TLibraryPanel::SetStatusBold(bool bold) {
 }
 
 void TLibraryPanel::ShowStatus(const std::string& text) {
-  frm_.statusPanel()->setText(QString::fromStdString(text));
-  frm_.statusPanel()->repaint();
+  frm_.ShowStatus(text);
 }
 
 void TLibraryPanel::SetProgressRange(int minimum, int maximum) {

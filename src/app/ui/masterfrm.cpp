@@ -96,10 +96,7 @@ TMasterFrm::TMasterFrm(const std::string& appDir, std::vector<std::string> comma
   core_->ui.closeHelp = [this] {
     if (help_) help_->close();
   };
-  core_->ui.showStatus = [this](const std::string& text) {
-    statusPanel_->setText(Q(text));
-    statusPanel_->repaint();
-  };
+  core_->ui.showStatus = [this](const std::string& text) { ShowStatus(text); };
   core_->ui.collectSettings = [this](Settings& s, bool& maximised) { CollectSettings(s, maximised); };
   player_ = std::make_unique<TMasterPlayer>(*this);
   effects_ = std::make_unique<TMasterEffects>(*this);
@@ -289,8 +286,9 @@ void TMasterFrm::HandleException(const std::exception& e) {
 
 bool TMasterFrm::event(QEvent* e) {
   if (e->type() == QEvent::StatusTip) {
-    // The hint handler: each hint goes to the status bar's first panel.
-    statusPanel_->setText(static_cast<QStatusTipEvent*>(e)->tip());
+    // The hint handler: each hint goes to the status bar's first panel, unless it would hide what
+    // the program has just said there (the pointer comes to rest on a control after a drop).
+    if (!statusHeld_) statusPanel_->setText(static_cast<QStatusTipEvent*>(e)->tip());
     return true;
   }
   if (e->type() == QEvent::Paint && firstPaint_) {
@@ -308,7 +306,15 @@ bool TMasterFrm::event(QEvent* e) {
   return handled;
 }
 
+void TMasterFrm::ShowStatus(const std::string& text) {
+  statusPanel_->setText(Q(text));
+  statusPanel_->repaint();
+  statusHeld_ = true;
+}
+
 bool TMasterFrm::eventFilter(QObject* watched, QEvent* e) {
+  // The user does something else: the hints may take the status line again.
+  if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress) statusHeld_ = false;
   // Hints are shown exactly while "Show hints" is checked.
   if (e->type() == QEvent::ToolTip && !core_->settings.showAllHints) return true;
   // In context-help mode a click on a control is a help request (the control's own action does

@@ -127,6 +127,9 @@ class TMasterFrm : public QMainWindow {
 
   bool contextHelpMode() const { return helpMode_; }
   QLabel* statusPanel() const { return statusPanel_; }
+  // A text of the program in the status line (a step or the result of an operation). It stays
+  // readable until the user presses a key or a mouse button: the hints do not replace it meanwhile.
+  void ShowStatus(const std::string& text);
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -173,6 +176,7 @@ class TMasterFrm : public QMainWindow {
   QTimer navPITimer_;  // each plug-in request after start-up, 200 ms after it came
   QTimer drainTimer_;  // requests that wait for a modal dialog to close
   QLabel* statusPanel_ = nullptr;
+  bool statusHeld_ = false;  // the status line holds a text of the program (ShowStatus)
   QAction* hintlevel1_ = nullptr;
   QAction* debugMode1_ = nullptr;
   QAction* remindToScan1_ = nullptr;

@@ -109,6 +109,7 @@ class TMasterPlayer::View : public IPlayerView {
   }
   void FocusTopPanel() override { owner_.topPanel_->setFocus(); }
   void TitleStarted(int32_t key) override { Trace("play", std::to_string(key)); }
+  void ResetStarted(const std::string& name) override { Trace("reset", name); }
 
  private:
   TMasterPlayer& owner_;

@@ -1,12 +1,16 @@
 // Cancel in the archive dialog stops the import before its next entry and keeps what was stored.
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <functional>
 
 #include "../acquire_fixtures.h"
+#include "../../app/ui/drop_events.h"
 #include "acquire/ui/archiveform.h"
+#include "acquire/ui/droptarget.h"
 
 using tw::testing::BuildZip;
 using tw::testing::Library;
@@ -69,7 +73,8 @@ class ArchiveFormTest : public QObject {
   }
 
   // Escape and the window's close button are Cancel: the dialog must not go while the import runs
-  // on unseen to the end.
+  // on unseen to the end. The archive is dropped on a window, and the status line at the end says
+  // that its import was cancelled and how many of its tunes were added.
   void escapeAndCloseAreCancel() {
     const struct {
       const char* name;
@@ -89,10 +94,20 @@ class ArchiveFormTest : public QObject {
         }
       });
       poll.start(0);
-      const tw::ImportResult r = s.Import();
+      QWidget window;
+      std::vector<std::string> statuses;
+      tw::TDropTarget::Wiring wiring;
+      wiring.importer = s.importer.get();
+      wiring.lists = s.lib.lists.get();
+      wiring.progress.status = [&](const std::string& text) { statuses.push_back(text); };
+      new tw::TDropTarget(&window, wiring);
+      QMimeData dropped;
+      dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(s.zip))});
+      QVERIFY2(tw::testing::DropOn(&window, QPoint(5, 5), &dropped), way.name);
       QVERIFY2(left, way.name);
-      QVERIFY2(r.keys.size() >= 2 && r.keys.size() < 8, way.name);
-      QCOMPARE(s.lib.store->MyDB.LiveCount(), static_cast<int32_t>(r.keys.size()));
+      const int32_t added = s.lib.store->MyDB.LiveCount();
+      QVERIFY2(added >= 2 && added < 8, way.name);
+      QCOMPARE(statuses.back(), "Cancelled: " + std::to_string(added) + " of 8 tunes of the archive added");
       QVERIFY2(!s.form.isVisible(), way.name);
     }
   }

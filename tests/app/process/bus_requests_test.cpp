@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "app/handover.h"
+#include "app/requestqueue.h"
 #include "library_fixture.h"
 #include "platform/fileio.h"
 #include "platform/msgbus.h"
@@ -46,6 +48,23 @@ pid_t StartProgram(ProgramHarness& h) {
   const pid_t pid = h.Start({});
   EXPECT_TRUE(h.WaitForEvent("startup-done")) << h.Stderr(pid);
   return pid;
+}
+
+size_t CountEvents(const ProgramHarness& h, const std::string& event, const std::string& detail) {
+  size_t n = 0;
+  for (const auto& t : h.Events(event)) n += t.detail == detail;
+  return n;
+}
+
+// Waits until the event log holds count events of this name with this detail.
+bool WaitForDetail(const ProgramHarness& h, const std::string& event, const std::string& detail,
+                   size_t count = 1) {
+  const long long end = testing::WallMs() + testing::Patience(30000);
+  while (CountEvents(h, event, detail) < count) {
+    if (testing::WallMs() >= end) return false;
+    ::usleep(2000);
+  }
+  return true;
 }
 
 SendResult Send(const ProgramHarness& h, const char* name, std::vector<std::string> fields) {
@@ -87,6 +106,32 @@ TEST(BusRequests, PluginHandOversInQuickSuccessionAreEachStoredFromTheirOwnFile)
   }
 }
 
+// A one-title program loops, with the GM and GS resets before each start. A plug-in hand-over that
+// comes while the title starts again (its reset files playing) is the last command given: its tune
+// plays then, and the one after it likewise.
+TEST(BusRequests, APluginHandOverWhileATitleStartsIsTheTuneThatPlays) {
+  ProgramHarness h;
+  h.SetEnv("TUNEWRIGHT_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2");
+  h.SetEnv("TUNEWRIGHT_AUDIO_FILE", h.rootPath() + "/out.wav");
+  ASSERT_TRUE(ForceDirectories(h.home));
+  WriteBytes(h.home + "/Tunewright.ini", "[Setup]\r\nFullScanDone=1\r\nAutoLooping=1\r\nGMGSReset=1\r\n");
+  const std::string first = h.rootPath() + "/first.mid";
+  WriteBytes(first, MidiWithPitch(60));
+  const pid_t pid = h.Start({"P", first});
+  ASSERT_TRUE(h.WaitForEvent("play", 2)) << h.Stderr(pid);  // it started and starts again
+  for (int32_t key = 2; key <= 4; ++key) {
+    const std::string file = h.rootPath() + "/handed" + std::to_string(key) + ".mid";
+    WriteBytes(file, MidiWithPitch(static_cast<char>(60 + key)));
+    // The next start of the title that plays: its first reset file has begun.
+    ASSERT_TRUE(WaitForDetail(h, "reset", "M.dat", CountEvents(h, "reset", "M.dat") + 1)) << h.Stderr(pid);
+    const std::string url = "http://127.0.0.1:9/handed" + std::to_string(key) + ".mid";
+    EXPECT_EQ(Send(h, kWmNavPIRequest, {"NV" + file + "[" + url}).status, SendStatus::Ok);
+    EXPECT_TRUE(WaitForDetail(h, "play", std::to_string(key))) << key << "\n" << h.Stderr(pid);
+  }
+  h.Signal(pid, SIGTERM);
+  ASSERT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
+}
+
 // A field far longer than any hand-over ("NVa" and a million "[", within the bus's frame limit) is
 // refused when it comes, with a line in the event log; the window goes on answering at once, so a
 // second start right after it hands over as usual. A second start's over-long hand-over likewise.
@@ -109,6 +154,55 @@ TEST(BusRequests, AnOverLongFieldIsRefusedAndHoldsNothingUp) {
   EXPECT_EQ(h.Wait(second), 0) << h.Stderr(second);
   ASSERT_TRUE(h.WaitForEvent("request")) << h.Stderr(pid);
   EXPECT_EQ(h.Requests(), std::vector<std::string>{"1 Z/after.mid"});
+  h.Signal(pid, SIGTERM);
+  EXPECT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
+}
+
+long ResidentKb(pid_t pid) {
+  std::istringstream status(ReadBytes("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// Hand-overs that come faster than they run (here, while the start-up holds them) fill the request
+// queue only to its bound: the hand-over that does not fit is refused whole, with a line in the event
+// log, and the second start that made it says so. Once the queue has drained, the memory it took is
+// given back and a second start hands over as usual.
+TEST(BusRequests, TheRequestQueueIsBoundedAndGivesItsRoomBackOnceDrained) {
+  ProgramHarness h;
+  h.SetEnv("TUNEWRIGHT_STARTUP_DELAY_MS", std::to_string(testing::Patience(6000)));
+  ASSERT_TRUE(ForceDirectories(h.home));
+  WriteBytes(h.home + "/Tunewright.ini", "[Setup]\r\nFullScanDone=1\r\n");
+  const pid_t pid = h.Start({});
+  ASSERT_TRUE(h.WaitForEvent("first-paint")) << h.Stderr(pid);
+  // Hand-overs of the largest size a second start may send, of paths that name no file.
+  const std::string path = "Z/" + std::string(kMaxHandOverBytes / 64 - 2, 'q');
+  const std::vector<std::string> flood(64, path);
+  const size_t floods = kMaxQueuedBytes / kMaxHandOverBytes;
+  for (size_t i = 0; i < floods; ++i) {
+    ASSERT_EQ(Send(h, kWmInstanceRequest, flood).answer, 1) << i;
+  }
+  const long fullKb = ResidentKb(pid);
+  const pid_t late = h.Start({"Z/late.mid"});
+  EXPECT_EQ(h.Wait(late), 2) << h.Stderr(late);
+  ASSERT_TRUE(h.Events("startup-done").empty()) << "the start-up delay ended before the queue was full";
+  const auto refused = h.Events("request-refused");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].detail, "WM_INSTANCE_REQUEST queue full: 16777216 bytes waiting (at most 16777216)");
+  EXPECT_EQ(h.DialogLines(), std::vector<std::string>{"1|4|0|The hand-over to the running Tunewright failed: "
+                                                      "the running instance refused the request."});
+
+  ASSERT_TRUE(h.WaitForEvent("request", floods * flood.size(), 120000)) << h.Stderr(pid);
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer keeps freed memory in quarantine
+  // The queue held 16 MiB; at least half of that has gone back to the system.
+  EXPECT_TRUE(testing::WaitUntil([&] { return ResidentKb(pid) < fullKb - 8 * 1024; }, 10000))
+      << fullKb << " kB when full, " << ResidentKb(pid) << " kB drained";
+#endif
+  EXPECT_EQ(h.Run({"Z/after.mid"}), 0);
+  ASSERT_TRUE(h.WaitForEvent("request", floods * flood.size() + 1)) << h.Stderr(pid);
+  EXPECT_EQ(h.Requests().back(), "1 Z/after.mid");
   h.Signal(pid, SIGTERM);
   EXPECT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
 }

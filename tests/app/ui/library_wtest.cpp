@@ -9,10 +9,14 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QtTest>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <sstream>
 
 #include "../process/large_library.h"
 #include "../process/library_fixture.h"
@@ -26,6 +30,8 @@
 #include "grid/ui/tunegridview.h"
 #include "patience.h"
 #include "platform/appdir.h"
+#include "platform/fileio.h"
+#include "player/playcontroller.h"
 #include "store/alblist.h"
 
 namespace tw {
@@ -106,6 +112,21 @@ class LibraryTest : public QObject {
     // Titles played here render to a file, not a sound card.
     qputenv("TUNEWRIGHT_AUDIO_FILE", QByteArray::fromStdString(log_.file("out.wav")));
     qputenv("TUNEWRIGHT_SOUNDFONT", "/usr/share/sounds/sf2/TimGM6mb.sf2");
+    // The event log: which titles started, in order.
+    qputenv("TUNEWRIGHT_TRACE", QByteArray::fromStdString(log_.file("trace.log")));
+  }
+
+  // The keys of the "play" events of the event log, in order.
+  std::vector<std::string> Plays() const {
+    std::vector<std::string> keys;
+    std::istringstream log(testing::ReadBytes(log_.file("trace.log")));
+    for (std::string line; std::getline(log, line);) {
+      std::istringstream fields(line);
+      std::string ms, pid, event, detail;
+      fields >> ms >> pid >> event >> detail;
+      if (event == "play") keys.push_back(detail);
+    }
+    return keys;
   }
 
   void popUpPlayEntriesFollowTheirTwinsAndPlayTheirTitles() {
@@ -179,6 +200,103 @@ class LibraryTest : public QObject {
     QVERIFY2(clicked >= 25, qPrintable(QString::number(clicked)));
     QTest::qWait(700);  // past the next tick
     QVERIFY2(slider->value() >= clicked, qPrintable(QString::number(slider->value())));
+  }
+
+  // Air plays, looping, with the GM reset before each start. While it starts again (its reset file
+  // playing), the user picks "PLAY: &Replace program" for Chaconne from the grid's pop-up, or drops
+  // Bourree from the grid on "Add + Play": that title is the one that plays next, not Air.
+  void aPlayCommandGivenWhileATitleStartsIsTheOneThatPlays() {
+    const struct {
+      const char* name;
+      std::function<void(Started&)> command;
+      std::string plays;
+      std::vector<std::string> program;
+    } cases[] = {
+        {"pop-up: replace program",
+         [](Started& s) {
+           // The entry is picked by its key once the menu is up.
+           QTimer::singleShot(0, [] {
+             if (QWidget* menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_R);
+           });
+           QTest::mouseClick(s.mainView()->viewport(), Qt::RightButton, {}, s.mainView()->CellCenter(2, 3));
+         },
+         "3",
+         {"3"}},
+        {"drop on Add + Play",
+         [](Started& s) {
+           QPushButton* addPlay = s.frm->player().PlayReplaceDropButton();
+           s.mainView()->SetDragRunner([addPlay](QMimeData* data) {
+             const std::unique_ptr<QMimeData> owned(data);
+             return DropOn(addPlay, addPlay->rect().center(), data) ? Qt::CopyAction : Qt::IgnoreAction;
+           });
+           StartDrag(s.mainView()->viewport(), s.mainView()->CellCenter(2, 2));
+         },
+         "2",
+         {"2", "1"}},
+    };
+    for (const auto& c : cases) {
+      Started s([](const std::string& lib) {
+        testing::WriteBytes(lib + "Tunewright.ini",
+                            "[Setup]\r\nGMReset=1\r\nAutoLooping=1\r\n[Format]\r\nTop=20\r\nLeft=20\r\n"
+                            "Width=800\r\nHeight=560\r\n");
+      });
+      QVERIFY2(s.started, c.name);
+      // Chaconne is the grid's selection, for the pop-up to take.
+      QTest::mouseClick(s.mainView()->viewport(), Qt::LeftButton, {}, s.mainView()->CellCenter(2, 3));
+      PlayController& player = s.frm->player().Controller();
+      const size_t before = Plays().size();
+      s.frm->core().progList = std::vector<std::string>{"1"};
+      s.frm->core().progIndex = -1;
+      player.AdvanceProgram(true);
+      QTRY_VERIFY_WITH_TIMEOUT(Plays().size() > before, testing::Patience(30000));
+      // The next start of Air (the end of the title is met by the play tick) takes the command.
+      size_t playsAtCommand = 0;
+      QTimer probe;
+      QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!player.PlayStarting()) return;
+        probe.stop();
+        playsAtCommand = Plays().size();
+        c.command(s);
+      });
+      probe.start(0);
+      QTRY_VERIFY_WITH_TIMEOUT(playsAtCommand > 0 && Plays().size() > playsAtCommand, testing::Patience(30000));
+      QCOMPARE(Plays()[playsAtCommand], c.plays);
+      QCOMPARE(s.frm->core().progList.value_or(std::vector<std::string>{}), c.program);
+      QVERIFY2(s.frm->core().progActive, c.name);
+    }
+  }
+
+  // Files dropped on the tune grid: the summary of the drop stays in the status line when the pointer
+  // comes to rest on the grid (whose hint would replace it), until the user presses a key or a button.
+  void theSummaryOfADropOnTheGridStaysUntilTheUserActs() {
+    Started s;
+    QVERIFY(s.started);
+    QWidget* grid = s.mainView()->viewport();
+    QWidget* albums = s.panel().AllAlbLV->viewport();
+    const std::string drop = s.dir.file("drop");
+    QVERIFY(ForceDirectories(drop + "/folder.mid"));
+    testing::WriteBytes(drop + "/good.mid", testing::MidiWithPitch(70));
+    testing::WriteBytes(drop + "/damaged.mid",
+                        std::string("MThd\x00\x00\x00\x06\x00\x01\x00\x02\x01\xE0MTrk\x00\x00\xFF\xFF", 22));
+    testing::WriteBytes(drop + "/notes.txt", "just words");
+    QMimeData files;
+    QList<QUrl> urls;
+    for (const char* name : {"good.mid", "damaged.mid", "notes.txt", "folder.mid"})
+      urls << QUrl::fromLocalFile(QString::fromStdString(drop + "/" + name));
+    files.setUrls(urls);
+    QTest::mouseMove(albums, albums->rect().center());
+    QVERIFY(DropOn(grid, grid->rect().center(), &files));
+    const QString summary = QStringLiteral("Done: 3 of 4 files not added (1 damaged, 1 not MIDI, 1 not a file)");
+    QCOMPARE(s.frm->statusPanel()->text(), summary);
+    QVERIFY(s.panel().AllCatPT->text().startsWith(QStringLiteral("4 titles")));
+    // The pointer rests on the grid, as after the drop: the window system tells the grid it entered.
+    QTest::mouseMove(grid, grid->rect().center());
+    QCOMPARE(s.frm->statusPanel()->text(), summary);
+    // The user does something else: the hints are back.
+    QTest::keyClick(s.frm.get(), Qt::Key_Shift);
+    QTest::mouseMove(albums, albums->rect().center());
+    QTest::mouseMove(grid, grid->rect().center());
+    QCOMPARE(s.frm->statusPanel()->text(), QStringLiteral("Right mouse click for pop-up menu"));
   }
 
   void aLargeLibraryShowsItsCountsAndFirstRows() {

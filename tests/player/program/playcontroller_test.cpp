@@ -115,6 +115,52 @@ TEST_F(Advance, TheEndOfATitleAdvancesAndAPausedLastSecondDoesNot) {
   EXPECT_EQ(Mode(), mpsPlaying);
 }
 
+// A command given while the next title is being started (its reset file playing, or the advance
+// waiting for the title to start) is the last one the user gave: it is the one that plays, and the
+// title it replaced does not start once the reset file has played.
+TEST_F(Advance, ACommandGivenWhileATitleStartsWins) {
+  struct Case {
+    const char* name;
+    ResetChoice resets;
+    std::function<void(PlayController&)> command;
+    Keys entries;
+    int indexAfter;
+    std::vector<int32_t> started;
+  };
+  const Case cases[] = {
+      {"replace program", ResetChoice::GMOnly, [](PlayController& p) { p.PlayRClick({"3"}); }, {"3"}, 0, {3}},
+      {"add + play",
+       ResetChoice::GMThenGS,
+       [](PlayController& p) { p.PlayReplaceDragDrop({"3"}); },
+       {"3", "1", "2", "3"},
+       0,
+       {3}},
+      {"next", ResetChoice::GMOnly, [](PlayController& p) { p.PlayNextClick(); }, {"1", "2", "3"}, 2, {3}},
+      {"back", ResetChoice::GSOnly, [](PlayController& p) { p.BackClick(); }, {"1", "2", "3"}, 0, {1}},
+      {"play-list row", ResetChoice::GMOnly, [](PlayController& p) { p.PlayFromRow(3); }, {"1", "2", "3"}, 2, {3}},
+      // Without resets the title starts at once; the command comes while the advance waits on it.
+      {"next, no resets", ResetChoice::None, [](PlayController& p) { p.PlayNextClick(); }, {"1", "2", "3"}, 2,
+       {2, 3}},
+  };
+  for (const Case& c : cases) {
+    AddTunes({1, 2, 3});
+    midi_->Close();
+    SetProgram({"1", "2", "3"}, 0);
+    player_->resetChoice = c.resets;
+    view_.started.clear();
+    clock_->onWait = [&] { c.command(*player_); };
+    player_->AdvanceProgram(true);  // the end of title 1: title 2 is being started
+    EXPECT_FALSE(clock_->onWait) << c.name;
+    EXPECT_EQ(view_.started, c.started) << c.name;
+    EXPECT_EQ(player_->PlayingKey(), c.started.back()) << c.name;
+    EXPECT_EQ(Entries(), c.entries) << c.name;
+    EXPECT_EQ(fields_.index, c.indexAfter) << c.name;
+    EXPECT_EQ(Mode(), mpsPlaying) << c.name;
+    EXPECT_TRUE(fields_.active) << c.name;
+    EXPECT_TRUE(clock_->tick) << c.name;
+  }
+}
+
 class PlayTitle : public PlayerTest {
  protected:
   PlayOutcome PlayOnly(int32_t key) {

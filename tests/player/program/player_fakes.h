@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../seq/songs.h"
@@ -127,6 +128,8 @@ class FakeClock : public IPlayerClock {
  public:
   explicit FakeClock(FakeSequencer& seq) : seq_(seq) {}
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs) override {
+    // A command the user gives while the event loop runs in this wait (once).
+    if (onWait) std::exchange(onWait, nullptr)();
     for (int waited = 0; waited <= timeoutMs; waited += 10) {
       if (done()) return true;
       if (shuttingDown) return false;
@@ -141,6 +144,7 @@ class FakeClock : public IPlayerClock {
   bool tick = false;
   bool shuttingDown = false;
   int64_t nowMs = 0;
+  std::function<void()> onWait;
 
  private:
   FakeSequencer& seq_;
@@ -160,6 +164,7 @@ class RecordingView : public IPlayerView {
   void ShowPanelMessage(const std::string& text) override { panelMessages.push_back(text); }
   void ApplyTransport(const TransportButtons& b) override { buttons = b; }
   void ReportPosition(int perMille) override { reported.push_back(perMille); }
+  void TitleStarted(int32_t key) override { started.push_back(key); }
 
   int sliderLimit = 1 << 30;
   std::vector<int> sliderMaxCalls;
@@ -169,6 +174,7 @@ class RecordingView : public IPlayerView {
   std::vector<std::string> panelMessages;
   TransportButtons buttons;
   std::vector<int> reported;
+  std::vector<int32_t> started;  // keys of the titles that started, in order
 };
 
 }  // namespace tw::testing
