@@ -390,7 +390,19 @@ std::string TextAndLinksHtml(const GumboNode* root, std::string_view note) {
   int elements = 0;
   size_t text = 0;
   bool cut = false;
-  bool lineOpen = false;  // text since the last line break
+  bool lineOpen = false;   // text since the last line break
+  bool lineEnded = false;  // an element that holds lines of its own ended since the last text
+  // The note before and after the text take seven elements.
+  const auto room = [&] {
+    if (elements >= kMaxShownElements - 8) cut = true;
+    return !cut;
+  };
+  const auto breakLine = [&] {
+    if (!lineOpen || !room()) return;
+    out += "<br>";
+    ++elements;
+    lineOpen = false;
+  };
   struct Step {
     const GumboNode* node;
     bool close;
@@ -407,6 +419,8 @@ std::string TextAndLinksHtml(const GumboNode* root, std::string_view note) {
         cut = true;
         break;
       }
+      if (lineEnded) breakLine();
+      lineEnded = false;
       text += t.size();
       AppendEscaped(out, t, false);
       lineOpen = true;
@@ -417,19 +431,14 @@ std::string TextAndLinksHtml(const GumboNode* root, std::string_view note) {
     const bool link = ShowOf(e) == Show::Link;
     if (step.close) {
       if (link && --linkDepth == 0) out += "</a>";
+      if (StartsLine(e)) lineEnded = true;
       continue;
     }
     if (ShowOf(e) == Show::Hidden) continue;
-    // The note before and after the text take seven elements.
-    if (elements >= kMaxShownElements - 8) {
-      cut = true;
-      break;
-    }
-    if (StartsLine(e) && lineOpen) {
-      out += "<br>";
-      ++elements;
-      lineOpen = false;
-    }
+    if (!room()) break;
+    if (StartsLine(e)) breakLine();
+    // The cells of a row stay apart on its line.
+    if (IsCell(e) && lineOpen) out += ' ';
     if (link && linkDepth++ == 0) {
       out += "<a href=\"";
       AppendEscaped(out, AttributeOf(e, "href"), true);

@@ -208,6 +208,16 @@ TEST(WebPage, NoAttributeButALinksHrefReachesTheViewer) {
   }
 }
 
+// A page beyond the viewer's limits shows its text on the lines its blocks and rows made, with the
+// cells of a row apart.
+TEST(WebPage, TextAndLinksKeepTheLinesOfBlocksAndRowsAndTheCellsApart) {
+  const PageView view = ReadPage(
+      Repeat("<div>", 300) + "<table><tr><td>a<td><a href=x.mid>b</a><tr><td>c</table><p>d</p>e<li>f", "http://h/");
+  ASSERT_TRUE(view.simplified);
+  const std::string body = view.html.substr(view.html.find("follow.</i></p>"));
+  EXPECT_EQ(body, "follow.</i></p><p>a <a href=\"x.mid\">b</a><br>c<br>d<br>e<br>f</p></body></html>");
+}
+
 TEST(WebPage, AStoppedLoadGivesUpItsParse) {
   std::atomic<bool> stop{true};
   EXPECT_THROW(ReadPage("<p>" + std::string(1000, 'x'), "http://h/", &stop), PageRefused);
