@@ -7,7 +7,7 @@ the folder given with --root, /blob/<bytes> a body of that size (benchmarks), /h
 waits for /release, /nested-*.html pages nested deeper than any page should be, /hostile-*.html
 pages built to make a parser or a text viewer work for minutes, and /pages/<name> the files of the
 --root folder as web pages.
-Stopped by SIGTERM."""
+Stopped by SIGTERM, and ends with the process that started it."""
 import argparse
 import io
 import os
@@ -204,7 +204,17 @@ class Handler(BaseHTTPRequestHandler):
             self.send(404, "text/html", b"<html><body>missing</body></html>")
 
 
+def end_with_parent():
+    """A test that ends without stopping the server (a crash, an abort on a hang) would leave it
+    holding the test command's output: the server ends when its parent does."""
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.2)
+    os._exit(0)
+
+
 def main():
+    threading.Thread(target=end_with_parent, daemon=True).start()
     ap = argparse.ArgumentParser()
     ap.add_argument("--log")
     ap.add_argument("--root")
