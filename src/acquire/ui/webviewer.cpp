@@ -90,7 +90,8 @@ void TWebViewer::StartLoad(const QString& address, const QString& startPageFile)
   emit PageStatusChange(address, LoadStarted);
   request.address = address.toStdString();
   request.startPageFile = startPageFile;
-  request.font = font();
+  // A font of its own: copies share their private part, which text layout changes as it goes.
+  request.font.fromString(font().toString());
   request.client = client_ = std::make_shared<HttpClient>();
   request.stop = stop_ = std::make_shared<std::atomic<bool>>(false);
   std::thread([receiver = receiver_, request] { Load(receiver, request); }).detach();
