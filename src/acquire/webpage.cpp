@@ -1,4 +1,5 @@
-// The estimate of the parser's work, the bounded parse with gumbo, and the HTML the viewer is given.
+// The estimate of the parser's work and the bounded parse with gumbo; shownhtml.cpp makes what the
+// viewer is given of the tree.
 #include "acquire/webpage.h"
 
 #include <gumbo.h>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "acquire/shownhtml.h"
 #include "platform/net/httpclient.h"
 #include "platform/text.h"
 
@@ -447,277 +449,7 @@ class ParseArena {
   bool stopped_ = false;
 };
 
-const char* AttributeOf(const GumboElement& e, const char* name) {
-  const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
-  return a ? a->value : nullptr;
-}
-
-bool IsElement(const GumboNode* node) { return node->type == GUMBO_NODE_ELEMENT; }
-bool IsText(const GumboNode* node) {
-  return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA;
-}
-
-// Elements whose content the viewer never shows.
-bool Hidden(const GumboElement& e) {
-  if (e.tag_namespace != GUMBO_NAMESPACE_HTML) return false;
-  switch (e.tag) {
-    case GUMBO_TAG_SCRIPT:
-    case GUMBO_TAG_STYLE:
-    case GUMBO_TAG_TEMPLATE:
-    case GUMBO_TAG_HEAD:
-    case GUMBO_TAG_NOFRAMES:
-    case GUMBO_TAG_NOEMBED:
-    case GUMBO_TAG_IFRAME:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsTable(const GumboElement& e) { return e.tag_namespace == GUMBO_NAMESPACE_HTML && e.tag == GUMBO_TAG_TABLE; }
-bool IsCell(const GumboElement& e) {
-  return e.tag_namespace == GUMBO_NAMESPACE_HTML && (e.tag == GUMBO_TAG_TD || e.tag == GUMBO_TAG_TH);
-}
-
-// What the parsed tree asks of the viewer.
-struct TreeMeasure {
-  int elements = 0;
-  int depth = 0;
-  int cells = 0;
-  int tableNesting = 0;
-  size_t text = 0;
-  bool Fits() const {
-    return elements <= kMaxShownElements && depth <= kMaxShownDepth && cells <= kMaxShownCells &&
-           tableNesting <= kMaxShownTableNesting && text <= kMaxShownText;
-  }
-};
-
-// One pass over the tree, depth first in document order, with a stack of its own so that no page
-// can use up the thread's stack: the base, the links and the measure.
-void Walk(const GumboNode* root, std::string& base, bool& baseSet, std::vector<std::string>& hrefs,
-          TreeMeasure& m) {
-  struct Step {
-    const GumboNode* node;
-    int depth;
-    int tables;
-    bool hidden;
-  };
-  std::vector<Step> stack{{root, 1, 0, false}};
-  while (!stack.empty()) {
-    const Step step = stack.back();
-    stack.pop_back();
-    if (IsText(step.node)) {
-      if (!step.hidden) m.text += std::string_view(step.node->v.text.text).size();
-      continue;
-    }
-    if (!IsElement(step.node)) continue;
-    const GumboElement& e = step.node->v.element;
-    if (e.tag == GUMBO_TAG_BASE && !baseSet) {
-      if (const char* href = AttributeOf(e, "href")) {
-        baseSet = true;
-        base = href;
-      }
-    } else if (e.tag == GUMBO_TAG_A || e.tag == GUMBO_TAG_AREA) {
-      if (const char* href = AttributeOf(e, "href")) hrefs.emplace_back(href);
-    }
-    const bool hidden = step.hidden || Hidden(e);
-    const int tables = step.tables + (IsTable(e) ? 1 : 0);
-    if (!hidden) {
-      ++m.elements;
-      m.depth = std::max(m.depth, step.depth);
-      m.tableNesting = std::max(m.tableNesting, tables);
-      if (IsCell(e)) ++m.cells;
-    }
-    for (unsigned i = e.children.length; i > 0; --i)
-      stack.push_back({static_cast<const GumboNode*>(e.children.data[i - 1]), step.depth + 1, tables, hidden});
-  }
-}
-
-// Text for HTML; a run of more than kLongRun characters without a break gets a zero-width space,
-// since the viewer's line breaking takes a time that grows with the square of a word's length.
-constexpr size_t kLongRun = 200;
-void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += attribute ? "&quot;" : "\""; break;
-      default: out += c;
-    }
-    if (attribute) continue;
-    const bool lead = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (IsSpace(c)) run = 0;
-    else if (lead && ++run > kLongRun) {
-      // Before the next character starts, so that no UTF-8 sequence is split.
-      const bool nextStarts = i + 1 >= text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80;
-      if (nextStarts) {
-        out += "\u200B";
-        run = 0;
-      }
-    }
-  }
-}
-
-bool SafeAttributeName(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == ':';
-  });
-}
-
-// The name the viewer is given: HTML elements by their own name, anything else (unknown names, SVG,
-// MathML) as a span, whose end tag closes it like any other.
-std::string_view ShownName(const GumboElement& e) {
-  if (e.tag_namespace != GUMBO_NAMESPACE_HTML || e.tag == GUMBO_TAG_UNKNOWN) return "span";
-  return gumbo_normalized_tagname(e.tag);
-}
-
-bool IsVoid(const GumboElement& e) { return e.tag_namespace == GUMBO_NAMESPACE_HTML && In(kVoid, ShownName(e)); }
-
-// The page as a tree of well-formed HTML: every element closed by its own end tag, so that the
-// viewer nests it exactly as measured; scripts, style sheets, the head and comments left out.
-std::string TreeHtml(const GumboNode* root) {
-  std::string out;
-  struct Step {
-    const GumboNode* node;
-    bool close;
-  };
-  std::vector<Step> stack{{root, false}};
-  while (!stack.empty()) {
-    const Step step = stack.back();
-    stack.pop_back();
-    if (IsText(step.node)) {
-      AppendEscaped(out, step.node->v.text.text, false);
-      continue;
-    }
-    if (!IsElement(step.node)) continue;
-    const GumboElement& e = step.node->v.element;
-    const std::string_view name = ShownName(e);
-    if (step.close) {
-      out += "</";
-      out += name;
-      out += '>';
-      continue;
-    }
-    if (Hidden(e)) continue;
-    out += '<';
-    out += name;
-    for (unsigned i = 0; i < e.attributes.length; ++i) {
-      const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
-      if (!SafeAttributeName(a->name)) continue;
-      out += ' ';
-      out += a->name;
-      out += "=\"";
-      AppendEscaped(out, a->value, true);
-      out += '"';
-    }
-    out += '>';
-    if (IsVoid(e)) continue;
-    stack.push_back({step.node, true});
-    for (unsigned i = e.children.length; i > 0; --i)
-      stack.push_back({static_cast<const GumboNode*>(e.children.data[i - 1]), false});
-  }
-  return out;
-}
-
-// Elements that start a new line in the text and links of a page.
-bool StartsLine(const GumboElement& e) {
-  if (e.tag_namespace != GUMBO_NAMESPACE_HTML) return false;
-  const std::string_view name = gumbo_normalized_tagname(e.tag);
-  return In(kClosesP, name) || name == "br" || name == "tr" || name == "table" || name == "form" ||
-         name == "option";
-}
-
-// The page's text and links, flat: no nesting, no tables, a bounded number of elements and
-// characters; every link stays in the list of links whether shown or not.
-std::string TextAndLinksHtml(const GumboNode* root, std::string_view note) {
-  std::string out = "<html><body><p><i>";
-  AppendEscaped(out, note, false);
-  out += "</i></p><p>";
-  int elements = 0;
-  size_t text = 0;
-  bool cut = false;
-  bool lineOpen = false;  // text since the last line break
-  struct Step {
-    const GumboNode* node;
-    bool close;
-  };
-  std::vector<Step> stack{{root, false}};
-  int linkDepth = 0;
-  while (!stack.empty() && !cut) {
-    const Step step = stack.back();
-    stack.pop_back();
-    if (IsText(step.node)) {
-      std::string_view t = step.node->v.text.text;
-      if (step.node->type == GUMBO_NODE_WHITESPACE) t = " ";
-      if (text + t.size() > kMaxShownText) {
-        cut = true;
-        break;
-      }
-      text += t.size();
-      AppendEscaped(out, t, false);
-      lineOpen = true;
-      continue;
-    }
-    if (!IsElement(step.node)) continue;
-    const GumboElement& e = step.node->v.element;
-    const bool link = e.tag == GUMBO_TAG_A && AttributeOf(e, "href");
-    if (step.close) {
-      if (link && --linkDepth == 0) out += "</a>";
-      continue;
-    }
-    if (Hidden(e)) continue;
-    // The note before and after the text take seven elements.
-    if (elements >= kMaxShownElements - 8) {
-      cut = true;
-      break;
-    }
-    if (StartsLine(e) && lineOpen) {
-      out += "<br>";
-      ++elements;
-      lineOpen = false;
-    }
-    if (link && linkDepth++ == 0) {
-      out += "<a href=\"";
-      AppendEscaped(out, AttributeOf(e, "href"), true);
-      out += "\">";
-      ++elements;
-    }
-    stack.push_back({step.node, true});
-    for (unsigned i = e.children.length; i > 0; --i)
-      stack.push_back({static_cast<const GumboNode*>(e.children.data[i - 1]), false});
-  }
-  if (linkDepth > 0) out += "</a>";
-  out += "</p>";
-  if (cut) out += "<p><i>The rest of the page is not shown.</i></p>";
-  out += "</body></html>";
-  return out;
-}
-
 }  // namespace
-
-std::string ShownPlainText(std::string_view text) {
-  std::string out;
-  const bool cut = text.size() > kMaxShownText;
-  size_t keep = std::min(text.size(), kMaxShownText);
-  while (keep > 0 && keep < text.size() && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
-  size_t run = 0;
-  for (size_t i = 0; i < keep; ++i) {
-    const char c = text[i];
-    out += c;
-    if (IsSpace(c)) {
-      run = 0;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++run > kLongRun &&
-               (i + 1 >= keep || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)) {
-      out += "\u200B";
-      run = 0;
-    }
-  }
-  if (cut) out += "\n\n(The rest of the page is not shown.)";
-  return out;
-}
 
 PageView ReadPage(std::string_view html, std::string_view pageUrl, const std::atomic<bool>* stop) {
   // The parser's work and memory grow with the nesting: such a page is refused before it starts.
@@ -725,26 +457,17 @@ PageView ReadPage(std::string_view html, std::string_view pageUrl, const std::at
   ParseArena arena(stop);
   const GumboOutput* out = arena.Parse(html);
   if (!out) throw PageRefused(arena.Stopped() ? "The page load was stopped." : "The page is too large to be shown.");
-  std::string base;
-  bool baseSet = false;
-  std::vector<std::string> hrefs;
-  TreeMeasure measure;
-  Walk(out->root, base, baseSet, hrefs, measure);
+  ShownTree tree = ShowTree(out->root);
   PageView view;
-  if (measure.Fits()) {
-    view.html = TreeHtml(out->root);
-  } else {
-    view.simplified = true;
-    view.html = TextAndLinksHtml(
-        out->root, "This page is too large or too deeply nested to be shown as it is: its text and links follow.");
-  }
+  view.html = std::move(tree.html);
+  view.simplified = tree.simplified;
   std::string resolvedBase(pageUrl);
-  if (baseSet) {
-    const std::string b = ResolveHttpUrl(pageUrl, base);
+  if (tree.baseSet) {
+    const std::string b = ResolveHttpUrl(pageUrl, tree.base);
     if (!b.empty()) resolvedBase = b;
   }
-  view.links.reserve(hrefs.size());
-  for (const std::string& href : hrefs) {
+  view.links.reserve(tree.hrefs.size());
+  for (const std::string& href : tree.hrefs) {
     std::string abs = ResolveHttpUrl(resolvedBase, href);
     if (!abs.empty()) view.links.push_back(std::move(abs));
   }

@@ -2,8 +2,9 @@
 // A web page as the web window takes it apart. Any server can send a page built to make a parser or a
 // text viewer work for minutes, so each step is bounded: a quick scan estimates the parser's work
 // before it starts, the parse itself has a memory limit and stops when its load is stopped, and the
-// viewer is given HTML made from the parsed tree, never the page's own, and only as much of it as it
-// lays out quickly: a larger or deeper page is shown as its text and links.
+// viewer is given HTML made from the parsed tree through an allow-list of elements, with no attribute
+// but a link's href, and only as much of it as it lays out quickly: a larger or deeper page is shown
+// as its text and links.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,8 @@ inline constexpr size_t kMaxParseMemory = size_t{256} * 1024 * 1024;
 std::string PageShapeProblem(std::string_view html);
 
 // What the viewer shows of a page as it is: nested no deeper, with no more elements, table cells,
-// tables inside tables and characters of text than it lays out quickly.
+// tables inside tables and characters of text than it lays out quickly. The cells of a table are
+// those of its grid, its rows by its longest row, as the viewer lays them out.
 inline constexpr int kMaxShownDepth = 256;
 inline constexpr int kMaxShownElements = 5000;
 inline constexpr int kMaxShownCells = 2000;
@@ -45,8 +47,8 @@ struct PageView {
   // The href of every <a> and <area>, in document order, made absolute against the first <base
   // href> (itself resolved against the page's address) or that address; http and https only.
   std::vector<std::string> links;
-  // The HTML for the viewer, made from the parsed tree: the page's elements without scripts and
-  // style sheets, or, for a page beyond the limits above, its text and links (simplified).
+  // The HTML for the viewer, made from the parsed tree: the page's elements through the allow-list
+  // (shownhtml.h), or, for a page beyond the limits above, its text and links (simplified).
   std::string html;
   bool simplified = false;
 };

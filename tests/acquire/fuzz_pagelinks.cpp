@@ -1,15 +1,22 @@
 // Web pages come from any server: any bytes must decode and give links without a crash, and every
 // link given is an absolute web address; a page the parser would work on too long is refused, and
-// the viewer is given well-formed HTML, nested no deeper than it lays out quickly.
+// the viewer is given well-formed HTML, nested no deeper than it lays out quickly, of which the
+// viewer's document is made and laid out with no more table cells than it lays out quickly. Each
+// input has a time limit that only a hang exceeds.
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "acquire/ui/pagedocument.h"
 #include "acquire/weblinks.h"
 #include "platform/net/httpclient.h"
 #include "platform/text.h"
+#include "document_grid.h"
+#include "runaway_guard.h"
 
 namespace {
 
@@ -36,9 +43,30 @@ int DepthOf(const std::string& html) {
   return open.empty() ? depth : -1;
 }
 
+// The document as the viewer makes it, laid out at the width of a window.
+void LayOut(const tw::PageView& view) {
+  static int argc = 1;
+  static char name[] = "fuzz_pagelinks";
+  static char* argv[] = {name, nullptr};
+  if (!QGuiApplication::instance()) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QGuiApplication(argc, argv);  // lives as long as the process
+  }
+  const std::unique_ptr<QTextDocument> document =
+      tw::MakePageDocument(QString::fromStdString(view.html), {}, QGuiApplication::font());
+  document->setTextWidth(800);
+  document->documentLayout()->documentSize();
+  if (tw::testing::GridCells(document->rootFrame()) > static_cast<size_t>(tw::kMaxShownCells)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static tw::testing::RunawayGuard guard;
+  guard.Arm("an input of " + std::to_string(size) + " bytes", 60000, size_t{1} << 30);
+  struct Disarm {
+    ~Disarm() { guard.Disarm(); }
+  } disarm;
   const std::string body(reinterpret_cast<const char*>(data), size);
   const std::string text = tw::DecodePageText(body, "text/html");
   if (!tw::IsValidUtf8(text)) std::abort();
@@ -54,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tw::PageView view = tw::ReadPage(text, "http://h.example/dir/page.html");
   const int depth = DepthOf(view.html);
   if (depth < 0 || depth > tw::kMaxShownDepth || !tw::IsValidUtf8(view.html)) std::abort();
+  LayOut(view);
   for (const std::string& link : view.links) {
     if (!tw::IsHttpUrl(link)) std::abort();
     tw::TitleFromLink(link);

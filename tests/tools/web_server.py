@@ -4,9 +4,10 @@ download meets (redirects, errors, huge, endless and slow bodies). Binds 127.0.0
 prints the port on its first line; every request path is logged to the file given with --log.
 Routes /gen/<bytes>/<name>.mid serve generated tunes of about that size, /files/<name> the files of
 the folder given with --root, /blob/<bytes> a body of that size (benchmarks), /held.mid an answer that
-waits for /release, /nested-*.html pages nested deeper than any page should be and /hostile-*.html
-pages built to make a parser or a text viewer work for minutes.
-Stopped by SIGTERM."""
+waits for /release, /nested-*.html pages nested deeper than any page should be, /hostile-*.html
+pages built to make a parser or a text viewer work for minutes, and /pages/<name> the files of the
+--root folder as web pages.
+Stopped by SIGTERM, and ends with the process that started it."""
 import argparse
 import io
 import os
@@ -87,6 +88,17 @@ GENERATED = {
     "/hostile-formatting.html": lambda: hostile(distinct_bolds(3000), b"formatting"),
     "/hostile-tables.html": lambda: hostile(b"<table><tr><td>" * 30, b"tables"),
     "/hostile-word.html": lambda: hostile(b"<p>" + b"x" * 300000, b"word"),
+    # Cells that span, size or style what the viewer lays out, a grid made by one long row, and a
+    # list as long as a page may show.
+    "/hostile-colspan.html": lambda: hostile(b"<table>" + b"<tr><td colspan=65535>x</td></tr>" * 1000 + b"</table>",
+                                             b"colspan"),
+    "/hostile-sizes.html": lambda: hostile(
+        b"<table border=65535 cellpadding=65535 cellspacing=65535 width=2147483647>"
+        + b"<tr><td rowspan=65535 width=2147483647 height=2147483647 style='width:99999px;padding:99999px'>x"
+        * 500 + b"</table><ol start=2147483647><li>a</ol><hr size=65535 width=99999><font size=65535>f</font>",
+        b"sizes"),
+    "/hostile-grid.html": lambda: hostile(b"<table><tr>" + b"<td>a" * 600 + b"<tr><td>b" * 600 + b"</table>", b"grid"),
+    "/hostile-list.html": lambda: hostile(b"<ul>" + b"<li>item" * 4000 + b"</ul>", b"list"),
 }
 
 REDIRECTS = {"/r1.mid": "/ok.mid", "/r2.mid": "/r1.mid", "/rel.mid": "ok.mid",
@@ -167,7 +179,7 @@ class Handler(BaseHTTPRequestHandler):
         elif path.startswith("/gen/"):
             parts = path.split("/")
             self.send(200, "audio/midi", midi(60 + len(parts[3]) % 20, int(parts[2])))
-        elif path.startswith("/files/") and Handler.root:
+        elif (path.startswith("/files/") or path.startswith("/pages/")) and Handler.root:
             name = os.path.basename(path[len("/files/"):])
             try:
                 with open(os.path.join(Handler.root, name), "rb") as f:
@@ -175,7 +187,7 @@ class Handler(BaseHTTPRequestHandler):
             except OSError:
                 self.send(404, "text/html", b"missing")
                 return
-            self.send(200, "application/octet-stream", body)
+            self.send(200, "text/html" if path.startswith("/pages/") else "application/octet-stream", body)
         elif path.startswith("/blob/"):
             size = int(path.split("/")[2])
             self.send_response(200)
@@ -192,7 +204,17 @@ class Handler(BaseHTTPRequestHandler):
             self.send(404, "text/html", b"<html><body>missing</body></html>")
 
 
+def end_with_parent():
+    """A test that ends without stopping the server (a crash, an abort on a hang) would leave it
+    holding the test command's output: the server ends when its parent does."""
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.2)
+    os._exit(0)
+
+
 def main():
+    threading.Thread(target=end_with_parent, daemon=True).start()
     ap = argparse.ArgumentParser()
     ap.add_argument("--log")
     ap.add_argument("--root")

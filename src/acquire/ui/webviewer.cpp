@@ -1,11 +1,12 @@
-// Page loads off the user-interface thread; the result is posted back and shown only when it is the
-// latest load asked for.
+// Page loads off the user-interface thread, the page's document included; the result is posted back
+// and shown only when it is the latest load asked for.
 #include "acquire/ui/webviewer.h"
 
 #include <QFile>
 #include <QUrl>
 #include <thread>
 
+#include "acquire/ui/pagedocument.h"
 #include "acquire/webdownload.h"
 #include "acquire/weblinks.h"
 #include "platform/net/httpclient.h"
@@ -43,8 +44,10 @@ TWebViewer::TWebViewer(QWidget* parent) : QTextBrowser(parent), receiver_(std::m
 
 TWebViewer::~TWebViewer() {
   StopLoad();
-  std::lock_guard<std::mutex> lock(receiver_->mutex);
+  std::unique_lock<std::mutex> lock(receiver_->mutex);
   receiver_->viewer = nullptr;
+  // A document is made in a bounded time; none may be left to a loader once the application goes.
+  receiver_->idle.wait(lock, [this] { return receiver_->building == 0; });
 }
 
 QVariant TWebViewer::loadResource(int, const QUrl&) { return {}; }
@@ -57,28 +60,7 @@ QString TWebViewer::GetLinkURL(const QString&, int index) const {
 
 void TWebViewer::SetPageURL(const QString& address) {
   if (!homePage_.isEmpty() && address == homePage_) {
-    StopLoad();
-    const unsigned generation = ++generation_;
-    loading_ = true;
-    emit PageStatusChange(address, LoadStarted);
-    QString path = address;
-    if (path.startsWith(QStringLiteral("file://"))) path = QUrl(address).toLocalFile();
-    QFile file(path);
-    Loaded page;
-    page.url = address;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= static_cast<qint64>(kMaxPageBytes)) {
-      const QByteArray bytes = file.readAll();
-      try {
-        // Links of the start page are not harvested: it is no page of the web.
-        page.html = Q(ReadPage(DecodePageText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), {}),
-                               {}).html);
-        ShowLoaded(page, generation);
-      } catch (const PageRefused& e) {
-        ShowError(address, QString::fromUtf8(e.what()), generation);
-      }
-    } else {
-      ShowError(address, QStringLiteral("The start page cannot be read."), generation);
-    }
+    StartLoad(address, address.startsWith(QStringLiteral("file://")) ? QUrl(address).toLocalFile() : address);
     return;
   }
   if (!IsHttpUrl(address.toStdString())) {
@@ -100,41 +82,82 @@ void TWebViewer::StopLoad() {
   stop_.reset();
 }
 
-void TWebViewer::StartLoad(const QString& address) {
+void TWebViewer::StartLoad(const QString& address, const QString& startPageFile) {
   StopLoad();
-  const unsigned generation = ++generation_;
+  Request request;
+  request.generation = ++generation_;
   loading_ = true;
   emit PageStatusChange(address, LoadStarted);
-  client_ = std::make_shared<HttpClient>();
-  stop_ = std::make_shared<std::atomic<bool>>(false);
-  auto client = client_;
-  const std::string url = address.toStdString();
-  std::thread([receiver = receiver_, client, stop = stop_, url, generation] {
-    Loaded page;
-    QString error;
+  request.address = address.toStdString();
+  request.startPageFile = startPageFile;
+  // A font of its own: copies share their private part, which text layout changes as it goes.
+  request.font.fromString(font().toString());
+  request.client = client_ = std::make_shared<HttpClient>();
+  request.stop = stop_ = std::make_shared<std::atomic<bool>>(false);
+  std::thread([receiver = receiver_, request] { Load(receiver, request); }).detach();
+}
+
+void TWebViewer::Load(const std::shared_ptr<Receiver>& receiver, const Request& request) {
+  Source source;
+  Loaded page;
+  QString error;
+  try {
+    source = request.startPageFile.isEmpty() ? Fetch(*request.client, request.address, *request.stop)
+                                             : ReadStartPage(Q(request.address), request.startPageFile);
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  }
+  page.url = error.isEmpty() ? source.url : Q(request.address);
+  page.links = std::move(source.links);
+  std::unique_lock<std::mutex> lock(receiver->mutex);
+  // A stopped load's page is stale: a newer load or the viewer's end stopped it.
+  if (!receiver->viewer || request.stop->load()) return;
+  if (error.isEmpty()) {
+    ++receiver->building;
+    lock.unlock();
     try {
-      page = Fetch(*client, url, *stop);
+      page.document = MakePageDocument(source.html, source.text, request.font);
     } catch (const std::exception& e) {
       error = QString::fromUtf8(e.what());
     }
-    // Posted only while the viewer lives; a viewer that goes later drops what was posted to it.
-    std::lock_guard<std::mutex> lock(receiver->mutex);
-    TWebViewer* viewer = receiver->viewer;
-    if (!viewer) return;
-    QMetaObject::invokeMethod(
-        viewer,
-        [viewer, page, error, url, generation] {
-          if (error.isEmpty()) {
-            viewer->ShowLoaded(page, generation);
-          } else {
-            viewer->ShowError(Q(url), error, generation);
-          }
-        },
-        Qt::QueuedConnection);
-  }).detach();
+    lock.lock();
+    // The document goes with the loader's page to the viewer's thread, or, with the viewer gone, here,
+    // where it was made, while the viewer's end still waits for it.
+    if (page.document && receiver->viewer) page.document->moveToThread(receiver->viewer->thread());
+    if (!receiver->viewer) page.document.reset();
+    --receiver->building;
+    receiver->idle.notify_all();
+    if (!receiver->viewer) return;
+  }
+  // Posted only while the viewer lives; a viewer that goes later drops what was posted to it, and the
+  // document with it, on its own thread.
+  TWebViewer* viewer = receiver->viewer;
+  QMetaObject::invokeMethod(
+      viewer,
+      [viewer, shown = std::make_shared<Loaded>(std::move(page)), error, generation = request.generation] {
+        if (error.isEmpty()) {
+          viewer->ShowLoaded(*shown, generation);
+        } else {
+          viewer->ShowError(shown->url, error, generation);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
-TWebViewer::Loaded TWebViewer::Fetch(HttpClient& client, const std::string& address, const std::atomic<bool>& stop) {
+TWebViewer::Source TWebViewer::ReadStartPage(const QString& address, const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly) || f.size() > static_cast<qint64>(kMaxPageBytes))
+    throw HttpError("The start page cannot be read.");
+  const QByteArray bytes = f.readAll();
+  Source source;
+  source.url = address;
+  // Links of the start page are not harvested: it is no page of the web.
+  source.html = Q(ReadPage(DecodePageText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), {}),
+                           {}).html);
+  return source;
+}
+
+TWebViewer::Source TWebViewer::Fetch(HttpClient& client, const std::string& address, const std::atomic<bool>& stop) {
   std::string url = address;
   std::string body;
   int status = 0;
@@ -150,7 +173,7 @@ TWebViewer::Loaded TWebViewer::Fetch(HttpClient& client, const std::string& addr
   if (status < 200 || status > 299) throw HttpError("The server answered " + std::to_string(status));
   const std::string type = client.Header("Content-Type");
   const std::string mime = Trim(AsciiLowerCopy(type.substr(0, type.find(';'))));
-  Loaded page;
+  Source page;
   page.url = Q(url);
   if (mime == "text/html") {
     // The viewer is given the page as parsed, within what it lays out quickly.
@@ -165,15 +188,17 @@ TWebViewer::Loaded TWebViewer::Fetch(HttpClient& client, const std::string& addr
   return page;
 }
 
-void TWebViewer::ShowLoaded(const Loaded& page, unsigned generation) {
+void TWebViewer::ShowLoaded(Loaded& page, unsigned generation) {
   if (generation != generation_) return;
   loading_ = false;
   pageUrl_ = page.url;
-  if (page.html.isEmpty()) {
-    setPlainText(page.text);
-  } else {
-    setHtml(page.html);
-  }
+  // The viewer lays the document out here, once; the one shown before goes (the text control frees
+  // the document it made itself).
+  QTextDocument* shown = document();
+  const bool ours = shown && shown->parent() == this;
+  page.document->setParent(this);
+  setDocument(page.document.release());
+  if (ours) delete shown;
   links_ = page.links;
   emit PageStatusChange(pageUrl_, LoadEnded);
 }

@@ -296,6 +296,26 @@ class WebFormTest : public QObject {
     QVERIFY(box.texts().empty());
   }
 
+  // The window may go at any moment of a page load, while the loader makes the page's document above
+  // all: the viewer waits for that document, which goes with it on its own thread, and no loader hands
+  // a page to it afterwards (the sanitizer build sees what is freed, leaked or used too late).
+  void aWindowGoingAtAnyMomentOfAPageLoadLeavesNothingBehind() {
+    for (int spins = 0; spins < 40; ++spins) {
+      tw::WebFormWiring w;
+      w.box = &box;
+      auto form = std::make_unique<TWebForm>(std::move(w));
+      form->addressBox()->setText(QString::fromStdString(server->url("/hostile-list.html")));
+      form->GoGetClick();
+      for (int i = 0; i < spins && form->viewer()->Loading(); ++i) {
+        QThread::msleep(2);
+        QCoreApplication::processEvents();
+      }
+      form.reset();
+      QCoreApplication::processEvents();
+    }
+    QVERIFY(box.texts().empty());
+  }
+
   // While a file is fetched, "Current" names it from its start, however long the names are.
   void downloadRunsOnTheWorkerAndCancelKeepsTheRest() {
     auto form = MakeForm();

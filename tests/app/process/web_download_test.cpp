@@ -1,6 +1,6 @@
 // The web window in the running program: a page's MIDI links are dragged into the queue with the
-// mouse, downloaded into the store, and a shut-down during a slow transfer or a nested page still
-// ends cleanly.
+// mouse, downloaded into the store, and a shut-down during a slow transfer or a page load still ends
+// cleanly; no page holds the window.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -67,13 +67,41 @@ class WebProcess : public ::testing::Test {
   // Until the page of that address has been shown; the wait guards against a hang.
   bool WaitForPage(const std::string& url) const {
     const long long end = testing::WallMs() + testing::Patience(30000);
-    for (;;) {
-      for (const auto& t : h.Events("web-page")) {
-        if (t.detail == url) return true;
-      }
+    while (!PageShown(url)) {
       if (testing::WallMs() >= end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return true;
+  }
+
+  bool PageShown(const std::string& url) const {
+    for (const auto& t : h.Events("web-page")) {
+      if (t.detail == url) return true;
+    }
+    return false;
+  }
+
+  // Until the server was asked for the page; the wait guards against a hang.
+  bool WaitForRequest(const std::string& path) const {
+    const long long end = testing::WallMs() + testing::Patience(30000);
+    for (;;) {
+      const auto log = server.Requests();
+      if (std::find(log.begin(), log.end(), path) != log.end()) return true;
+      if (testing::WallMs() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  void EndSessionWhileLoading(const std::string& page, int signal) {
+    OpenWindow();
+    ASSERT_TRUE(h.WaitForEvent("web-page", 1, 30000)) << h.Stderr(pid);
+    TypeAddress(server.url(page));
+    ASSERT_TRUE(WaitForRequest(page)) << h.Stderr(pid);
+    h.Signal(pid, signal);
+    ASSERT_EQ(h.Wait(pid), 0) << h.Stderr(pid);
+    EXPECT_EQ(h.Events("session-end").size(), 1u);
+    EXPECT_EQ(h.Events("finished").size(), 1u);
+    EXPECT_NE(testing::ReadBytes(home + "Tunewright.ini").find("[Web]"), std::string::npos);
   }
 
   // Into the address box, which has the focus after each Go.
@@ -175,17 +203,24 @@ TEST_F(WebProcess, EndOfSessionDuringASlowTransferEndsCleanly) {
 }
 
 // Pages built to make the parser or the viewer work for minutes, one after the other: none holds the
-// next address or the end of the program, and the links of those shown as text and links are found.
-TEST_F(WebProcess, HostilePagesNeitherHoldTheNextAddressNorTheEnd) {
+// window (a second start is answered while each loads, until it is shown), the next address or the
+// end of the program, and the links of those shown are found.
+TEST_F(WebProcess, HostilePagesHoldNeitherTheWindowNorTheNextAddressNorTheEnd) {
   OpenWindow();
   // The start page first: the program puts each loaded page's address into the box, which would
   // undo a selection made before it ends.
   ASSERT_TRUE(h.WaitForEvent("web-page", 1, 30000)) << h.Stderr(pid);
-  const char* pages[] = {"/hostile-svg.html",       "/nested-tables.html", "/nested-divs.html",
+  const char* pages[] = {"/hostile-svg.html",       "/nested-tables.html",    "/nested-divs.html",
                          "/hostile-end-tags.html",  "/hostile-svg-deep.html", "/hostile-formatting.html",
-                         "/hostile-tables.html",    "/hostile-word.html"};
+                         "/hostile-tables.html",    "/hostile-word.html",     "/hostile-colspan.html",
+                         "/hostile-sizes.html",     "/hostile-grid.html",     "/hostile-list.html"};
   for (const char* page : pages) {
     TypeAddress(server.url(page));
+    ASSERT_TRUE(WaitForRequest(page)) << page;
+    const long long until = testing::WallMs() + testing::Patience(30000);
+    do {
+      ASSERT_EQ(h.Run({}), 0) << page << "\n" << testing::ReadBytes(h.trace);
+    } while (!PageShown(server.url(page)) && testing::WallMs() < until);
     ASSERT_TRUE(WaitForPage(server.url(page))) << page << "\n" << testing::ReadBytes(h.trace);
     if (page == pages[0]) {
       // The first find turns to the downloads tab: back to the address box.
@@ -196,9 +231,9 @@ TEST_F(WebProcess, HostilePagesNeitherHoldTheNextAddressNorTheEnd) {
   }
   TypeAddress(server.url("/p2.html"));
   ASSERT_TRUE(WaitForPage(server.url("/p2.html"))) << testing::ReadBytes(h.trace);
-  // ok.mid and slow.mid of p2, and the link of each page shown as its text and links (svg, tables,
-  // word); the pages refused give none.
-  const size_t expected = 2 + 3;
+  // ok.mid and slow.mid of p2, and the link of each page shown, as it is or as its text and links
+  // (svg, tables, word, colspan, sizes, grid, list); the pages refused give none.
+  const size_t expected = 2 + 7;
   auto found = [&] {
     size_t n = 0;
     for (const auto& t : h.Events("web-found")) n += std::stoul(t.detail);
@@ -209,6 +244,15 @@ TEST_F(WebProcess, HostilePagesNeitherHoldTheNextAddressNorTheEnd) {
   EXPECT_EQ(found(), expected) << testing::ReadBytes(h.trace);
   h.Signal(pid, SIGTERM);
   EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
+}
+
+// The end of the session while a page loads: the program ends at once, its clean-up run once.
+TEST_F(WebProcess, SessionEndWhileAPageLoadsEndsTheProgramOnce) {
+  EndSessionWhileLoading("/hostile-colspan.html", SIGTERM);
+}
+
+TEST_F(WebProcess, HangUpWhileAPageLoadsEndsTheProgramOnce) {
+  EndSessionWhileLoading("/hostile-grid.html", SIGHUP);
 }
 
 }  // namespace
