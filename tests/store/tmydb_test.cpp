@@ -1,9 +1,11 @@
 #include "store/tmydb.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -439,6 +441,30 @@ TEST_F(StoreFixture, AppendOfAMissingBlobFileThrowsAndChangesNothing) {
   EXPECT_EQ(ReadBytes(dir.file("Music.dex")), dex);
   EXPECT_EQ(ReadBytes(dir.file("Music.dax")), dax);
   EXPECT_EQ(db.RecordCount(), 1);
+}
+
+// A store failure can be the whole text of a message box (a library refused at start-up), so it
+// reads as a sentence of its own.
+TEST_F(StoreFixture, FailuresAreToldInSentences) {
+  const auto failureOf = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const StoreError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  TMyDB second;
+  TempDir other;
+  ASSERT_EQ(::mkdir(other.file("Music.dex").c_str(), 0700), 0);  // a folder where the records belong
+  TMyDB third;
+  for (const std::string& failure :
+       {failureOf([&] { second.Open(dir.file("Music")); }),
+        failureOf([&] { db.Append(MakeTune(2, 1, "x", "/x"), dir.file("no-such-file"), true); }),
+        failureOf([&] { third.Open(other.file("Music")); })}) {
+    ASSERT_FALSE(failure.empty());
+    EXPECT_TRUE(failure[0] >= 'A' && failure[0] <= 'Z') << failure;
+  }
 }
 
 }  // namespace
