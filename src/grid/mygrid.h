@@ -132,7 +132,8 @@ class TMyStringGrid {
   // --- Events the window forwards -------------------------------------------------------------
   void MouseDown(TMouseButton button, TShiftState shift, int col, int row);
   // beyondClickDistance: the mouse is farther from the press point than the platform's drag
-  // distance. With a button held, a move within that distance is no move at all.
+  // distance. With a button held on a data row, a move within that distance is no move at all; after
+  // a press on the title row every move counts.
   // Returns true when a drag of this grid's rows has started (the window then runs it).
   bool MouseMove(TShiftState shift, bool beyondClickDistance);
   void MouseUp(TMouseButton button, TShiftState shift, int col, int row);
