@@ -207,7 +207,7 @@ void TMyStringGrid::RowToRecord(int row, TTuneRec& rec) const {
   rec.CategoryName = s.CategoryName;
   rec.LastName = s.LastName;
   rec.FirstName = s.FirstName;
-  rec.FullName = std::string(CutUtf8(MakeFullName(s.FirstName, s.LastName), kFullNameLen));
+  rec.FullName = StoredForm(MakeFullName(s.FirstName, s.LastName), kFullNameLen);
   rec.Title = s.Title;
   rec.DurationText = s.DurationText;
   rec.Origin = s.Origin;

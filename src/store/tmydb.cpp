@@ -227,16 +227,15 @@ int32_t TMyDB::FindRecNo(int32_t key) const {
 int32_t TMyDB::MaxKey() const { return keyIndex_.empty() ? 0 : keyIndex_.back().Key; }
 
 bool TMyDB::OriginIsCut(std::string_view origin) {
-  return Trim(origin).size() > kOriginLen;
+  return CutWhenStored(Trim(origin), kOriginLen);
 }
 
 bool TMyDB::FindByOrigin(std::string_view origin, int32_t& key, const OriginFile* file) const {
   key = -1;
   const std::string trimmed = Trim(origin);
-  // The candidate as it would read back once stored: cut as written, then read as the index reads.
-  std::string candidate = StoredForm(trimmed, kOriginLen);
-  const bool cut = trimmed.size() > candidate.size();
-  if (!IsValidUtf8(candidate)) candidate = DecodeStoredText(candidate);
+  // The candidate as it would read back once stored, as the index holds every stored origin.
+  const std::string candidate = StoredForm(trimmed, kOriginLen);
+  const bool cut = CutWhenStored(trimmed, kOriginLen);
   std::function<bool(int32_t)> sameFile;
   if (cut) {
     if (!file) return false;
