@@ -105,6 +105,7 @@ class TuneGridTest : public QObject {
       r.DateObtained = 46000.25;
       w.grid.AppendRow(r);
     }
+    w.top.resize(4000, 400);  // room for every column: none is cut to leave the others in view
     QVERIFY(w.Show());
     w.grid.FitAllColumns();
     for (int c = 0; c < w.grid.ColCount(); ++c) {
@@ -142,6 +143,7 @@ class TuneGridTest : public QObject {
       w.grid.FillRow(r, i + 1);
     }
     w.grid.EndRowsUpdate();
+    w.top.resize(4000, 400);
     QVERIFY(w.Show());
     w.grid.FitAllColumns();
     const QFontMetrics metrics = w.view->fontMetrics();
