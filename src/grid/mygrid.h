@@ -190,7 +190,8 @@ class TMyStringGrid {
   // Gives the columns of fit (by index) the widths they want, each not below its floor; where that
   // would take the columns past the client width, the widest wants are cut to one level so that
   // the columns fit, as far as the floors allow.
-  void SetLevelledWidths(const std::vector<int>& fit, const std::vector<int>& wanted, const std::vector<int>& floor);
+  void SetLevelledWidths(const std::vector<int>& fit, const std::vector<int>& wanted,
+                         const std::vector<int>& floor);
   struct GridRow {
     std::unique_ptr<TShortRec> obj;
     bool viewerObj = false;                           // made by viewer-mode selection; no tune

@@ -148,7 +148,9 @@ TMasterPlayer::TMasterPlayer(TMasterFrm& frm) : QObject(&frm), frm_(frm) {
   viewProg_->visualEffectsChecked = [this] { return view_->VisualEffectsChecked(); };
   viewProg_->shuffleEnabled = [this] { return Button("Shuffle")->isEnabled(); };
   viewProg_->mainButtons = [this](bool shuffleBackNext, bool musicClear) {
-    for (const char* name : {"Shuffle", "Back", "PlayNext"}) frm_.SetCommandEnabled(Button(name), shuffleBackNext);
+    for (const char* name : {"Shuffle", "Back", "PlayNext"}) {
+      frm_.SetCommandEnabled(Button(name), shuffleBackNext);
+    }
     frm_.SetCommandEnabled(Button("MusicClear"), musicClear);
   };
 

@@ -214,7 +214,9 @@ class LibraryTest : public QObject {
     // Ctrl+click takes the selected title out of the selection: nothing is selected.
     TuneGridView* view = s.mainView();
     for (int row = 1; row <= 3; ++row) {
-      if (view->Grid().IsRowSelected(row)) Click(view->viewport(), view->CellCenter(2, row), Qt::ControlModifier);
+      if (view->Grid().IsRowSelected(row)) {
+        Click(view->viewport(), view->CellCenter(2, row), Qt::ControlModifier);
+      }
     }
     QVERIFY(p.Views().CatSelKeys.empty());
     QVERIFY(!titles->isEnabled());
