@@ -52,7 +52,7 @@ void RequestQueue::Drain(const std::function<bool()>& mayRun, std::chrono::stead
       failure = ex.what();
     } catch (...) {
       failed = true;
-      failure = "unknown failure";
+      failure = "Unknown failure";
     }
     running_ = false;
     if (failed) {

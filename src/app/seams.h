@@ -72,7 +72,6 @@ struct ShutdownSeams {
 // Call points of the main window itself into the player, the splash window and the visual effects.
 struct WindowSeams {
   std::function<bool()> playerIsPlaying;        // TMyMidi reports the playing state
-  std::function<bool()> playerPlayingOrPaused;  // enables Back and PlayNext after a busy spell
   std::function<long long()> playerLengthMs;    // the title's length held by the player
   std::function<void(long long ms)> playerPlayFrom;
   std::function<void()> showMixerWindow;  // creates the mixer window once, shows it in front

@@ -67,6 +67,8 @@ class IGridView {
   virtual void GridColumnsChanged() = 0;  // count, titles, widths, centring
   virtual void GridTopRowChanged() = 0;
   virtual void GridBusy(bool busy) = 0;  // hourglass on and off
+  // The width the cells are shown in; 0 while the view has not been laid out.
+  virtual int GridClientWidth() const = 0;
 };
 
 class IProgressBar {

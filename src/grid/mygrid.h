@@ -75,6 +75,13 @@ class TMyStringGrid {
   void SetVisibleRowCount(int count);
   int Width() const { return width_; }
   void SetWidth(int pixels) { width_ = pixels; }
+  // The width the cells are shown in (the view less its frame and scroll bar); 0 without a view or
+  // before it is shown. Automatic column widths (FitColumn, FitRowWidths, FitAllColumns) stay within
+  // it as far as the columns' titles allow.
+  int ClientWidth() const { return view_ ? view_->GridClientWidth() : 0; }
+  // The view may show the cells in another width: when it does, the columns whose width is still the
+  // automatic one (not resized by hand since) take the widths the same rule gives for the new width.
+  void ClientWidthChanged();
   int ColWidth(int col) const;
   void SetColWidth(int col, int pixels);
 
@@ -132,7 +139,8 @@ class TMyStringGrid {
   // --- Events the window forwards -------------------------------------------------------------
   void MouseDown(TMouseButton button, TShiftState shift, int col, int row);
   // beyondClickDistance: the mouse is farther from the press point than the platform's drag
-  // distance. With a button held, a move within that distance is no move at all.
+  // distance. With a button held on a data row, a move within that distance is no move at all; after
+  // a press on the title row every move counts.
   // Returns true when a drag of this grid's rows has started (the window then runs it).
   bool MouseMove(TShiftState shift, bool beyondClickDistance);
   void MouseUp(TMouseButton button, TShiftState shift, int col, int row);
@@ -179,6 +187,11 @@ class TMyStringGrid {
 
  private:
   void FitColumns(int first, int last);  // the columns first .. last - 1
+  // Gives the columns of fit (by index) the widths they want, each not below its floor; where that
+  // would take the columns past the client width, the widest wants are cut to one level so that
+  // the columns fit, as far as the floors allow.
+  void SetLevelledWidths(const std::vector<int>& fit, const std::vector<int>& wanted,
+                         const std::vector<int>& floor);
   struct GridRow {
     std::unique_ptr<TShortRec> obj;
     bool viewerObj = false;                           // made by viewer-mode selection; no tune
@@ -210,6 +223,10 @@ class TMyStringGrid {
   int topRow_ = 1;
   int visibleRows_ = 10;
   int width_ = 0;
+  // Per column, the width the last automatic fit wanted and the one it gave (0: none yet).
+  std::vector<int> autoWanted_;
+  std::vector<int> autoWidth_;
+  int levelledFor_ = 0;  // the client width of the last automatic fit
   int updateDepth_ = 0;
   bool changedInUpdate_ = false;
   bool repaintInUpdate_ = false;

@@ -257,14 +257,14 @@ void TMyStringGrid::RenameInRows(int32_t key, const std::function<void(TShortRec
 }
 
 void TMyStringGrid::RenameCategoryInRows(int32_t categoryKey, const std::string& newName, IProgressBar* bar) {
-  const std::string name(CutUtf8(newName, kNameLen));
+  const std::string name = StoredForm(newName, kNameLen);
   RenameInRows(
       categoryKey, [&](TShortRec& s) { s.CategoryName = name; }, bar);
 }
 
 void TMyStringGrid::MoveCategoryInRows(int32_t oldKey, int32_t newKey, const std::string& newName,
                                        IProgressBar* bar) {
-  const std::string name(CutUtf8(newName, kNameLen));
+  const std::string name = StoredForm(newName, kNameLen);
   RenameInRows(
       oldKey,
       [&](TShortRec& s) {

@@ -207,7 +207,7 @@ void TMyStringGrid::RowToRecord(int row, TTuneRec& rec) const {
   rec.CategoryName = s.CategoryName;
   rec.LastName = s.LastName;
   rec.FirstName = s.FirstName;
-  rec.FullName = std::string(CutUtf8(MakeFullName(s.FirstName, s.LastName), kFullNameLen));
+  rec.FullName = StoredForm(MakeFullName(s.FirstName, s.LastName), kFullNameLen);
   rec.Title = s.Title;
   rec.DurationText = s.DurationText;
   rec.Origin = s.Origin;
@@ -427,6 +427,7 @@ void TMyStringGrid::FitColumns(int first, int last) {
   std::vector<std::pair<int, const std::string*>> list;  // bound, text
   std::vector<const std::string*> batch;
   std::vector<int> widths;
+  std::vector<int> fit(cols), wanted(cols), floor(cols);
   for (size_t c = 0; c < cols; ++c) {
     Found& all = found[0][c];
     for (size_t slice = 1; slice < parts; ++slice) {
@@ -452,16 +453,76 @@ void TMyStringGrid::FitColumns(int first, int last) {
                 });
       for (const int one : widths) w = std::max(w, one);
     }
-    SetColWidth(first + static_cast<int>(c), w + kCellPadding);
+    fit[c] = first + static_cast<int>(c);
+    wanted[c] = w + kCellPadding;
+    // A column may shrink to its title: the texts it holds then end in "...".
+    floor[c] = std::min(wanted[c], TextWidth(Cell(fit[c], 0)) + kCellPadding);
   }
+  SetLevelledWidths(fit, wanted, floor);
 }
 
 void TMyStringGrid::FitRowWidths(int row) {
   if (row < 0 || row >= RowCount()) return;
+  std::vector<int> fit(static_cast<size_t>(ColCount())), wanted(fit.size()), floor(fit.size());
   for (int c = 0; c < ColCount(); ++c) {
-    const int wanted = TextWidth(Cell(c, row)) + kCellPadding;
-    if (ColWidth(c) < wanted) SetColWidth(c, wanted);
+    fit[static_cast<size_t>(c)] = c;
+    floor[static_cast<size_t>(c)] = ColWidth(c);  // never narrower than it is
+    wanted[static_cast<size_t>(c)] = std::max(ColWidth(c), TextWidth(Cell(c, row)) + kCellPadding);
   }
+  SetLevelledWidths(fit, wanted, floor);
+}
+
+void TMyStringGrid::SetLevelledWidths(const std::vector<int>& fit, const std::vector<int>& wanted,
+                                      const std::vector<int>& floor) {
+  // One long title or path would otherwise widen its column past the view and push the columns
+  // after it off: the widest wants yield first, so the short columns stay on screen.
+  const int client = ClientWidth();
+  int room = client;
+  for (int c = 0; c < ColCount(); ++c) {
+    if (std::find(fit.begin(), fit.end(), c) == fit.end()) room -= ColWidth(c);
+  }
+  const auto widthAt = [&](size_t i, int level) { return std::min(wanted[i], std::max(floor[i], level)); };
+  const auto totalAt = [&](int level) {
+    int64_t total = 0;
+    for (size_t i = 0; i < fit.size(); ++i) total += widthAt(i, level);
+    return total;
+  };
+  int level = fit.empty() ? 0 : *std::max_element(wanted.begin(), wanted.end());
+  if (client > 0 && totalAt(level) > room) {
+    // The highest level at which the columns still fit (0: each at its floor).
+    int low = 0;
+    while (low < level) {
+      const int mid = low + (level - low + 1) / 2;
+      if (totalAt(mid) <= room) {
+        low = mid;
+      } else {
+        level = mid - 1;
+      }
+    }
+  }
+  levelledFor_ = client;
+  autoWanted_.resize(static_cast<size_t>(ColCount()), 0);
+  autoWidth_.resize(static_cast<size_t>(ColCount()), 0);
+  for (size_t i = 0; i < fit.size(); ++i) {
+    const int width = widthAt(i, level);
+    SetColWidth(fit[i], width);
+    autoWanted_[static_cast<size_t>(fit[i])] = wanted[i];
+    autoWidth_[static_cast<size_t>(fit[i])] = width;
+  }
+}
+
+void TMyStringGrid::ClientWidthChanged() {
+  // A scroll bar that comes or goes below the rows changes the height only.
+  if (ClientWidth() <= 0 || ClientWidth() == levelledFor_) return;
+  std::vector<int> fit, wanted, floor;
+  for (int c = 0; c < ColCount() && static_cast<size_t>(c) < autoWidth_.size(); ++c) {
+    const auto i = static_cast<size_t>(c);
+    if (autoWidth_[i] == 0 || autoWidth_[i] != ColWidth(c)) continue;
+    fit.push_back(c);
+    wanted.push_back(autoWanted_[i]);
+    floor.push_back(std::min(autoWanted_[i], TextWidth(Cell(c, 0)) + kCellPadding));
+  }
+  if (!fit.empty()) SetLevelledWidths(fit, wanted, floor);
 }
 
 void TMyStringGrid::FitAllColumns() {

@@ -119,8 +119,9 @@ void TMyStringGrid::MouseDown(TMouseButton button, TShiftState shift, int col, i
 }
 
 bool TMyStringGrid::MouseMove(TShiftState shift, bool beyondClickDistance) {
-  // A press that has not left the platform's drag distance is still a click.
-  if ((shift & (ssLeft | ssRight | ssMiddle)) != 0 && !beyondClickDistance) return false;
+  // A press on a row that has not left the platform's drag distance is still a click. On the title
+  // row any move ends the click: it may be the start of a column resize, which must never sort.
+  if ((shift & (ssLeft | ssRight | ssMiddle)) != 0 && !beyondClickDistance && !TitleRowPress) return false;
   MovedSincePress = true;
   if (!TitleRowPress && !Dragging && (shift & ssLeft) && DragArmed && !ViewerMode) return DoStartDrag();
   Dragging = false;

@@ -6,6 +6,7 @@
 
 #include "grid/mygrid.h"
 #include "grid/mygrid_internal.h"
+#include "platform/text.h"
 
 namespace tw {
 namespace {
@@ -66,10 +67,13 @@ unsigned FieldsOfMode(int mode) {
   }
 }
 
-constexpr size_t kFieldMax[kFieldCount] = {kFileTypeLen, kNameLen, kNameLen, kNameLen, kTitleLen, kOriginLen};
+// A row's text is never longer than its field's stored form (the fillers cut it); the cap keeps the
+// arena's room exact.
+constexpr size_t kFieldMax[kFieldCount] = {StoredFormMaxBytes(kFileTypeLen), StoredFormMaxBytes(kNameLen),
+                                           StoredFormMaxBytes(kNameLen),     StoredFormMaxBytes(kNameLen),
+                                           StoredFormMaxBytes(kTitleLen),    StoredFormMaxBytes(kOriginLen)};
 
 // Appends text trimmed of blanks and control bytes, with a-z folded, and returns a view of it.
-// A text is never longer than its field (the fillers cut it); the cap keeps the arena's room exact.
 std::string_view AppendFolded(std::string& arena, const std::string& text, size_t maxLen) {
   size_t b = 0;
   size_t e = std::min(text.size(), maxLen);
@@ -229,11 +233,10 @@ void SortInSlices(std::vector<T>& items, size_t parts, Less less) {
 
 void TMyStringGrid::BuildSortKeys(TSortKeyList& list) const {
   const unsigned fields = FieldsOfMode(SortMode);
-  // Room for every text at its field's full length, so an arena never moves while the keys'
-  // views into it are made.
-  size_t perRow = 0;
-  for (int f = 0; f < kFieldCount; ++f)
-    if (fields & (1u << f)) perRow += kFieldMax[f];
+  const auto textsOf = [](const TShortRec& s) {
+    return std::array<const std::string*, kFieldCount>{&s.FileType,  &s.CategoryName, &s.LastName,
+                                                       &s.FirstName, &s.Title,        &s.Origin};
+  };
   const size_t count = RowCount() > 1 ? static_cast<size_t>(RowCount() - 1) : 0;
   const size_t parts = SlicesFor(count, kRowsPerSortThread);
   list.Arenas.assign(parts, std::string());
@@ -244,7 +247,16 @@ void TMyStringGrid::BuildSortKeys(TSortKeyList& list) const {
   std::vector<PrefixItem> items(count);
   ForSlices(parts, count, [&](size_t slice, size_t begin, size_t end) {
     std::string& arena = list.Arenas[slice];
-    arena.reserve(perRow * (end - begin));
+    // Room for every text first, so the arena never moves while the keys' views into it are made.
+    size_t room = 0;
+    for (size_t i = begin; i < end && fields != 0; ++i) {
+      if (const TShortRec* s = RowObject(static_cast<int>(i + 1))) {
+        const auto texts = textsOf(*s);
+        for (int f = 0; f < kFieldCount; ++f)
+          if (fields & (1u << f)) room += std::min(texts[f]->size(), kFieldMax[f]);
+      }
+    }
+    arena.reserve(room);
     for (size_t i = begin; i < end; ++i) {
       const TShortRec* s = RowObject(static_cast<int>(i + 1));
       if (s == nullptr) {
@@ -260,8 +272,7 @@ void TMyStringGrid::BuildSortKeys(TSortKeyList& list) const {
       key.DateStamp = s->DateStamp;
       key.SortMode = SortMode;
       if (fields != 0) {
-        const std::string* texts[kFieldCount] = {&s->FileType,  &s->CategoryName, &s->LastName,
-                                                 &s->FirstName, &s->Title,        &s->Origin};
+        const auto texts = textsOf(*s);
         std::string_view* views[kFieldCount] = {&key.FileType,  &key.CategoryName, &key.LastName,
                                                 &key.FirstName, &key.Title,        &key.Origin};
         for (int f = 0; f < kFieldCount; ++f)

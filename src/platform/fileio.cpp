@@ -162,18 +162,18 @@ bool AtomicFile::open() {
     if (fd_ >= 0) return true;
     if (errno != EEXIST) break;
   }
-  error_ = "cannot create " + tempPath_ + ": " + ErrnoText(errno);
+  error_ = "Cannot create " + tempPath_ + ": " + ErrnoText(errno);
   tempPath_.clear();
   return false;
 }
 
 bool AtomicFile::write(const void* data, size_t size) {
   if (fd_ < 0) {
-    if (error_.empty()) error_ = "file not open";
+    if (error_.empty()) error_ = "File not open";
     return false;
   }
   if (!WriteAll(fd_, data, size)) {
-    error_ = "cannot write " + tempPath_ + ": " + ErrnoText(errno);
+    error_ = "Cannot write " + tempPath_ + ": " + ErrnoText(errno);
     discard();
     return false;
   }
@@ -182,23 +182,23 @@ bool AtomicFile::write(const void* data, size_t size) {
 
 bool AtomicFile::commit() {
   if (fd_ < 0) {
-    if (error_.empty()) error_ = "file not open";
+    if (error_.empty()) error_ = "File not open";
     return false;
   }
   if (::fsync(fd_) != 0) {
-    error_ = "cannot flush " + tempPath_ + ": " + ErrnoText(errno);
+    error_ = "Cannot flush " + tempPath_ + ": " + ErrnoText(errno);
     discard();
     return false;
   }
   if (::close(fd_) != 0) {
     fd_ = -1;
-    error_ = "cannot close " + tempPath_ + ": " + ErrnoText(errno);
+    error_ = "Cannot close " + tempPath_ + ": " + ErrnoText(errno);
     discard();
     return false;
   }
   fd_ = -1;
   if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
-    error_ = "cannot replace " + path_ + ": " + ErrnoText(errno);
+    error_ = "Cannot replace " + path_ + ": " + ErrnoText(errno);
     discard();
     return false;
   }

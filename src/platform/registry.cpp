@@ -176,7 +176,7 @@ bool Load(const std::string& path, Data& data, std::string* error) {
   std::string text;
   if (!ReadFileCapped(path, Registry::kMaxFileSize, text, error)) return false;
   if (!Parse(text, data)) {
-    if (error) *error = "the registry file " + path + " is damaged";
+    if (error) *error = "The registry file " + path + " is damaged";
     return false;
   }
   return true;
@@ -187,12 +187,12 @@ template <typename F>
 bool Change(const std::string& path, std::string_view key, std::string* error, F change) {
   auto canon = CanonicalRegistryKey(key);
   if (!canon) {
-    if (error) *error = "not a registry key: " + std::string(key);
+    if (error) *error = "Not a registry key: " + std::string(key);
     return false;
   }
   FileLock lock(path, true);
   if (!lock.ok()) {
-    if (error) *error = "cannot lock " + path + ".lock: " + ErrnoText(errno);
+    if (error) *error = "Cannot lock " + path + ".lock: " + ErrnoText(errno);
     return false;
   }
   Data data;
@@ -325,14 +325,14 @@ bool Registry::EnsureStrings(const std::vector<StringValue>& values, std::string
   for (const auto& v : values) {
     auto canon = CanonicalRegistryKey(v.key);
     if (!canon) {
-      if (error) *error = "not a registry key: " + v.key;
+      if (error) *error = "Not a registry key: " + v.key;
       return false;
     }
     keys.push_back(std::move(*canon));
   }
   FileLock lock(path_, true);
   if (!lock.ok()) {
-    if (error) *error = "cannot lock " + path_ + ".lock: " + ErrnoText(errno);
+    if (error) *error = "Cannot lock " + path_ + ".lock: " + ErrnoText(errno);
     return false;
   }
   Data data;

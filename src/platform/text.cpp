@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 namespace tw {
 
 namespace {
 
-// Length of the UTF-8 sequence that starts at text[i], or 0 when it is not a valid one.
-size_t Utf8SequenceLength(std::string_view text, size_t i) {
+// Length of the UTF-8 sequence that starts at text[i], or 0 when it is not a valid one; its code
+// point in *codePoint.
+size_t Utf8SequenceLength(std::string_view text, size_t i, uint32_t* codePoint = nullptr) {
   const auto b0 = static_cast<unsigned char>(text[i]);
-  if (b0 < 0x80) return 1;
+  if (b0 < 0x80) {
+    if (codePoint) *codePoint = b0;
+    return 1;
+  }
   size_t len;
   uint32_t cp;
   if (b0 >= 0xC2 && b0 <= 0xDF) {
@@ -36,6 +42,7 @@ size_t Utf8SequenceLength(std::string_view text, size_t i) {
       (cp >= 0xD800 && cp <= 0xDFFF)) {
     return 0;
   }
+  if (codePoint) *codePoint = cp;
   return len;
 }
 
@@ -57,6 +64,57 @@ constexpr uint16_t kCp1252High[32] = {
     0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+// The Windows-1252 byte of a character, or -1 when it has none. U+0080 to U+009F have none: those
+// bytes read as other characters.
+int Cp1252ByteOf(uint32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  for (size_t i = 0; i < std::size(kCp1252High); ++i) {
+    if (kCp1252High[i] != 0 && kCp1252High[i] == cp) return static_cast<int>(0x80 + i);
+  }
+  return -1;
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The Windows-1252 bytes of the first maxChars characters of text, with the number of text's bytes
+// they stand for; nothing when one of those characters has no place there.
+std::optional<std::string> AsCp1252(std::string_view text, size_t maxChars, size_t* used) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size() && out.size() < maxChars) {
+    uint32_t cp = 0;
+    const size_t len = Utf8SequenceLength(text, i, &cp);
+    const int byte = len == 0 ? -1 : Cp1252ByteOf(cp);
+    if (byte < 0) return std::nullopt;
+    out += static_cast<char>(byte);
+    i += len;
+  }
+  *used = i;
+  return out;
+}
+
+// The bytes a field of n holds for text; *cut tells whether characters were left out. Windows-1252
+// keeps one character a byte, as in the files of the Windows version, but only where every stored
+// character has a place there and the bytes cannot be taken for UTF-8: the reader tries UTF-8 first.
+// Otherwise the field holds UTF-8, cut at a character boundary.
+std::string EncodeField(std::string_view text, size_t n, bool* cut) {
+  size_t used = 0;
+  if (auto cp1252 = AsCp1252(text, n, &used); cp1252 && !IsValidUtf8(*cp1252)) {
+    *cut = used < text.size();
+    return std::move(*cp1252);
+  }
+  const std::string_view utf8 = CutUtf8(text, n);
+  *cut = utf8.size() < text.size();
+  // The cut may have dropped what had no place: the same stored text then takes the same bytes as
+  // when it is written again, so a field read and written back does not change.
+  if (*cut) {
+    if (auto cp1252 = AsCp1252(utf8, n, &used); cp1252 && !IsValidUtf8(*cp1252)) return std::move(*cp1252);
+  }
+  return std::string(utf8);
+}
 
 }  // namespace
 
@@ -105,13 +163,26 @@ std::string ReadShortString(const uint8_t* field, size_t n) {
 }
 
 void WriteShortString(uint8_t* field, size_t n, std::string_view text) {
-  const std::string_view cut = CutUtf8(text, n);
+  bool cut = false;
+  const std::string bytes = EncodeField(text, n, &cut);
   std::memset(field, 0, n + 1);
-  field[0] = static_cast<uint8_t>(cut.size());
-  std::memcpy(field + 1, cut.data(), cut.size());
+  field[0] = static_cast<uint8_t>(bytes.size());
+  std::memcpy(field + 1, bytes.data(), bytes.size());
 }
 
-std::string StoredForm(std::string_view text, size_t n) { return std::string(CutUtf8(text, n)); }
+std::string StoredForm(std::string_view text, size_t n) {
+  // Most stored texts are plain ASCII that fits: they are their own stored form.
+  if (text.size() <= n && IsAscii(text)) return std::string(text);
+  bool cut = false;
+  return DecodeStoredText(EncodeField(text, n, &cut));
+}
+
+bool CutWhenStored(std::string_view text, size_t n) {
+  if (text.size() <= n) return false;  // no encoding takes more bytes than UTF-8
+  bool cut = false;
+  EncodeField(text, n, &cut);
+  return cut;
+}
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 

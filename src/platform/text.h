@@ -1,7 +1,8 @@
 #pragma once
-// Text rules of the library files: UTF-8 in memory and on disk, short strings cut at a character
-// boundary, bytes that are not UTF-8 (files of the Windows version) read as Windows-1252, and case
-// folding of the ASCII letters only.
+// Text rules of the library files: UTF-8 in memory; a short string on disk holds Windows-1252 (one
+// byte a character, as the files of the Windows version do) where its text has a place there and
+// those bytes cannot be read as UTF-8, else UTF-8 cut at a character boundary; bytes that are not
+// UTF-8 read as Windows-1252; case folding of the ASCII letters only.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,11 +24,15 @@ std::string_view CutUtf8(std::string_view text, size_t maxBytes);
 // A short string of N characters: a length byte and N bytes, N + 1 in all.
 // Reading takes min(length byte, N) bytes, never running into the next field.
 std::string ReadShortString(const uint8_t* field, size_t n);
-// Writing cuts the text to N bytes at a character boundary and zeroes every byte after it.
+// Writing cuts the text to N bytes of its stored encoding and zeroes every byte after it.
 void WriteShortString(uint8_t* field, size_t n, std::string_view text);
-// The form in which a value is stored in a field of N bytes, for comparing a candidate with stored
-// values (cut at a character boundary; trimming is the caller's rule).
+// The text a field of N bytes gives back once the value is written to it, for comparing a candidate
+// with stored values (trimming is the caller's rule). At most 3 N bytes: a character of Windows-1252
+// is at most 3 bytes of UTF-8.
 std::string StoredForm(std::string_view text, size_t n);
+inline constexpr size_t StoredFormMaxBytes(size_t n) { return 3 * n; }
+// True when a field of N bytes cannot hold the whole text, so that its stored form lost characters.
+bool CutWhenStored(std::string_view text, size_t n);
 
 char AsciiLower(char c);
 char AsciiUpper(char c);

@@ -31,8 +31,8 @@ std::string ListRefusal(const std::string& path) {
 std::string LockRefusal(const std::string& path) {
   if (!FileExists(path)) return {};
   StoreFd fd = OpenReadWrite(path, false);
-  if (!fd.valid()) return "cannot open " + path + ": " + ErrnoText(errno);
-  if (!TryLockExclusive(fd.get())) return "the tune store " + path + " is in use by another process.";
+  if (!fd.valid()) return "Cannot open " + path + ": " + ErrnoText(errno);
+  if (!TryLockExclusive(fd.get())) return "The tune store " + path + " is in use by another process.";
   return {};
 }
 

@@ -51,7 +51,7 @@ StoreFd OpenReadWrite(const std::string& path, bool create, bool exclusiveCreate
 
 StoreFd OpenReadWriteOrThrow(const std::string& path, bool create) {
   StoreFd fd = OpenReadWrite(path, create);
-  if (!fd.valid()) ThrowErrno(create ? "cannot create" : "cannot open", path, errno);
+  if (!fd.valid()) ThrowErrno(create ? "Cannot create" : "Cannot open", path, errno);
   return fd;
 }
 
@@ -67,7 +67,7 @@ bool TryLockExclusive(int fd) {
 
 uint64_t FileSizeOf(int fd) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) ThrowErrno("cannot read the size of", FdName(fd), errno);
+  if (::fstat(fd, &st) != 0) ThrowErrno("Cannot read the size of", FdName(fd), errno);
   return static_cast<uint64_t>(st.st_size);
 }
 
@@ -76,8 +76,8 @@ void ReadAt(int fd, void* data, size_t size, uint64_t offset) {
   while (size > 0) {
     const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowErrno("cannot read", FdName(fd), errno);
-    if (n == 0) throw StoreError("unexpected end of file on " + FdName(fd));
+    if (n < 0) ThrowErrno("Cannot read", FdName(fd), errno);
+    if (n == 0) throw StoreError("Unexpected end of file on " + FdName(fd));
     p += n;
     size -= static_cast<size_t>(n);
     offset += static_cast<uint64_t>(n);
@@ -89,7 +89,7 @@ void WriteAt(int fd, const void* data, size_t size, uint64_t offset) {
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ThrowErrno("cannot write", FdName(fd), n < 0 ? errno : EIO);
+    if (n <= 0) ThrowErrno("Cannot write", FdName(fd), n < 0 ? errno : EIO);
     p += n;
     size -= static_cast<size_t>(n);
     offset += static_cast<uint64_t>(n);
@@ -103,8 +103,8 @@ void CopyRange(int inFd, uint64_t inOffset, int outFd, uint64_t outOffset, uint6
     const ssize_t n = ::copy_file_range(inFd, &in, outFd, &out, size, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
-    if (n < 0) ThrowErrno("cannot copy to", FdName(outFd), errno);
-    if (n == 0) throw StoreError("unexpected end of file on " + FdName(inFd));
+    if (n < 0) ThrowErrno("Cannot copy to", FdName(outFd), errno);
+    if (n == 0) throw StoreError("Unexpected end of file on " + FdName(inFd));
     inOffset += static_cast<uint64_t>(n);
     outOffset += static_cast<uint64_t>(n);
     size -= static_cast<uint64_t>(n);
@@ -126,7 +126,7 @@ void SyncData(int fd, const std::string& what) {
   do {
     rc = ::fdatasync(fd);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) ThrowErrno("cannot flush", what, errno);
+  if (rc != 0) ThrowErrno("Cannot flush", what, errno);
 }
 
 uint64_t FreeSpaceOf(const std::string& folder) {
@@ -160,13 +160,13 @@ void FinishInterruptedPack(const std::string& folder, const std::string& daxPath
   const bool hasData = ::access(dataTemp.c_str(), F_OK) == 0;
   if (!hasInfo && !hasData) return;
   if (hasData && !hasInfo) {
-    if (::rename(dataTemp.c_str(), daxPath.c_str()) != 0) ThrowErrno("cannot rename", dataTemp, errno);
+    if (::rename(dataTemp.c_str(), daxPath.c_str()) != 0) ThrowErrno("Cannot rename", dataTemp, errno);
   } else {
     if (hasData && ::unlink(dataTemp.c_str()) != 0 && errno != ENOENT) {
-      ThrowErrno("cannot remove", dataTemp, errno);
+      ThrowErrno("Cannot remove", dataTemp, errno);
     }
     SyncDirectory(folder);
-    if (::unlink(infoTemp.c_str()) != 0 && errno != ENOENT) ThrowErrno("cannot remove", infoTemp, errno);
+    if (::unlink(infoTemp.c_str()) != 0 && errno != ENOENT) ThrowErrno("Cannot remove", infoTemp, errno);
   }
   SyncDirectory(folder);
 }

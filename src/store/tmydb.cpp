@@ -114,7 +114,7 @@ void TMyDB::OpenFiles() {
   const std::string infoTemp = folder_ + kInfoTempName;
   // The lock of the record file guards the store, the pack's recovery included.
   for (int attempt = 0; !dex_.valid(); ++attempt) {
-    if (attempt == 8) throw StoreError("cannot open " + dexPath_ + ": it keeps being replaced");
+    if (attempt == 8) throw StoreError("Cannot open " + dexPath_ + ": it keeps being replaced");
     StoreFd dex = OpenReadWrite(dexPath_, false);
     if (dex.valid()) {
       if (!TryLockExclusive(dex.get())) throw StoreError(inUse);
@@ -122,14 +122,14 @@ void TMyDB::OpenFiles() {
       if (NamesSameFile(dex.get(), dexPath_)) dex_ = std::move(dex);
       continue;
     }
-    if (errno != ENOENT) throw StoreError("cannot open " + dexPath_ + ": " + ErrnoText(errno));
+    if (errno != ENOENT) throw StoreError("Cannot open " + dexPath_ + ": " + ErrnoText(errno));
     // Older versions removed the store files before renaming the pack's temporaries: a record file
     // that is missing beside InfoTemp.bak is that pack, committed; finish it.
     StoreFd info = OpenReadWrite(infoTemp, false);
     if (info.valid()) {
       if (!TryLockExclusive(info.get())) throw StoreError(inUse);
       if (::rename(infoTemp.c_str(), dexPath_.c_str()) != 0) {
-        throw StoreError("cannot rename " + infoTemp + ": " + ErrnoText(errno));
+        throw StoreError("Cannot rename " + infoTemp + ": " + ErrnoText(errno));
       }
       SyncDirectory(folder_);
       dex_ = std::move(info);
@@ -138,7 +138,7 @@ void TMyDB::OpenFiles() {
     StoreFd created = OpenReadWrite(dexPath_, true, true);
     if (!created.valid()) {
       if (errno == EEXIST) continue;
-      throw StoreError("cannot create " + dexPath_ + ": " + ErrnoText(errno));
+      throw StoreError("Cannot create " + dexPath_ + ": " + ErrnoText(errno));
     }
     if (!TryLockExclusive(created.get())) throw StoreError(inUse);
     SyncDirectory(folder_);
@@ -227,16 +227,15 @@ int32_t TMyDB::FindRecNo(int32_t key) const {
 int32_t TMyDB::MaxKey() const { return keyIndex_.empty() ? 0 : keyIndex_.back().Key; }
 
 bool TMyDB::OriginIsCut(std::string_view origin) {
-  return Trim(origin).size() > kOriginLen;
+  return CutWhenStored(Trim(origin), kOriginLen);
 }
 
 bool TMyDB::FindByOrigin(std::string_view origin, int32_t& key, const OriginFile* file) const {
   key = -1;
   const std::string trimmed = Trim(origin);
-  // The candidate as it would read back once stored: cut as written, then read as the index reads.
-  std::string candidate = StoredForm(trimmed, kOriginLen);
-  const bool cut = trimmed.size() > candidate.size();
-  if (!IsValidUtf8(candidate)) candidate = DecodeStoredText(candidate);
+  // The candidate as it would read back once stored, as the index holds every stored origin.
+  const std::string candidate = StoredForm(trimmed, kOriginLen);
+  const bool cut = CutWhenStored(trimmed, kOriginLen);
   std::function<bool(int32_t)> sameFile;
   if (cut) {
     if (!file) return false;
@@ -300,14 +299,14 @@ void TMyDB::FlushRecords() {
 }
 
 TTuneRec TMyDB::Append(TTuneRec rec, const std::string& blobFile, bool batch) {
-  if (!isOpen_) throw StoreError("the tune store is not open");
+  if (!isOpen_) throw StoreError("The tune store is not open");
   const int fd = ::open(blobFile.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw StoreError("cannot open " + blobFile + ": " + ErrnoText(errno));
+  if (fd < 0) throw StoreError("Cannot open " + blobFile + ": " + ErrnoText(errno));
   StoreFd blob(fd);
   const uint64_t length = FileSizeOf(blob.get());
   // Offsets and lengths in the records are 32-bit.
   if (daxSize_ + length > static_cast<uint64_t>(INT32_MAX)) {
-    throw StoreError("cannot append " + blobFile + ": " + daxPath_ + " would exceed 2 GiB");
+    throw StoreError("Cannot append " + blobFile + ": " + daxPath_ + " would exceed 2 GiB");
   }
   const uint64_t offset = daxSize_;
   try {

@@ -78,7 +78,7 @@ bool TMyDB::ExtractBlob(TTuneRec& rec, const std::string& fileName, int32_t key)
   if (slot == 0) return false;
   ReadRec(rec, slot);
   StoreFd out(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!out.valid()) throw StoreError("cannot create " + fileName + ": " + ErrnoText(errno));
+  if (!out.valid()) throw StoreError("Cannot create " + fileName + ": " + ErrnoText(errno));
   if (rec.BlobOffset < 0 || rec.BlobLength < 0) return false;
   const uint64_t end = static_cast<uint64_t>(rec.BlobOffset) + static_cast<uint64_t>(rec.BlobLength);
   if (end > daxSize_) return false;

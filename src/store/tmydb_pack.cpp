@@ -60,9 +60,9 @@ class BlobMover {
 
 StoreFd CreateTemporary(const std::string& path) {
   StoreFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd.valid()) throw StoreError("cannot create " + path + ": " + ErrnoText(errno));
+  if (!fd.valid()) throw StoreError("Cannot create " + path + ": " + ErrnoText(errno));
   // Renamed over the store file later, it keeps the store locked without a gap.
-  if (!TryLockExclusive(fd.get())) throw StoreError("cannot lock " + path);
+  if (!TryLockExclusive(fd.get())) throw StoreError("Cannot lock " + path);
   return fd;
 }
 

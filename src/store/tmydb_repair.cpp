@@ -34,9 +34,9 @@ StoreFd CreateUnique(const std::string& stem, const std::string& ext, std::strin
     path = stem + (n == 1 ? std::string() : "-" + std::to_string(n)) + ext;
     StoreFd fd = OpenReadWrite(path, true, true);
     if (fd.valid()) return fd;
-    if (errno != EEXIST) throw StoreError("cannot create " + path + ": " + ErrnoText(errno));
+    if (errno != EEXIST) throw StoreError("Cannot create " + path + ": " + ErrnoText(errno));
   }
-  throw StoreError("cannot create " + path + ": too many backups of that name");
+  throw StoreError("Cannot create " + path + ": too many backups of that name");
 }
 
 // Removes the copies made so far unless the repair got through.
@@ -58,7 +58,7 @@ void TMyDB::RepairCutRecord(uint64_t cutBytes, uint64_t usedEnd) {
   const uint64_t tail = daxSize_ > usedEnd ? daxSize_ - usedEnd : 0;
   std::string folder = BackUpDir;
   if (folder.back() != '/') folder += '/';
-  if (!ForceDirectories(folder)) throw StoreError("cannot create " + folder + ": " + ErrnoText(errno));
+  if (!ForceDirectories(folder)) throw StoreError("Cannot create " + folder + ": " + ErrnoText(errno));
   const std::string stem = folder + baseName_ + "-cut-" + TimeStamp();
   // The cut record is less than one record long; what it still tells of itself names it below.
   std::vector<uint8_t> bytes(kTuneRecSize, 0);
@@ -80,7 +80,7 @@ void TMyDB::RepairCutRecord(uint64_t cutBytes, uint64_t usedEnd) {
   }
   SyncDirectory(folder);
   if (::ftruncate(dex_.get(), static_cast<off_t>(wholeSize)) != 0) {
-    throw StoreError("cannot repair " + dexPath_ + ": " + ErrnoText(errno));
+    throw StoreError("Cannot repair " + dexPath_ + ": " + ErrnoText(errno));
   }
   SyncData(dex_.get(), dexPath_);
   copies.kept = true;

@@ -46,6 +46,21 @@ TEST(DroppedFiles, TitleCategoryAndWhatIsPassedOver) {
   EXPECT_TRUE(lib.box.shown.empty());
 }
 
+// A West European title keeps a character a byte in its field of 125; a Greek one takes UTF-8.
+TEST(DroppedFiles, TitlesKeepTheirCharactersWhereWindows1252HasAPlaceForThem) {
+  Library lib;
+  std::string eAcutes, alphas;
+  for (int i = 0; i < 100; ++i) {
+    eAcutes += "\xC3\xA9";
+    alphas += "\xCE\xB1";
+  }
+  ImportDroppedFiles(*lib.importer, *lib.lists,
+                     {lib.Put(eAcutes + ".mid", Smf(1, 60)), lib.Put(alphas + ".mid", Smf(1, 61))}, 0, {});
+  ASSERT_EQ(lib.store->MyDB.LiveCount(), 2);
+  EXPECT_EQ(lib.Tune(1).Title, eAcutes);
+  EXPECT_EQ(lib.Tune(2).Title, alphas.substr(0, 124));
+}
+
 TEST(DroppedFiles, ProgressAndStatusTexts) {
   Library lib;
   std::vector<std::string> log;

@@ -275,6 +275,90 @@ TEST(GridColumns, ATitleAddedOutsideABulkFillWidensItsColumns) {
   EXPECT_EQ(grid.ColWidth(2), 34 * 7 + 6);
 }
 
+// A view that shows the cells in a fixed width.
+struct FixedWidthView : IGridView {
+  explicit FixedWidthView(int width) : width(width) {}
+  void GridRowsChanged() override {}
+  void GridRowsRepaint(int, int) override {}
+  void GridColumnsChanged() override {}
+  void GridTopRowChanged() override {}
+  void GridBusy(bool) override {}
+  int GridClientWidth() const override { return width; }
+  int width;
+};
+
+// Automatic widths stay within what the view shows: the widest wants are cut to one level so that
+// the other columns stay in view, never below a column's title (a fit) or its width (a new row).
+TEST(GridColumns, AutomaticWidthsLeaveTheOtherColumnsInView) {
+  const auto grid3 = [](TMyStringGrid& grid, const std::vector<std::string>& artists,
+                        const std::vector<std::string>& titles) {
+    grid.SetColumnTitles({"Artist", "Title", "Duration"});  // 48, 41, 62 wide
+    for (size_t i = 0; i < titles.size(); ++i) {
+      grid.AppendAlbumRow(Tune(TuneFields{.key = static_cast<int32_t>(i + 1), .title = titles[i],
+                                          .last = artists[i], .seconds = 60}));
+    }
+  };
+  struct Case {
+    const char* name;
+    int client;  // 0: no view
+    std::vector<std::string> artists, titles;
+    std::vector<int> widths;
+  };
+  const std::string t40(40, 't'), a20(20, 'a');
+  const Case cases[] = {
+      {"room for all: each its widest text", 500, {"Bach"}, {"Air"}, {48, 41, 62}},
+      {"no view: no limit", 0, {a20}, {t40}, {146, 286, 62}},
+      // 20 + 286 + 62 > 300: the title alone yields.
+      {"the widest yields", 300, {"Bach"}, {t40}, {48, 190, 62}},
+      // Both long ones are cut to one level; Duration keeps its width.
+      {"the widest yield to one level", 300, {a20}, {t40}, {119, 119, 62}},
+      {"never below the titles", 100, {a20}, {t40}, {48, 41, 62}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMyStringGrid grid;
+    FixedWidthView view(c.client);
+    if (c.client > 0) grid.SetView(&view);
+    grid3(grid, c.artists, c.titles);
+    grid.FitAllColumns();
+    EXPECT_EQ((std::vector<int>{grid.ColWidth(0), grid.ColWidth(1), grid.ColWidth(2)}), c.widths);
+  }
+
+  // The view widened and narrowed again: the automatic widths follow, one set by hand stays.
+  {
+    TMyStringGrid grid;
+    FixedWidthView view(300);
+    grid.SetView(&view);
+    grid3(grid, {"Bach"}, {t40});
+    grid.FitAllColumns();
+    view.width = 500;
+    grid.ClientWidthChanged();
+    EXPECT_EQ(grid.ColWidth(1), 286);
+    view.width = 300;
+    grid.ClientWidthChanged();
+    EXPECT_EQ(grid.ColWidth(1), 190);
+    grid.ColumnWidthChanged(0, 100);  // the user drags its border
+    view.width = 250;
+    grid.ClientWidthChanged();
+    EXPECT_EQ((std::vector<int>{grid.ColWidth(0), grid.ColWidth(1), grid.ColWidth(2)}),
+              (std::vector<int>{100, 250 - 100 - 62, 62}));
+  }
+
+  // A title added later takes the room that is left, and a column never narrows for it.
+  TMyStringGrid grid;
+  FixedWidthView view(300);
+  grid.SetView(&view);
+  grid3(grid, {"Bach"}, {"Air"});
+  grid.FitAllColumns();
+  grid.SetColWidth(0, 150);  // widened by hand
+  grid.AddTuneRow(Tune(TuneFields{.key = 2, .title = t40, .seconds = 60}), false);
+  EXPECT_EQ(grid.ColWidth(0), 150);
+  EXPECT_EQ(grid.ColWidth(1), 300 - 150 - 62);
+  grid.SetColWidth(0, 250);
+  grid.AddTuneRow(Tune(TuneFields{.key = 3, .title = t40 + "x", .seconds = 60}), false);
+  EXPECT_EQ(grid.ColWidth(1), 300 - 150 - 62);  // no room left: it keeps its width
+}
+
 struct CutCase {
   std::string text;
   int width;

@@ -265,7 +265,9 @@ TEST(GridTitleClick, SortsOnlyOnAClick) {
   EXPECT_EQ(AllKeys(grid), (std::vector<std::string>{"3", "1", "2"}));
   click(2, [&] { grid.ColumnWidthChanged(2, 80); });  // a resize by the title border
   EXPECT_EQ(AllKeys(grid), (std::vector<std::string>{"3", "1", "2"}));
-  click(2, [&] { grid.MouseMove(ssLeft, false); });  // within the click distance
+  click(2, [&] { grid.MouseMove(ssLeft, false); });  // within the click distance, still a move
+  EXPECT_EQ(AllKeys(grid), (std::vector<std::string>{"3", "1", "2"}));
+  click(2, [] {});
   EXPECT_EQ(AllKeys(grid), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(grid.SortMode, 0);
 }

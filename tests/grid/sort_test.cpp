@@ -117,6 +117,19 @@ TEST(SortNames, LongSharedBeginningsAndOddBytesKeepTheFieldOrder) {
   EXPECT_EQ(AllKeys(grid), (std::vector<std::string>{"1", "2", "4", "3"}));
 }
 
+// A field of 125 holds 125 accented letters, 250 bytes in memory: they all take part in the order.
+TEST(SortNames, AccentedTitlesCompareToTheirLastCharacter) {
+  TMyStringGrid grid;
+  MakeCategoryGrid(grid);
+  std::string eAcutes;
+  for (int i = 0; i < 124; ++i) eAcutes += "\xC3\xA9";
+  grid.AppendRow(Tune(1, eAcutes + "b"));
+  grid.AppendRow(Tune(2, eAcutes + "a"));
+  ASSERT_EQ(grid.RowObject(1)->Title, eAcutes + "b");  // the row keeps all 125 characters
+  grid.Sort(1, true);
+  EXPECT_EQ(AllKeys(grid), (std::vector<std::string>{"2", "1"}));
+}
+
 // A grid large enough to be sorted in slices on several threads gives the order of one stable
 // sort: names that share more than the compared prefix, letters in both cases, many equal rows.
 TEST(SortLarge, SlicedSortGivesTheStableOrder) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -26,19 +27,52 @@ TEST(ShortString, ReadsOnlyItsLengthAndNeverPastTheField) {
   }
 }
 
-TEST(ShortString, WriteCutsAtCharacterBoundaryAndZeroesTheRest) {
-  uint8_t field[6];
-  std::memset(field, 0xAA, sizeof field);
-  // "abcd" + e-acute (2 bytes) is 6 bytes; N = 5 must not split the e-acute.
-  WriteShortString(field, 5, "abcd\xC3\xA9");
-  EXPECT_EQ(field[0], 4);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(field + 1), 4), "abcd");
-  EXPECT_EQ(field[5], 0);
-
-  uint8_t cat[41];
-  const std::string name41(41, 'x');
-  WriteShortString(cat, 40, name41);
-  EXPECT_EQ(ReadShortString(cat, 40), std::string(40, 'x'));
+TEST(ShortString, WritesWindows1252WhereItHoldsTheTextAndUtf8Otherwise) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t n;
+    std::string field;  // length byte + bytes
+    std::string back;   // what reading the field gives
+    bool cut;
+  };
+  const std::string e = "\xC3\xA9";  // e-acute
+  const Case cases[] = {
+      {"ascii", "abc", 5, "\x03" "abc", "abc", false},
+      {"ascii cut", std::string(41, 'x'), 40, "\x28" + std::string(40, 'x'), std::string(40, 'x'), true},
+      {"accents keep a byte each", "abcd" + e, 5, "\x05" "abcd\xE9", "abcd" + e, false},
+      {"accents cut by characters", e + e + e + e + e + e, 5, "\x05" + std::string(5, '\xE9'),
+       e + e + e + e + e, true},
+      {"euro sign", "\xE2\x82\xAC" "uro", 4, "\x04" "\x80" "uro", "\xE2\x82\xAC" "uro", false},
+      {"Greek has no place: UTF-8 cut at a boundary", "\xCE\xB1\xCE\xB2\xCE\xB3", 5,
+       "\x04" "\xCE\xB1\xCE\xB2", "\xCE\xB1\xCE\xB2", true},
+      {"one character without a place makes it all UTF-8", e + "\xCE\xB1", 5, "\x04" "\xC3\xA9\xCE\xB1",
+       e + "\xCE\xB1", false},
+      // "A-tilde, copyright" as Windows-1252 is C3 A9, which reads as UTF-8 "e-acute".
+      {"Windows-1252 that reads as UTF-8 is stored as UTF-8", "\xC3\x83\xC2\xA9", 5,
+       "\x04" "\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9", false},
+      {"and cut as UTF-8", "\xC3\x83\xC2\xA9\xC3\xBC", 2, "\x01" "\xC3", "\xC3\x83", true},
+      {"C1 controls have no place", "\xC2\x81", 5, "\x02" "\xC2\x81", "\xC2\x81", false},
+      {"nor the replacement character", "\xEF\xBF\xBD", 5, "\x03" "\xEF\xBF\xBD", "\xEF\xBF\xBD", false},
+      // Cut as UTF-8 for the alpha, what is left is stored as it will be when written again.
+      {"a cut text has one stored form", e + e + e + "\xCE\xB1", 5, "\x02" "\xE9\xE9", e + e, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> field(c.n + 1, 0xAA);
+    WriteShortString(field.data(), c.n, c.text);
+    EXPECT_EQ(std::string(field.begin(), field.begin() + static_cast<long>(c.field.size())), c.field);
+    for (size_t i = c.field.size(); i < field.size(); ++i) EXPECT_EQ(field[i], 0) << i;
+    EXPECT_EQ(ReadShortString(field.data(), c.n), c.back);
+    std::vector<uint8_t> again(c.n + 1);
+    WriteShortString(again.data(), c.n, c.back);
+    EXPECT_EQ(again, field);
+    // Comparisons with stored values see exactly what is read back, and a stored value is its own.
+    EXPECT_EQ(StoredForm(c.text, c.n), c.back);
+    EXPECT_EQ(StoredForm(c.back, c.n), c.back);
+    EXPECT_EQ(CutWhenStored(c.text, c.n), c.cut);
+    EXPECT_LE(c.back.size(), StoredFormMaxBytes(c.n));
+  }
 }
 
 TEST(Text, CaseFoldingTouchesAsciiLettersOnly) {

@@ -107,6 +107,44 @@ TEST(Records, EachTypeRoundTripsAndCutsLongNames) {
   for (size_t at = 60; at < kAlbRecSize; ++at) EXPECT_EQ(ab[at], 0);
 }
 
+// Text that has a place in Windows-1252 is stored a byte a character, as the Windows version stores
+// it, so a field of N keeps N accented letters; other text is stored as UTF-8.
+TEST(Records, TextIsStoredAsWindows1252WhereItHasAPlaceThere) {
+  std::string eAcutes;
+  for (int i = 0; i < 130; ++i) eAcutes += "\xC3\xA9";
+  TTuneRec r = GoldenTune();
+  r.Title = eAcutes;                                         // 130 characters, 260 bytes of UTF-8
+  r.FirstName = "Anton\xC3\xADn";                          // i-acute
+  r.LastName = "Dvo\xC5\x99\xC3\xA1k";                   // r-caron has no place in Windows-1252
+  r.CategoryName = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1";  // Greek
+  r.Origin = "/m/\xE2\x82\xAC 100.mid";                   // the euro sign
+  uint8_t b[kTuneRecSize];
+  Encode(r, b);
+  const struct {
+    size_t at;
+    std::string field;  // length byte and bytes
+  } fields[] = {
+      {271, "\x7D" + std::string(125, '\xE9')},
+      {147, "\x07" "Anton\xEDn"},
+      {106, "\x08" "Dvo\xC5\x99\xC3\xA1k"},
+      {65, "\x0C" "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1"},
+      {397, "\x0C" "/m/\x80 100.mid"},
+  };
+  for (const auto& f : fields) EXPECT_EQ(Str(b + f.at, f.field.size()), f.field) << "offset " << f.at;
+  TTuneRec back;
+  Decode(b, back);
+  EXPECT_EQ(back.Title, eAcutes.substr(0, 250));
+  EXPECT_EQ(back.FirstName, r.FirstName);
+  EXPECT_EQ(back.LastName, r.LastName);
+  EXPECT_EQ(back.CategoryName, r.CategoryName);
+  EXPECT_EQ(back.Origin, r.Origin);
+
+  TAlbRec album{1, 0, 0, 0, "\xC3\x89t\xC3\xA9"};  // "Ete" with accents
+  uint8_t ab[kAlbRecSize];
+  Encode(album, ab);
+  EXPECT_EQ(Str(ab + 16, 4), "\x03\xC9t\xE9");
+}
+
 TEST(Records, WindowsTextAndOversizedLengthByteRead) {
   uint8_t b[kPerfRecSize] = {};
   b[4] = 0xFF;  // length byte above 40: reads 40 characters, never into the next field

@@ -1,9 +1,11 @@
 #include "store/tmydb.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,9 +119,10 @@ TEST(StoreOpen, SecondProcessIsRefusedUntilClose) {
 }
 
 TEST_F(StoreFixture, AppendedTunesGetSlotsOffsetsAndTheirStoredForm) {
-  TTuneRec rec = MakeTune(1, 1, std::string(130, 'x') + "\xC3\xA9", "/a.mid");
-  // The title is cut to 125 bytes; an "é" straddling the limit is dropped whole.
-  rec.Title = std::string(124, 't') + "\xC3\xA9";
+  TTuneRec rec = MakeTune(1, 1, "t", "/a.mid");
+  // A title with a Greek letter is stored as UTF-8 and cut to 125 bytes: an alpha straddling the
+  // limit is dropped whole.
+  rec.Title = std::string(124, 't') + "\xCE\xB1";
   const TTuneRec first = AppendBytes(db, dir, rec, BlobFor(1, 10));
   const TTuneRec second = Add(2);
   EXPECT_EQ(first.Title, std::string(124, 't'));
@@ -207,8 +210,12 @@ TEST(StoreIndex, DuplicateKeysAreRemovedBySlot) {
 
 TEST_F(StoreFixture, OriginsAreFoundInTheirStoredForm) {
   const std::string longOrigin = "/music/" + std::string(293, 'a');  // 300 bytes, stored as 255
-  const std::string umlauts = "/m/" + std::string(251, 'u') + "\xC3\xBC" + "z.mid";  // cut inside "ü"
-  const std::string notUtf8 = "/m/caf\xE9 \xFF.mid";                                  // a Latin-1 file name
+  const std::string umlauts = "/m/" + std::string(251, 'u') + "\xC3\xBC" + "z.mid";  // 260 characters
+  const std::string greek = "/m/" + std::string(251, 'a') + "\xCE\xB1" + "z.mid";    // cut inside the alpha
+  std::string accents = "/m/";  // 207 characters in 407 bytes of UTF-8: stored whole
+  for (int i = 0; i < 200; ++i) accents += "\xC3\xA9";
+  accents += ".mid";
+  const std::string notUtf8 = "/m/caf\xE9 \xFF.mid";  // a Latin-1 file name
   const auto withFile = [&](int32_t key, const std::string& origin, int32_t size, int32_t crc) {
     TTuneRec rec = MakeTune(key, 1, "Tune", origin);
     rec.FileSize = size;
@@ -222,7 +229,9 @@ TEST_F(StoreFixture, OriginsAreFoundInTheirStoredForm) {
   withFile(5, notUtf8, 1000, 0);
   // Shares its first 255 bytes with key 1, but is another file.
   withFile(6, longOrigin + "-other", 2000, 66);
-  const OriginFile first{1000, 11}, other{2000, 66}, third{1000, 33}, unknown{1000, 99};
+  withFile(7, greek, 1000, 77);
+  withFile(8, accents, 1000, 88);
+  const OriginFile first{1000, 11}, other{2000, 66}, third{1000, 33}, seventh{1000, 77}, unknown{1000, 99};
   struct Case {
     std::string candidate;
     const OriginFile* file;
@@ -238,6 +247,10 @@ TEST_F(StoreFixture, OriginsAreFoundInTheirStoredForm) {
       {" /m/Song.mid ", nullptr, 2},
       {"/m/song.mid", nullptr, -1},
       {umlauts, &third, 3},
+      {umlauts, nullptr, -1},  // cut after its 255th character
+      {greek, &seventh, 7},
+      {greek, nullptr, -1},
+      {accents, nullptr, 8},  // whole, so the origin alone finds it
       {notUtf8, nullptr, 5},  // compared as it reads back, so it finds itself
       {"", nullptr, -1},
   };
@@ -439,6 +452,30 @@ TEST_F(StoreFixture, AppendOfAMissingBlobFileThrowsAndChangesNothing) {
   EXPECT_EQ(ReadBytes(dir.file("Music.dex")), dex);
   EXPECT_EQ(ReadBytes(dir.file("Music.dax")), dax);
   EXPECT_EQ(db.RecordCount(), 1);
+}
+
+// A store failure can be the whole text of a message box (a library refused at start-up), so it
+// reads as a sentence of its own.
+TEST_F(StoreFixture, FailuresAreToldInSentences) {
+  const auto failureOf = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const StoreError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  TMyDB second;
+  TempDir other;
+  ASSERT_EQ(::mkdir(other.file("Music.dex").c_str(), 0700), 0);  // a folder where the records belong
+  TMyDB third;
+  for (const std::string& failure :
+       {failureOf([&] { second.Open(dir.file("Music")); }),
+        failureOf([&] { db.Append(MakeTune(2, 1, "x", "/x"), dir.file("no-such-file"), true); }),
+        failureOf([&] { third.Open(other.file("Music")); })}) {
+    ASSERT_FALSE(failure.empty());
+    EXPECT_TRUE(failure[0] >= 'A' && failure[0] <= 'Z') << failure;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ namespace tw {
 
 namespace {
 
-constexpr size_t kQuestionCut = 145;  // the one-title question is cut here, before its closing quote
+// The one-title question is cut here, before its closing quote, as a stored text of 145 characters
+// is: the lead-in and any title the store holds fit whole.
+constexpr size_t kQuestionCut = 145;
 
 }  // namespace
 
@@ -175,7 +177,7 @@ void LibraryCommands::Delete1Click() {
     TTuneRec tune;
     int32_t key = 0;
     if (ParseTuneKey(keys.front(), key) && model_.store) model_.store->MyDB.ReadByKey(tune, key);
-    question = std::string(CutUtf8("Permanently delete \"" + tune.Title, kQuestionCut)) +
+    question = StoredForm("Permanently delete \"" + tune.Title, kQuestionCut) +
                "\" from the database and all albums?";
   } else {
     question = "Permanently delete these " + std::to_string(keys.size()) +

@@ -10,7 +10,7 @@ bool TwApplication::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& e) {
     if (onException) onException(e);
   } catch (...) {
-    if (onException) onException(std::runtime_error("unknown failure"));
+    if (onException) onException(std::runtime_error("Unknown failure"));
   }
   return false;
 }

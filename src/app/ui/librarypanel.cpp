@@ -440,6 +440,9 @@ void TLibraryPanel::SetupMainGridColumns() {
   mainGrid_.SetColumnTitles(
       {"Category", "Artist", "Title", "Duration", "Type", "Size", "Date stamp", "Origin", "Date obtained"});
   for (const int col : {3, 4, 5, 6, 8}) mainGrid_.SetColumnCentered(col, true);
+  // As wide as their titles to begin with, not an even share each: the first titles added to an
+  // empty library find the room that the short columns do not need.
+  mainGrid_.FitAllColumns();
 }
 
 bool TLibraryPanel::LoadArtists() {

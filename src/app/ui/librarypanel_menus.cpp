@@ -263,7 +263,8 @@ void TLibraryPanel::ConnectCommand(const std::string& name, std::function<void()
 }
 
 void TLibraryPanel::SetEnabled(const std::string& name, bool enabled) {
-  if (QAction* a = Action(name)) a->setEnabled(enabled);
+  // Through the window: the Titles menu is a main command, which a busy state holds disabled.
+  if (QAction* a = Action(name)) frm_.SetCommandEnabled(a, enabled);
 }
 
 bool TLibraryPanel::Enabled(const std::string& name) const {

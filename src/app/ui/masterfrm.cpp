@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QVariant>
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/library/libraryviews.h"
@@ -160,29 +162,59 @@ int TMasterFrm::ShowMessageDlg(const MsgText& text, MsgDlgType kind, MsgDlgButto
   return core_->ShowMessageDlg(text, kind, buttons, helpContext);
 }
 
-void TMasterFrm::AddMainCommand(QWidget* w, bool transport) {
-  (transport ? transportWidgets_ : mainWidgets_).push_back(w);
-  if (core_->busy()) w->setEnabled(false);
+namespace {
+
+// The enabled state a control's own rule gave it last; the busy state lies over it.
+constexpr char kOwnEnabled[] = "twOwnEnabled";
+
+template <typename Control>
+bool OwnEnabled(const Control* c) {
+  const QVariant own = c->property(kOwnEnabled);
+  return own.isValid() ? own.toBool() : true;
+}
+
+template <typename Control>
+void Register(std::vector<Control*>& commands, Control* c, bool busy) {
+  commands.push_back(c);
+  if (!c->property(kOwnEnabled).isValid()) c->setProperty(kOwnEnabled, c->isEnabled());
+  if (busy) c->setEnabled(false);
+}
+
+template <typename Control>
+void ApplyOwnState(const std::vector<Control*>& commands, Control* c, bool enabled, bool busy) {
+  c->setProperty(kOwnEnabled, enabled);
+  const bool held = busy && std::find(commands.begin(), commands.end(), c) != commands.end();
+  c->setEnabled(enabled && !held);
+}
+
+}  // namespace
+
+void TMasterFrm::AddMainCommand(QWidget* w) {
+  Register(mainWidgets_, w, core_->busy());
 }
 
 void TMasterFrm::AddMainCommand(QAction* a) {
-  mainActions_.push_back(a);
-  if (core_->busy()) a->setEnabled(false);
+  Register(mainActions_, a, core_->busy());
+}
+
+void TMasterFrm::SetCommandEnabled(QWidget* w, bool enabled) {
+  ApplyOwnState(mainWidgets_, w, enabled, core_->busy());
+}
+
+void TMasterFrm::SetCommandEnabled(QAction* a, bool enabled) {
+  ApplyOwnState(mainActions_, a, enabled, core_->busy());
 }
 
 void TMasterFrm::ShowBusy(bool busy) {
-  for (QWidget* w : mainWidgets_) w->setEnabled(!busy);
-  for (QAction* a : mainActions_) a->setEnabled(!busy);
+  // At the end each command takes the state its own rule gave it, meanwhile included: the Titles
+  // menu stays disabled while no title is selected, Back and PlayNext follow the program.
+  for (QWidget* w : mainWidgets_) w->setEnabled(!busy && OwnEnabled(w));
+  for (QAction* a : mainActions_) a->setEnabled(!busy && OwnEnabled(a));
   if (busy) {
-    for (QWidget* w : transportWidgets_) w->setEnabled(false);
     setCursor(Qt::WaitCursor);
-    return;
+  } else {
+    unsetCursor();
   }
-  // Back and PlayNext come back only with a title to step from; otherwise they keep their state.
-  if (seams.playerPlayingOrPaused && seams.playerPlayingOrPaused()) {
-    for (QWidget* w : transportWidgets_) w->setEnabled(true);
-  }
-  unsetCursor();
 }
 
 void TMasterFrm::SetHelpMode(bool on) {

@@ -67,10 +67,14 @@ class TMasterFrm : public QMainWindow {
   int ShowMessageDlg(const MsgText& text, MsgDlgType kind, MsgDlgButtons buttons, int helpContext);
   void BeginBusy() { core_->BeginBusy(); }
   void EndBusy() { core_->EndBusy(); }
-  // A control that the busy state disables; transport controls come back only while a title plays
-  // or is paused.
-  void AddMainCommand(QWidget* w, bool transport = false);
+  // A control that the busy state disables; at its end the control takes the state last given by
+  // SetCommandEnabled (enabled when none was given).
+  void AddMainCommand(QWidget* w);
   void AddMainCommand(QAction* a);
+  // A control's own rule: the state is shown at once, or, for a main command while busy, at the end
+  // of the busy state.
+  void SetCommandEnabled(QWidget* w, bool enabled);
+  void SetCommandEnabled(QAction* a, bool enabled);
   bool TryContextHelp(QObject* sender, bool force);
   void DebugMsg(const std::string& text);
   void CenterForm(QWidget* form) const;
@@ -181,7 +185,6 @@ class TMasterFrm : public QMainWindow {
   QAction* debugMode1_ = nullptr;
   QAction* remindToScan1_ = nullptr;
   std::vector<QWidget*> mainWidgets_;
-  std::vector<QWidget*> transportWidgets_;
   std::vector<QAction*> mainActions_;
   bool shown_ = false;
   bool firstPaint_ = true;

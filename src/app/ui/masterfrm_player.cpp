@@ -148,15 +148,13 @@ TMasterPlayer::TMasterPlayer(TMasterFrm& frm) : QObject(&frm), frm_(frm) {
   viewProg_->visualEffectsChecked = [this] { return view_->VisualEffectsChecked(); };
   viewProg_->shuffleEnabled = [this] { return Button("Shuffle")->isEnabled(); };
   viewProg_->mainButtons = [this](bool shuffleBackNext, bool musicClear) {
-    for (const char* name : {"Shuffle", "Back", "PlayNext"}) Button(name)->setEnabled(shuffleBackNext);
-    Button("MusicClear")->setEnabled(musicClear);
+    for (const char* name : {"Shuffle", "Back", "PlayNext"}) {
+      frm_.SetCommandEnabled(Button(name), shuffleBackNext);
+    }
+    frm_.SetCommandEnabled(Button("MusicClear"), musicClear);
   };
 
   frm.seams.playerIsPlaying = [this] { return midi_->GetMode() == mpsPlaying; };
-  frm.seams.playerPlayingOrPaused = [this] {
-    const TMidiPlayState s = midi_->GetMode();
-    return s == mpsPlaying || s == mpsPaused;
-  };
   frm.seams.playerLengthMs = [this] { return static_cast<long long>(midi_->LengthMs()); };
   frm.seams.playerPlayFrom = [this](long long ms) { midi_->PlayFrom(static_cast<int>(ms)); };
   frm.seams.applyPlayerSettings = [this] { ApplySettings(); };

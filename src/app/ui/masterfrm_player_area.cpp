@@ -192,8 +192,8 @@ void TMasterPlayer::BuildPlayerArea() {
   // Seeking or stepping during a long operation (an import with its progress window) would pull
   // the player from under it.
   frm_.AddMainCommand(slider_);
-  frm_.AddMainCommand(Button("Back"), true);
-  frm_.AddMainCommand(Button("PlayNext"), true);
+  frm_.AddMainCommand(Button("Back"));
+  frm_.AddMainCommand(Button("PlayNext"));
   frm_.AddMainCommand(outPort);
   // They only take dropped titles: a click shows what they are for.
   play->setProperty("helpContext", 4);
@@ -211,11 +211,11 @@ QWidget* TMasterPlayer::Group(const char* name) const {
 
 void TMasterPlayer::ConnectPlayerArea() {
   connect(Button("Back"), &QToolButton::clicked, this, [this] {
-    Button("Back")->setEnabled(false);
+    frm_.SetCommandEnabled(Button("Back"), false);
     player_->BackClick();
   });
   connect(Button("PlayNext"), &QToolButton::clicked, this, [this] {
-    Button("PlayNext")->setEnabled(false);
+    frm_.SetCommandEnabled(Button("PlayNext"), false);
     player_->PlayNextClick();
   });
   connect(Button("RepeatSB"), &QToolButton::clicked, this, [this] { player_->RepeatSBClick(); });
@@ -353,7 +353,7 @@ void TMasterPlayer::ApplyTransport(const TransportButtons& b) {
       {"Back", b.back},        {"PlayNext", b.playNext}, {"RepeatSB", b.repeat},       {"Pause", b.pause},
       {"OneStop", b.oneStop},  {"AllStop", b.allStop},   {"MusicClear", b.musicClear}, {"Shuffle", b.shuffle},
       {"ProgView", b.progView}};
-  for (const auto& [name, on] : states) Button(name)->setEnabled(on);
+  for (const auto& [name, on] : states) frm_.SetCommandEnabled(Button(name), on);
   ApplyFaces(b.faces, pauseHint_);
 }
 

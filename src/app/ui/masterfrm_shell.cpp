@@ -90,7 +90,7 @@ void TMasterShell::ShowLaunchChecks(bool normal, bool minimized) {
 
 void TMasterShell::ApplySettings() {
   const Settings& s = frm_.core().settings;
-  ShowLaunchChecks(s.lowsNormal && !s.lowsMinimized, s.lowsMinimized);
+  ShowLaunchChecks(s.lowsNormal, s.lowsMinimized);
   if (!midiDefault_) return;
   // A refused path leaves the item on, so that choosing it says why.
   const bool isDefault = shell_.refusal().empty() && shell_.IsDefaultMidiPlayer();
@@ -118,7 +118,7 @@ void TMasterShell::CollectSettings(Settings& s) const {
 }
 
 void TMasterShell::SetLaunch(bool normal, bool minimized) {
-  const bool wasNormal = frm_.core().settings.lowsNormal && !frm_.core().settings.lowsMinimized;
+  const bool wasNormal = frm_.core().settings.lowsNormal;
   const bool wasMinimized = frm_.core().settings.lowsMinimized;
   std::string error;
   if (!shell_.SetLaunchOnWinStart(normal, minimized, exePath_, &error)) {

@@ -56,8 +56,11 @@ void TitleHeader::mousePressEvent(QMouseEvent* e) {
 
 void TitleHeader::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
-  const bool beyond = !pressed_ || (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance();
-  grid_.MouseMove(TuneGridView::ShiftOf(e->modifiers(), e->buttons()), beyond);
+  // A report of the pointer where it was pressed is no move: it leaves a click a click.
+  if (!pressed_ || pos != pressPos_) {
+    const bool beyond = !pressed_ || (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance();
+    grid_.MouseMove(TuneGridView::ShiftOf(e->modifiers(), e->buttons()), beyond);
+  }
   QHeaderView::mouseMoveEvent(e);
 }
 

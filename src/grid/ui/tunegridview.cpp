@@ -272,6 +272,12 @@ void TuneGridView::UpdateVisibleRows() {
   grid_.SetWidth(width());
 }
 
+int TuneGridView::GridClientWidth() const {
+  // Asked as the columns are fitted, which may happen inside a resize of the viewport: the width it
+  // has now, not the one of the last resize event.
+  return laidOut_ ? viewport()->width() : 0;
+}
+
 int TuneGridView::RowAtY(int y) const {
   const int row = rowAt(y);
   return row >= 0 ? row + 1 : -1;
@@ -349,9 +355,16 @@ void TuneGridView::focusOutEvent(QFocusEvent* e) {
   grid_.DoExit();
 }
 
+void TuneGridView::showEvent(QShowEvent* e) {
+  QTableView::showEvent(e);
+  laidOut_ = true;
+  grid_.ClientWidthChanged();  // columns fitted while the view was hidden
+}
+
 void TuneGridView::resizeEvent(QResizeEvent* e) {
   QTableView::resizeEvent(e);
   UpdateVisibleRows();
+  grid_.ClientWidthChanged();
 }
 
 void TuneGridView::paintEvent(QPaintEvent* e) {

@@ -65,6 +65,7 @@ class TuneGridView : public QTableView, public IGridView {
   void GridColumnsChanged() override;
   void GridTopRowChanged() override;
   void GridBusy(bool busy) override;
+  int GridClientWidth() const override;
 
   // Drag events over the title row come here from the header.
   void TitleDrag(QDropEvent* e, TDragState state);
@@ -82,6 +83,7 @@ class TuneGridView : public QTableView, public IGridView {
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dragMoveEvent(QDragMoveEvent* e) override;
@@ -106,6 +108,7 @@ class TuneGridView : public QTableView, public IGridView {
   bool pressed_ = false;
   bool ownDrag_ = false;  // this view's drag is running
   bool syncing_ = false;  // the view is being set from the grid
+  bool laidOut_ = false;  // shown once: the viewport's width is the one the user sees
   int modelColumns_ = 0;
 };
 

@@ -73,6 +73,9 @@ TEST_P(RefusedLibrary, EndsWithItsMessageAndExit3TouchingNothing) {
   ASSERT_FALSE(dialogs.empty());
   EXPECT_EQ(dialogs[0].rfind("1|4|0|", 0), 0u) << dialogs[0];
   EXPECT_NE(dialogs[0].find(GetParam().said), std::string::npos) << dialogs[0];
+  // The message opens as a sentence: a capital letter, or a quoted file name.
+  const char first = dialogs[0].size() > 6 ? dialogs[0][6] : '\0';
+  EXPECT_TRUE((first >= 'A' && first <= 'Z') || first == '"') << dialogs[0];
 
   if (lockFd >= 0) ::close(lockFd);
   ::chmod(h.home.c_str(), 0700);

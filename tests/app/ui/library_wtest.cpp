@@ -38,9 +38,16 @@ namespace tw {
 
 namespace {
 
-void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-  QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, modifiers);
   QCoreApplication::sendEvent(w, &e);
+}
+
+// A left click at pos.
+void Click(QWidget* w, QPoint pos, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  SendMouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton, modifiers);
+  SendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton, modifiers);
 }
 
 // Presses at from and moves far enough for a drag to begin.
@@ -52,6 +59,19 @@ void StartDrag(QWidget* w, QPoint from) {
 }
 
 using testing::DropOn;
+
+// A Standard MIDI File of one note held for the given seconds (120 beats a minute, 480 ticks a beat).
+std::string MidiOfSeconds(int seconds) {
+  std::string delta;
+  for (uint32_t v = static_cast<uint32_t>(seconds) * 960;; v >>= 7) {
+    delta.insert(delta.begin(), static_cast<char>((v & 0x7F) | (delta.empty() ? 0 : 0x80)));
+    if (v < 0x80) break;
+  }
+  std::string track = std::string("\x00\xFF\x51\x03\x07\xA1\x20\x00\x90\x3C\x60", 11) + delta +
+                      std::string("\x80\x3C\x00\x00\xFF\x2F\x00", 7);
+  std::string midi("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk\x00\x00\x00", 21);
+  return midi + static_cast<char>(track.size()) + track;
+}
 
 // The main window over a library of Air, Bourree and Chaconne (category Jazz, album Best), started.
 struct Started {
@@ -69,6 +89,14 @@ struct Started {
     started = QTest::qWaitFor([this] { return frm->core().startupComplete(); }, testing::Patience(30000));
   }
   TLibraryPanel& panel() { return *frm->library(); }
+  // A title of the given length, requested as a second start would ("P"): it plays with no program.
+  void PlayOnItsOwn(int seconds) {
+    const std::string midi = dir.file("alone.mid");
+    testing::WriteBytes(midi, MidiOfSeconds(seconds));
+    frm->core().progActive = false;
+    frm->core().requests().PushBatch({"P" + midi});
+    frm->core().DrainRequests();
+  }
   TuneGridView* mainView() { return qobject_cast<TuneGridView*>(panel().AllCatTW); }
 
   testing::TempDir dir;
@@ -76,19 +104,6 @@ struct Started {
   std::unique_ptr<TMasterFrm> frm;
   bool started = false;
 };
-
-// A Standard MIDI File of one note held for the given seconds (120 beats a minute, 480 ticks a beat).
-std::string MidiOfSeconds(int seconds) {
-  std::string delta;
-  for (uint32_t v = static_cast<uint32_t>(seconds) * 960;; v >>= 7) {
-    delta.insert(delta.begin(), static_cast<char>((v & 0x7F) | (delta.empty() ? 0 : 0x80)));
-    if (v < 0x80) break;
-  }
-  std::string track = std::string("\x00\xFF\x51\x03\x07\xA1\x20\x00\x90\x3C\x60", 11) + delta +
-                      std::string("\x80\x3C\x00\x00\xFF\x2F\x00", 7);
-  std::string midi("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0MTrk\x00\x00\x00", 21);
-  return midi + static_cast<char>(track.size()) + track;
-}
 
 }  // namespace
 
@@ -187,15 +202,10 @@ class LibraryTest : public QObject {
 
     // A 40-second title plays; a click at three quarters of the groove moves play there, and the
     // next ticks keep the thumb where the click put it.
-    const std::string midi = s.dir.file("long.mid");
-    testing::WriteBytes(midi, MidiOfSeconds(40));
-    s.frm->core().progActive = false;
-    s.frm->core().requests().PushBatch({"P" + midi});
-    s.frm->core().DrainRequests();
+    s.PlayOnItsOwn(40);
     QTRY_VERIFY_WITH_TIMEOUT(slider->maximum() >= 39 && slider->maximum() <= 41, testing::Patience(30000));
     const QPoint at(slider->width() * 3 / 4, slider->height() / 2);
-    SendMouse(slider, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(slider, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    Click(slider, at);
     const int clicked = slider->value();
     QVERIFY2(clicked >= 25, qPrintable(QString::number(clicked)));
     QTest::qWait(700);  // past the next tick
@@ -299,6 +309,52 @@ class LibraryTest : public QObject {
     QCOMPARE(s.frm->statusPanel()->text(), QStringLiteral("Right mouse click for pop-up menu"));
   }
 
+  // Files dropped on the window are imported in a busy state; at its end the Titles menu and the
+  // steps are as their own rules say, not simply enabled.
+  void theEndOfABusyImportKeepsEachCommandsOwnState() {
+    Started s;
+    QVERIFY(s.started);
+    TLibraryPanel& p = s.panel();
+    QAction* titles = p.Action("Title1");
+    auto* back = s.frm->findChild<QWidget*>(QStringLiteral("Back"));
+    auto* next = s.frm->findChild<QWidget*>(QStringLiteral("PlayNext"));
+    QVERIFY(titles && back && next);
+    int dropped = 0;
+    const auto dropATune = [&] {
+      const std::string file = s.dir.file("dropped" + std::to_string(++dropped) + ".mid");
+      testing::WriteBytes(file, MidiOfSeconds(1 + dropped));
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+      return DropOn(s.frm.get(), QPoint(10, 10), &data);
+    };
+
+    // Ctrl+click takes the selected title out of the selection: nothing is selected.
+    TuneGridView* view = s.mainView();
+    for (int row = 1; row <= 3; ++row) {
+      if (view->Grid().IsRowSelected(row)) {
+        Click(view->viewport(), view->CellCenter(2, row), Qt::ControlModifier);
+      }
+    }
+    QVERIFY(p.Views().CatSelKeys.empty());
+    QVERIFY(!titles->isEnabled());
+    QVERIFY(dropATune());
+    QCOMPARE(p.CategoryTabs().ActiveGrid().RowCount(), 5);  // the title row and four tunes
+    QVERIFY(!titles->isEnabled());  // still nothing selected
+
+    Click(view->viewport(), view->CellCenter(2, 1));
+    QVERIFY(titles->isEnabled());
+    QVERIFY(dropATune());
+    QVERIFY(titles->isEnabled());
+
+    // One title plays on its own: there is nothing to step back or on to.
+    s.PlayOnItsOwn(40);
+    QTRY_VERIFY_WITH_TIMEOUT(s.frm->seams.playerIsPlaying(), testing::Patience(30000));
+    QVERIFY(!back->isEnabled() && !next->isEnabled());
+    QVERIFY(dropATune());
+    QVERIFY(!back->isEnabled());
+    QVERIFY(!next->isEnabled());
+  }
+
   void aLargeLibraryShowsItsCountsAndFirstRows() {
     testing::TempDir dir;
     const std::string lib = dir.file("lib") + "/";
@@ -364,10 +420,7 @@ class LibraryTest : public QObject {
     QVERIFY(s.started);
     TuneGridView* view = s.mainView();
     // A click on Air makes it the category side's selection; then the arrow key moves on.
-    SendMouse(view->viewport(), QEvent::MouseButtonPress, view->CellCenter(2, 1), Qt::LeftButton,
-              Qt::LeftButton);
-    SendMouse(view->viewport(), QEvent::MouseButtonRelease, view->CellCenter(2, 1), Qt::LeftButton,
-              Qt::NoButton);
+    Click(view->viewport(), view->CellCenter(2, 1));
     QCOMPARE(s.panel().Views().CatSelKeys, std::vector<std::string>{"1"});
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Down);

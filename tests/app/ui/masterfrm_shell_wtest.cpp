@@ -7,6 +7,7 @@
 
 #include "app/ui/masterfrm.h"
 #include "platform/appdir.h"
+#include "patience.h"
 #include "platform/desktopfiles.h"
 #include "temp_dir.h"
 
@@ -130,6 +131,35 @@ class MasterShellTest : public QObject {
     QVERIFY(never->isChecked() && !normal->isChecked() && !menu->menuAction()->isChecked());
     frm.core().ui.collectSettings(s, maximised);
     QVERIFY(s.lowsNot());
+  }
+
+  // Both keys set (a file edited by hand, or written by the Windows version): both items are checked,
+  // a refused change keeps them so, and the end of the run writes both back.
+  void bothLaunchKeysShowBothChecksAndAreKept() {
+    World w;
+    const std::string ini = w.lib + "Tunewright.ini";
+    testing::WriteBytes(ini, "[Setup]\r\nLOWS_Normal=1\r\nLOWS_Minimized=1\r\n");
+    TMasterFrm frm(w.lib, {});
+    QVERIFY(frm.FormCreate("/opt/tw/tunewright"));
+    frm.show();
+    QVERIFY(QTest::qWaitFor([&frm] { return frm.core().startupComplete(); }, testing::Patience(30000)));
+    auto* menu = frm.findChild<QMenu*>(QStringLiteral("LaunchOnWinStart"));
+    QAction* normal = Item(frm, "Normal1");
+    QAction* minimized = Item(frm, "Minimized1");
+    QAction* never = Item(frm, "Not1");
+    QVERIFY(normal->isChecked() && minimized->isChecked() && !never->isChecked());
+    QVERIFY(menu->menuAction()->isChecked());
+
+    std::filesystem::create_directories(w.dir.file("config"));
+    testing::WriteBytes(w.dir.file("config/autostart"), "a file");  // no entry can be written
+    normal->trigger();
+    QVERIFY(normal->isChecked() && minimized->isChecked() && !never->isChecked());
+
+    frm.close();  // the end of the run writes the settings
+    const std::string written = testing::ReadBytes(ini);
+    QVERIFY2(written.find("LOWS_Normal=1\r\n") != std::string::npos, written.c_str());
+    QVERIFY2(written.find("LOWS_Minimized=1\r\n") != std::string::npos, written.c_str());
+    QVERIFY2(written.find("LOWS_Not=0\r\n") != std::string::npos, written.c_str());
   }
 };
 

@@ -1,6 +1,7 @@
 // What only the windows can show: the message box's buttons and help, the busy state of the main
 // commands, context-help mode, hints, the window's minimum size and its placement.
 #include <QAbstractButton>
+#include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QPrinter>
@@ -78,28 +79,34 @@ class MasterFrmTest : public QObject {
     QCOMPARE(box.ShowMessageDlg("x", MsgDlgType::Error, kButtonsAbort, 0), int(mrAbort));
   }
 
-  void busyStateAndTransportButtons() {
+  // The busy state lies over each command's own rule: the rule's state shows at the end, also one
+  // given while busy.
+  void busyStateEndsInEachCommandsOwnState() {
     testing::TempDir dir;
     const std::string lib = dir.file("lib") + "/";
     QVERIFY(EnsureLibraryFolder(lib));
     TMasterFrm frm(lib, {});
     QPushButton open(QStringLiteral("Open")), next(QStringLiteral("Next"));
-    bool playing = false;
-    frm.seams.playerPlayingOrPaused = [&] { return playing; };
+    QAction titles(QStringLiteral("Titles"));
     frm.AddMainCommand(&open);
-    frm.AddMainCommand(&next, true);
+    frm.AddMainCommand(&next);
+    frm.AddMainCommand(&titles);
+    frm.SetCommandEnabled(&next, false);
     QVERIFY(frm.FormCreate("/bin/tw"));  // the commands wait for the deferred start-up
-    QVERIFY(!open.isEnabled());
-    QVERIFY(!next.isEnabled());
+    QVERIFY(!open.isEnabled() && !next.isEnabled() && !titles.isEnabled());
+    frm.SetCommandEnabled(&titles, false);
     frm.EndBusy();
     QVERIFY(open.isEnabled());
-    QVERIFY(!next.isEnabled());  // no title loaded
+    QVERIFY(!next.isEnabled());
+    QVERIFY(!titles.isEnabled());
     frm.BeginBusy();
     frm.BeginBusy();
-    playing = true;
-    frm.EndBusy();  // one EndBusy ends any number of BeginBusy
+    frm.SetCommandEnabled(&next, true);
+    QVERIFY(!next.isEnabled());  // held until the end
+    frm.EndBusy();               // one EndBusy ends any number of BeginBusy
     QVERIFY(open.isEnabled());
     QVERIFY(next.isEnabled());
+    QVERIFY(!titles.isEnabled());
   }
 
   void contextHelpModeTakesTheNextClick() {

@@ -105,6 +105,7 @@ class TuneGridTest : public QObject {
       r.DateObtained = 46000.25;
       w.grid.AppendRow(r);
     }
+    w.top.resize(4000, 400);  // room for every column: none is cut to leave the others in view
     QVERIFY(w.Show());
     w.grid.FitAllColumns();
     for (int c = 0; c < w.grid.ColCount(); ++c) {
@@ -142,6 +143,7 @@ class TuneGridTest : public QObject {
       w.grid.FillRow(r, i + 1);
     }
     w.grid.EndRowsUpdate();
+    w.top.resize(4000, 400);
     QVERIFY(w.Show());
     w.grid.FitAllColumns();
     const QFontMetrics metrics = w.view->fontMetrics();
@@ -172,7 +174,7 @@ class TuneGridTest : public QObject {
     QCOMPARE(SelectedRows(w.grid), (std::set<int>{4}));
   }
 
-  void headerClickSortsUnlessTheMouseTravels() {
+  void headerClickSortsUnlessTheMouseMoves() {
     Window w(9);
     w.Fill({"c", "a", "b"});
     QVERIFY(w.Show());
@@ -184,14 +186,21 @@ class TuneGridTest : public QObject {
       if (dx != 0) SendMouse(titles, QEvent::MouseMove, title + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
       SendMouse(titles, QEvent::MouseButtonRelease, title + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
     };
-    clickWithMove(QApplication::startDragDistance() + 5);
-    QCOMPARE(AllKeys(w.grid), (std::vector<std::string>{"1", "2", "3"}));
-    clickWithMove(2);  // a hand's tremble is still a click
-    QCOMPARE(AllKeys(w.grid), (std::vector<std::string>{"2", "3", "1"}));
-    QCOMPARE(w.view->model()->data(w.view->model()->index(0, 2)).toString(), QStringLiteral("a"));
-    w.grid.Sort(1, true);
+    // Any move between press and release, however small, is no click: it may start a resize.
+    for (const int dx : {QApplication::startDragDistance() + 5, 1, -1}) {
+      clickWithMove(dx);
+      QCOMPARE(AllKeys(w.grid), (std::vector<std::string>{"1", "2", "3"}));
+    }
     clickWithMove(0);
     QCOMPARE(AllKeys(w.grid), (std::vector<std::string>{"2", "3", "1"}));
+    QCOMPARE(w.view->model()->data(w.view->model()->index(0, 2)).toString(), QStringLiteral("a"));
+    // A report of the pointer where it was pressed is no move.
+    w.grid.Sort(1, true);
+    SendMouse(titles, QEvent::MouseButtonPress, title, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(titles, QEvent::MouseMove, title, Qt::NoButton, Qt::LeftButton);
+    SendMouse(titles, QEvent::MouseButtonRelease, title, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(AllKeys(w.grid), (std::vector<std::string>{"2", "3", "1"}));
+    QCOMPARE(w.grid.SortMode, 0);
   }
 
   void shiftDownExtendsTheSelection() {
