@@ -90,17 +90,20 @@ std::vector<std::string> ChildrenOf(pid_t pid) {
   return out;
 }
 
+// A browser stand-in: nphost with plain Xlib windows, or nphost-gtk with the windows of a GTK 3
+// browser (embed kind "gtk-socket" or "gtk-area").
 struct HostRun {
-  explicit HostRun(ProgramHarness& harness, const std::string& name = "nphost") : h(harness) {
+  explicit HostRun(ProgramHarness& harness, const std::string& name = "nphost", const std::string& embed = "xlib")
+      : h(harness), embed(embed) {
     out = h.rootPath() + "/" + name + ".out";
     cache = h.rootPath() + "/cache [c]";
     ::mkdir(cache.c_str(), 0700);
   }
   pid_t Start(const std::vector<std::string>& steps) {
-    std::vector<std::string> args{"--plugin", TW_PLUGIN_PATH, "--cache", cache};
+    std::vector<std::string> args{"--plugin", TW_PLUGIN_PATH, "--embed", embed, "--cache", cache};
     args.insert(args.end(), steps.begin(), steps.end());
     h.SetStdout(out);
-    pid = h.Start(args, "/", TW_NPHOST_PATH);
+    pid = h.Start(args, "/", embed == "xlib" ? TW_NPHOST_PATH : TW_NPHOST_GTK_PATH);
     h.SetStdout({});
     return pid;
   }
@@ -120,6 +123,7 @@ struct HostRun {
   std::string GoPath(const std::string& name) const { return h.rootPath() + "/" + name; }
 
   ProgramHarness& h;
+  std::string embed;
   std::string out, cache;
   pid_t pid = -1;
 };
@@ -295,8 +299,12 @@ std::pair<int, int> WindowOrigin(const VirtualDisplay& d, const std::string& win
 
 // The panel in a real embed, driven by the mouse through the X server: the bar's handle is dragged
 // and the program seeks to where it was let go; a click on the bar and the two buttons reach the
-// program too.
-TEST(PluginInBrowser, ThePanelInARealEmbedAnswersTheMouse) {
+// program too. The embed window is a plain X window, a GTK 3 socket that takes the panel in through
+// XEmbed, or a GTK 3 drawing area that follows the pointer: GDK selects XInput2 pointer events on
+// its windows, as browsers on Linux do.
+class PanelInARealEmbed : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PanelInARealEmbed, AnswersTheMouse) {
   if (!testing::OnPath("openbox") || !testing::OnPath("xdotool")) GTEST_SKIP() << "openbox and xdotool are needed";
   Subreaper reaper;
   VirtualDisplay display("1024x768x24", true);
@@ -310,7 +318,7 @@ TEST(PluginInBrowser, ThePanelInARealEmbedAnswersTheMouse) {
   WriteOpenCommand(h, ProgramHarness::ProgramPath());
   const std::string tune = h.rootPath() + "/long.mid";
   WriteBytes(tune, LongMidi());
-  HostRun host(h);
+  HostRun host(h, "nphost", GetParam());
   ASSERT_GT(host.Start({"new", "window", "stream", "http://127.0.0.1:9/long.mid", tune, "await", host.GoPath("go")}),
             0);
   ASSERT_TRUE(h.WaitForEvent("play", 1, 30000)) << ReadBytes(host.out) << h.Stderr(host.pid);
@@ -340,12 +348,13 @@ TEST(PluginInBrowser, ThePanelInARealEmbedAnswersTheMouse) {
   EXPECT_GT(dragged, 450);  // where it was let go, not where it was taken (a click moves it by 75)
   EXPECT_LT(dragged, 650);
 
-  // A click on the bar beyond the handle moves it one step that way.
+  // A click on the bar beyond the handle moves it one page step (75) that way. Until the program's
+  // next report reaches the panel, the bar may still show where the tune was before the drag (the
+  // handle was under x = 99 then, within its first fifty thousandths).
   display.Tool("mousemove --sync " + at(440, 115) + " click 1");
   ASSERT_TRUE(h.WaitForEvent("seek", 2, 20000));
-  const int clicked = std::stoi(h.Events("seek").at(1).detail);
-  EXPECT_GT(clicked, dragged);
-  EXPECT_LE(clicked, dragged + 100);
+  const int from = std::stoi(h.Events("seek").at(1).detail) - 75;
+  EXPECT_TRUE((from >= dragged && from <= dragged + 25) || (from >= 0 && from < 50)) << from << " " << dragged;
 
   display.Tool("mousemove --sync " + at(258, 138) + " click 1");
   EXPECT_TRUE(h.WaitForEvent("bring-to-front", 1, 20000));
@@ -355,6 +364,15 @@ TEST(PluginInBrowser, ThePanelInARealEmbedAnswersTheMouse) {
   host.Go("go");
   EXPECT_EQ(h.Wait(host.pid, 20000), 0) << h.Stderr(host.pid);
 }
+
+std::string EmbedName(const ::testing::TestParamInfo<std::string>& info) {
+  if (info.param == "gtk-socket") return "InAGtkSocket";
+  if (info.param == "gtk-area") return "InAGtkDrawingArea";
+  return "InAnXlibWindow";
+}
+
+INSTANTIATE_TEST_SUITE_P(PluginInBrowser, PanelInARealEmbed, ::testing::Values("xlib", "gtk-socket", "gtk-area"),
+                         EmbedName);
 
 // The program the plug-in starts has nothing of the browser's: whatever reads the browser's output
 // (here the pipe of its standard output) sees it end when the browser ends, while the program runs on.

@@ -1,15 +1,17 @@
 // nphost: a small browser for the plug-in, scripted by its arguments. It loads the library with
-// dlopen, makes a magenta top-level window and an embed window inside it, and calls the plug-in in
-// the order a browser does; a GLib loop runs between the steps. Every call's wall and CPU time is
-// printed. It uses Xlib and GLib only, so Qt inside the plug-in meets a host that did not start it.
+// dlopen, makes a top-level window and an embed window inside it, and calls the plug-in in the order
+// a browser does; a GLib loop runs between the steps. Every call's wall and CPU time is printed.
+// nphost makes its windows with Xlib alone (embedder "xlib"); nphost-gtk is the same program with the
+// windows of a GTK 3 browser: a GtkSocket ("gtk-socket") or a drawing area with a window of its own
+// ("gtk-area"). Neither uses Qt, so Qt inside the plug-in meets a host that did not start it.
 //
-//   nphost --plugin LIB [--cache DIR] [--title TEXT] [--size WxH] [--pause MS] [--attr NAME=VALUE]...
-//          STEP...
+//   nphost --plugin LIB [--embed KIND] [--cache DIR] [--title TEXT] [--size WxH] [--pause MS]
+//          [--attr NAME=VALUE]... STEP...
 //   nphost --dlopen-only LIB        time the dlopen of a library alone
 //
 // Steps, run in order:
 //   new                  NPP_New with the page attributes (--attr), type audio/midi, mode NP_EMBED
-//   window               NPP_SetWindow on a child of the magenta window (prints "embed-window 0x...")
+//   window               NPP_SetWindow on a new embed window (prints "embed-window 0x...")
 //   stream URL FILE      NPP_NewStream; FILE copied into the cache folder under the URL's last name;
 //                        NPP_StreamAsFile with that path; NPP_DestroyStream
 //   resize WxH           the embed window resized, then NPP_SetWindow again
@@ -22,13 +24,9 @@
 //   wait MS              the GLib loop for MS milliseconds
 //   await PATH           the GLib loop until PATH exists (a test's go-ahead); 60 s at most, then exit 3
 //   shutdown             NP_Shutdown
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <glib.h>
 #include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,15 +35,12 @@
 #include <string>
 #include <vector>
 
+#include "embedder.h"
 #include "plugin/npapi.h"
 
 namespace {
 
-double WallMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
+using nphost::WallMs;
 
 double CpuMs() {
   rusage ru{};
@@ -71,11 +66,6 @@ long Timed(const char* name, F&& call) {
               result, start);
   std::fflush(stdout);
   return result;
-}
-
-int XError(Display*, XErrorEvent* e) {
-  std::fprintf(stderr, "nphost: X error %d on request %d\n", e->error_code, e->request_code);
-  return 0;
 }
 
 void RunLoop(int ms) {
@@ -109,8 +99,8 @@ bool CopyFile(const std::string& from, const std::string& to) {
 }
 
 struct Host {
+  std::unique_ptr<nphost::Embedder> windows;
   Display* display = nullptr;
-  Window top = 0;
   Window embed = 0;
   std::string embedFootprint;
   int width = 559, height = 309;
@@ -124,43 +114,9 @@ struct Host {
   std::string title = "nphost";
 
   bool Open() {
-    display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    XSetErrorHandler(XError);
-    const int screen = DefaultScreen(display);
-    XColor magenta{}, exact{};
-    XAllocNamedColor(display, DefaultColormap(display, screen), "magenta", &magenta, &exact);
-    top = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width + 40, height + 40, 0, 0,
-                              magenta.pixel);
-    XStoreName(display, top, title.c_str());
-    XMapWindow(display, top);
-    XSync(display, False);
-    // A window manager frames the window and maps it a little later; until then every window in it
-    // is unviewable. The embed windows' snapshots (destroy's "embed-unchanged") are taken after.
-    AwaitViewable(top);
-    // X events for our own windows are drained from the loop, as a browser would.
-    GIOChannel* ch = g_io_channel_unix_new(ConnectionNumber(display));
-    g_io_add_watch(
-        ch, G_IO_IN,
-        [](GIOChannel*, GIOCondition, gpointer data) -> gboolean {
-          auto* d = static_cast<Display*>(data);
-          while (XPending(d)) {
-            XEvent ev;
-            XNextEvent(d, &ev);
-          }
-          return G_SOURCE_CONTINUE;
-        },
-        display);
+    if (!windows->Open(title, width, height)) return false;
+    display = windows->display();
     return true;
-  }
-
-  // Waits (10 s at most) until w is viewable: at once without a window manager.
-  void AwaitViewable(Window w) {
-    const double end = WallMs() + 10000;
-    XWindowAttributes a{};
-    while (XGetWindowAttributes(display, w, &a) && a.map_state != IsViewable && WallMs() < end) {
-      usleep(5000);
-    }
   }
 
   long New() {
@@ -200,10 +156,7 @@ struct Host {
   }
 
   long MakeWindow() {
-    embed = XCreateSimpleWindow(display, top, 20, 20, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), 0, 0, BlackPixel(display, DefaultScreen(display)));
-    XMapWindow(display, embed);
-    XSync(display, False);
+    embed = windows->MakeEmbed(width, height);
     embedFootprint = Footprint(embed);
     std::printf("embed-window 0x%lx\n", embed);
     std::fflush(stdout);
@@ -234,9 +187,7 @@ struct Host {
   long Resize(int w, int h) {
     width = w;
     height = h;
-    XResizeWindow(display, top, static_cast<unsigned>(w + 40), static_cast<unsigned>(h + 40));
-    XResizeWindow(display, embed, static_cast<unsigned>(w), static_cast<unsigned>(h));
-    XSync(display, False);
+    windows->Resize(embed, w, h);
     return SetWindow();
   }
 
@@ -252,8 +203,7 @@ struct Host {
     const Window old = embed;
     const long r = MakeWindow();
     std::printf("old-embed-children %u\n", ChildCount(old));
-    XDestroyWindow(display, old);
-    XSync(display, False);
+    windows->DestroyEmbed(old);
     return r;
   }
 
@@ -263,8 +213,7 @@ struct Host {
     if (embed) {
       std::printf("embed-children %u\n", ChildCount(embed));
       std::printf("embed-unchanged %s\n", Footprint(embed) == embedFootprint ? "yes" : "no");
-      XDestroyWindow(display, embed);
-      XSync(display, False);
+      windows->DestroyEmbed(embed);
       embed = 0;
     }
     return r;
@@ -273,8 +222,9 @@ struct Host {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: nphost --plugin LIB [--cache DIR] [--title TEXT] [--size WxH] [--pause MS] "
-               "[--attr NAME=VALUE]... STEP...\n       nphost --dlopen-only LIB\n");
+               "usage: nphost --plugin LIB [--embed %s] [--cache DIR] [--title TEXT] [--size WxH] "
+               "[--pause MS] [--attr NAME=VALUE]... STEP...\n       nphost --dlopen-only LIB\n",
+               nphost::EmbedKinds());
   return 2;
 }
 
@@ -283,6 +233,8 @@ int Usage() {
 int main(int argc, char** argv) {
   Host host;
   std::string plugin;
+  std::string embedKind = nphost::EmbedKinds();
+  embedKind = embedKind.substr(0, embedKind.find('|'));
   int pauseMs = 100;
   int i = 1;
   for (; i < argc; ++i) {
@@ -296,6 +248,8 @@ int main(int argc, char** argv) {
       return lib ? 0 : 1;
     } else if (a == "--plugin" && more) {
       plugin = argv[++i];
+    } else if (a == "--embed" && more) {
+      embedKind = argv[++i];
     } else if (a == "--cache" && more) {
       host.cache = argv[++i];
     } else if (a == "--title" && more) {
@@ -313,7 +267,8 @@ int main(int argc, char** argv) {
       break;
     }
   }
-  if (plugin.empty()) return Usage();
+  host.windows = nphost::MakeEmbedder(embedKind);
+  if (plugin.empty() || !host.windows) return Usage();
 
   void* lib = nullptr;
   Timed("dlopen", [&] {
