@@ -152,36 +152,6 @@ TEST(DesktopWindows, HelpFromAModalBoxComesAboveItAndClosesWhileItWaits) {
   EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
 }
 
-TEST(DesktopWindows, WindowsOpenInsideTheScreen) {
-  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (scripts/lib.sh)";
-  VirtualDisplay display("1024x768x24", true);
-  ASSERT_TRUE(display.hasWindowManager());
-  ProgramHarness h;
-  WriteLibrary(h, 600, 500);  // the main window's saved place runs past the bottom right corner
-  display.Use(h);
-  const pid_t pid = h.Start({});
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(h.WaitForEvent("startup-done", 1, 60000)) << h.Stderr(pid);
-
-  // Help > View help file.
-  VirtualDisplay::Frame help;
-  for (int attempt = 0; attempt < 5 && help.id.empty(); ++attempt) {
-    display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowactivate --sync");
-    display.Tool("key --clearmodifiers alt+h");
-    display.Tool("key v");
-    help = display.WaitForWindow("^Tunewright Help$", 3000);
-  }
-  ASSERT_FALSE(help.id.empty()) << h.Stderr(pid);
-  ExpectInsideScreen(help, "help");
-
-  ASSERT_TRUE(AskMixerWindow(h));
-  const VirtualDisplay::Frame mixer = display.WaitForWindow("Tunewright sound control");
-  ASSERT_FALSE(mixer.id.empty());
-  ExpectInsideScreen(mixer, "sound control");
-  h.Signal(pid, SIGTERM);
-  EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
-}
-
 // The frame of a window once it has stopped moving: the window manager places a window after it
 // shows, and the program may move it once the frame is known.
 VirtualDisplay::Frame SettledFrame(const VirtualDisplay& display, const std::string& titleRegex) {
@@ -230,17 +200,41 @@ void PressIn(const VirtualDisplay& display, const VirtualDisplay::Frame& f, cons
   display.Tool("key --clearmodifiers " + keys);
 }
 
-// Runs a menu command of the main window by the keyboard (keys after the menu's own), until the
-// window whose title matches comes; its frame once it stands centred over over.
+// Runs a menu command of the main window by the keyboard, until the window whose title matches
+// comes; its frame once it stands centred over *over (as it comes, over null).
 VirtualDisplay::Frame OpenByMenu(const VirtualDisplay& display, const std::string& keys, const std::string& titleRegex,
-                                 const VirtualDisplay::Frame& over) {
+                                 const VirtualDisplay::Frame* over) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowactivate --sync");
     display.Tool("key --clearmodifiers --delay 100 " + keys);
-    if (!display.WaitForWindow(titleRegex, 3000).id.empty()) return CentredFrame(display, titleRegex, over);
+    const VirtualDisplay::Frame f = display.WaitForWindow(titleRegex, 3000);
+    if (!f.id.empty()) return over ? CentredFrame(display, titleRegex, *over) : f;
     display.Tool("key Escape Escape Escape");
   }
   return {};
+}
+
+TEST(DesktopWindows, WindowsOpenInsideTheScreen) {
+  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (scripts/lib.sh)";
+  VirtualDisplay display("1024x768x24", true);
+  ASSERT_TRUE(display.hasWindowManager());
+  ProgramHarness h;
+  WriteLibrary(h, 600, 500);  // the main window's saved place runs past the bottom right corner
+  display.Use(h);
+  const pid_t pid = h.Start({});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(h.WaitForEvent("startup-done", 1, 60000)) << h.Stderr(pid);
+
+  const VirtualDisplay::Frame help = OpenByMenu(display, "alt+h v", "^Tunewright Help$", nullptr);
+  ASSERT_FALSE(help.id.empty()) << h.Stderr(pid);
+  ExpectInsideScreen(help, "help");
+
+  ASSERT_TRUE(AskMixerWindow(h));
+  const VirtualDisplay::Frame mixer = display.WaitForWindow("Tunewright sound control");
+  ASSERT_FALSE(mixer.id.empty());
+  ExpectInsideScreen(mixer, "sound control");
+  h.Signal(pid, SIGTERM);
+  EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
 }
 
 TEST(DesktopWindows, ASavedPlaceAtTheTopKeepsTheCaptionOnTheScreen) {
@@ -294,6 +288,16 @@ TEST(DesktopWindows, TheFirstRunQuestionsAreCentredOverTheMainWindow) {
       ::usleep(50000);
     }
   }
+
+  // Placed, the window is the user's: moved off the centre, it stays where it was put while the
+  // program goes on (Help > View help file is asked for after the move).
+  display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowmove --sync 30 40");
+  const VirtualDisplay::Frame moved = SettledFrame(display, "^Tunewright$");
+  ASSERT_TRUE(moved.x <= 30 && moved.y <= 40) << "not moved: " << moved.x << "," << moved.y;
+  ASSERT_FALSE(OpenByMenu(display, "alt+h v", "^Tunewright Help$", nullptr).id.empty()) << h.Stderr(pid);
+  const VirtualDisplay::Frame after = display.WaitForWindow("^Tunewright$");
+  EXPECT_EQ(after.x, moved.x);
+  EXPECT_EQ(after.y, moved.y);
   h.Signal(pid, SIGTERM);
   EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
 }
@@ -314,7 +318,7 @@ TEST(DesktopWindows, ReportAndSaveDialogsOpenCentredOverTheirWindow) {
 
   // Categories > Print > All categories: the report's parameters over the main window; its Print!
   // opens the system's print dialog over the parameters.
-  const VirtualDisplay::Frame params = OpenByMenu(display, "alt+c p p a", "^Set printing parameters$", main);
+  const VirtualDisplay::Frame params = OpenByMenu(display, "alt+c p p a", "^Set printing parameters$", &main);
   ExpectCentredOver(params, main, "report parameters");
   PressIn(display, params, "Return");
   const VirtualDisplay::Frame print = CentredFrame(display, "^Print$", params);
@@ -323,7 +327,7 @@ TEST(DesktopWindows, ReportAndSaveDialogsOpenCentredOverTheirWindow) {
   PressIn(display, params, "Escape");
 
   // Categories > Save to disk > All categories: the question, then the file dialog of the first title.
-  const VirtualDisplay::Frame sure = OpenByMenu(display, "alt+c s a", "^Warning$", main);
+  const VirtualDisplay::Frame sure = OpenByMenu(display, "alt+c s a", "^Warning$", &main);
   ExpectCentredOver(sure, main, "question");
   PressIn(display, sure, "alt+y");
   ExpectCentredOver(CentredFrame(display, "^Save .* to\\.\\.\\.$", main), main, "save dialog");
