@@ -1,14 +1,14 @@
 #include "platform/qt/framewatch.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +36,8 @@ struct Reply {
 };
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  Reply<xcb_intern_atom_reply_t> r(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+  Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
   return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
@@ -83,7 +83,8 @@ bool WindowManagerSetsExtents(xcb_connection_t* c, xcb_window_t root) {
 bool Extents(xcb_connection_t* c, xcb_window_t window, QMargins& out) {
   const std::vector<uint32_t> v = Values(c, window, AtomsOf(c).frameExtents, XCB_ATOM_CARDINAL, 4);
   if (v.size() != 4) return false;
-  out = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+  out = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                 static_cast<int>(v[3]));
   return true;
 }
 
@@ -101,7 +102,8 @@ bool ClientOnScreen(xcb_connection_t* c, xcb_window_t window, QRect& out) {
 
 QRect Scaled(const QRect& r, qreal ratio) {
   if (ratio == 1.0) return r;
-  return QRect(qRound(r.x() / ratio), qRound(r.y() / ratio), qRound(r.width() / ratio), qRound(r.height() / ratio));
+  return QRect(qRound(r.x() / ratio), qRound(r.y() / ratio), qRound(r.width() / ratio),
+               qRound(r.height() / ratio));
 }
 
 QMargins Scaled(const QMargins& m, qreal ratio) {
@@ -114,7 +116,8 @@ QMargins Scaled(const QMargins& m, qreal ratio) {
 // window system knows of (a window manager without the conventions still reparents), else none.
 QMargins MarginsNow(xcb_connection_t* c, const QWidget* window) {
   QMargins m;
-  if (Extents(c, static_cast<xcb_window_t>(window->winId()), m)) return Scaled(m, window->devicePixelRatioF());
+  if (Extents(c, static_cast<xcb_window_t>(window->winId()), m))
+    return Scaled(m, window->devicePixelRatioF());
   const QWindow* handle = window->windowHandle();
   return handle ? handle->frameMargins() : QMargins();
 }

@@ -80,7 +80,9 @@ QPoint CentredOver(const QWidget* window, const QSize& outer, const QRect& base,
 
 }  // namespace
 
-void CenterOnScreen(QWidget* window) { window->move(CentredOnScreen(window, OuterAt(window, QPoint()).size())); }
+void CenterOnScreen(QWidget* window) {
+  window->move(CentredOnScreen(window, OuterAt(window, QPoint()).size()));
+}
 
 void CenterOver(QWidget* window, const QWidget* over) {
   if (!over) {
@@ -110,7 +112,8 @@ class Placer : public QObject {
   static Placer* PlacingOf(const QWidget* window) {
     if (!window) return nullptr;
     // Only this file names a child so.
-    for (QObject* child : window->findChildren<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly)) {
+    for (QObject* child :
+         window->findChildren<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly)) {
       auto* placer = static_cast<Placer*>(child);
       if (placer->Placing()) return placer;
     }
@@ -281,7 +284,8 @@ class ShowPlacer : public QObject {
 
 void CenterWhenShown(QWidget* window, const QWidget* over, bool everyShow) {
   // Only this file names a child so.
-  if (QObject* found = window->findChild<QObject*>(QStringLiteral("tw-show-placer"), Qt::FindDirectChildrenOnly)) {
+  if (QObject* found =
+          window->findChild<QObject*>(QStringLiteral("tw-show-placer"), Qt::FindDirectChildrenOnly)) {
     auto* placer = static_cast<ShowPlacer*>(found);
     placer->Set(over, everyShow);
     window->removeEventFilter(placer);

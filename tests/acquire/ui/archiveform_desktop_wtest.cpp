@@ -53,11 +53,19 @@ class ArchiveFormDesktopTest : public QObject {
     for (int run = 1; run <= 2; ++run) {
       VirtualDisplay::Frame seen;
       form.Run("songs.zip", 8, [&] {
-        seen = FrameWhen("^Archive processing status$", [&main](const VirtualDisplay::Frame& f) { return Centred(f, main); });
+        seen = FrameWhen("^Archive processing status$",
+                         [&main](const VirtualDisplay::Frame& f) { return Centred(f, main); });
       });
       QVERIFY2(Centred(seen, main), qPrintable(QStringLiteral("import %1: %2,%3 %4 x %5 over %6,%7 %8 x %9")
-                                                    .arg(run).arg(seen.x).arg(seen.y).arg(seen.width).arg(seen.height)
-                                                    .arg(main.x).arg(main.y).arg(main.width).arg(main.height)));
+                                                   .arg(run)
+                                                   .arg(seen.x)
+                                                   .arg(seen.y)
+                                                   .arg(seen.width)
+                                                   .arg(seen.height)
+                                                   .arg(main.x)
+                                                   .arg(main.y)
+                                                   .arg(main.width)
+                                                   .arg(main.height)));
     }
   }
 };

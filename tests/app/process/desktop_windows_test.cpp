@@ -202,8 +202,8 @@ void PressIn(const VirtualDisplay& display, const VirtualDisplay::Frame& f, cons
 
 // Runs a menu command of the main window by the keyboard, until the window whose title matches
 // comes; its frame once it stands centred over *over (as it comes, over null).
-VirtualDisplay::Frame OpenByMenu(const VirtualDisplay& display, const std::string& keys, const std::string& titleRegex,
-                                 const VirtualDisplay::Frame* over) {
+VirtualDisplay::Frame OpenByMenu(const VirtualDisplay& display, const std::string& keys,
+                                 const std::string& titleRegex, const VirtualDisplay::Frame* over) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowactivate --sync");
     display.Tool("key --clearmodifiers --delay 100 " + keys);
