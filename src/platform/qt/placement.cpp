@@ -131,6 +131,7 @@ class Placer : public QObject {
   // From now on the window is placed when the window manager has framed it (at once when it has).
   void Start() {
     moves_ = 0;
+    parked_ = false;
     if (!watch_) {
       QPointer<Placer> self(this);
       watch_ = new FrameWatch(window_, [self] {
@@ -148,10 +149,7 @@ class Placer : public QObject {
     const std::vector<QPointer<Placer>> followers = std::move(followers_);
     followers_.clear();
     for (const QPointer<Placer>& f : followers) {
-      if (f && f->Placing()) {
-        f->moves_ = 0;
-        f->Changed();
-      }
+      if (f) f->OverPlaced();
     }
     if (onStop_) onStop_();
   }
@@ -165,14 +163,21 @@ class Placer : public QObject {
   static constexpr int kMaxMoves = 6;
 
   void Changed() {
-    if (!watch_ || !watch_->Framed()) return;
+    if (!watch_ || parked_ || !watch_->Framed()) return;
     const QRect frame = watch_->Frame();
     const QPoint want = target_(frame);
     Placer* overPlacer = over_ ? PlacingOf(over_->window()) : nullptr;
     const bool overPlacing = overPlacer && overPlacer != this;
     if (overPlacing) overPlacer->Follow(this);
     if ((frame.topLeft() - want).manhattanLength() == 0) {
-      if (!overPlacing) Stop();
+      if (!overPlacing) {
+        Stop();
+        return;
+      }
+      // In place over a window that is still to be placed: nothing is done until that one is, so
+      // that a move the user makes meanwhile is not taken back.
+      parked_ = true;
+      parkedAt_ = frame.topLeft();
       return;
     }
     if (moves_ >= kMaxMoves) {
@@ -181,6 +186,21 @@ class Placer : public QObject {
     }
     ++moves_;
     watch_->MoveFrameTo(want);
+  }
+
+  // The window this one is centred over has been placed: this one follows it, unless the user has
+  // moved this one since it was placed.
+  void OverPlaced() {
+    if (!Placing()) return;
+    if (parked_) {
+      parked_ = false;
+      if (watch_->Framed() && watch_->Frame().topLeft() != parkedAt_) {
+        Stop();
+        return;
+      }
+    }
+    moves_ = 0;
+    Changed();
   }
 
   void Follow(Placer* follower) {
@@ -195,6 +215,8 @@ class Placer : public QObject {
   QPointer<const QWidget> over_;
   FrameWatch* watch_ = nullptr;  // while placing
   int moves_ = 0;
+  bool parked_ = false;
+  QPoint parkedAt_;
   std::vector<QPointer<Placer>> followers_;
   std::function<void()> onStop_;
 };

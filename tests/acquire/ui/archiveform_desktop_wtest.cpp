@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   // string checks of a sanitized build report: this test's own process runs on X, so it runs again
   // without them.
   const char* asan = std::getenv("ASAN_OPTIONS");
-  if (asan && std::string(asan).find("strict_string_checks=1") != std::string::npos) {
+  if (asan && std::string(asan).find("strict_string_checks=1") != std::string::npos &&
+      std::string(asan).find("strict_string_checks=0") == std::string::npos) {
     ::setenv("ASAN_OPTIONS", (std::string(asan) + ":strict_string_checks=0").c_str(), 1);
     ::execv("/proc/self/exe", argv);
   }
