@@ -71,3 +71,13 @@ function(tw_fuzz)
     set_tests_properties(${base} PROPERTIES ENVIRONMENT "${TW_TEST_ENV}")
   endforeach()
 endfunction()
+
+# tw_desktop_qtest(<target>): a widget test whose own process runs on a private X server with a
+# window manager (tests/tools/desktop_qtest.h).
+function(tw_desktop_qtest target)
+  if(TARGET ${target})
+    find_package(X11 REQUIRED)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/tools)
+    target_link_libraries(${target} PRIVATE X11::X11)
+  endif()
+endfunction()

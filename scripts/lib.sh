@@ -11,7 +11,7 @@ TW_PACKAGES=(
   curl python3-aiosmtpd
   fonts-liberation2 poppler-utils enscript ghostscript
   desktop-file-utils xdg-utils shared-mime-info libglib2.0-bin
-  x11-utils libx11-dev libglib2.0-dev libgtk-3-dev findutils util-linux
+  x11-utils libx11-dev libxcb1-dev libglib2.0-dev libgtk-3-dev findutils util-linux
 )
 
 # Installs only what is missing, quietly; apt-get update runs only when something is.

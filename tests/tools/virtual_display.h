@@ -86,13 +86,20 @@ class VirtualDisplay {
     std::string id;
   };
   Frame WaitForWindow(const std::string& titleRegex, int timeoutMs = 30000) const {
-    Frame f;
+    Frame f = FindWindow(titleRegex);
     const long long end = WallMs() + Patience(timeoutMs);
     while (f.id.empty() && WallMs() < end) {
-      const std::string ids = Output("xdotool search --onlyvisible --name '" + titleRegex + "'");
-      f.id = ids.substr(0, ids.find('\n'));
-      if (f.id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      f = FindWindow(titleRegex);
     }
+    return f;
+  }
+
+  // The same, looked up once: for a test whose own event loop must run between the looks.
+  Frame FindWindow(const std::string& titleRegex) const {
+    Frame f;
+    const std::string ids = Output("xdotool search --onlyvisible --name '" + titleRegex + "'");
+    f.id = ids.substr(0, ids.find('\n'));
     if (f.id.empty()) return f;
     // The frame's extents around the client, as the window manager reports them.
     int left = 0, right = 0, top = 0, bottom = 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "platform/qt/placement.h"
 #include "platform/unattended.h"
 
 namespace tw {
@@ -46,6 +47,8 @@ TArchiveForm::TArchiveForm(QWidget* owner) : QDialog(owner) {
   connect(BitBtn1, &QPushButton::clicked, this, &TArchiveForm::BitBtn1Click);
   EPB1->setRange(0, 100);
   EPB2->setRange(0, 100);
+  // Over its window at every import, frame included, wherever the window manager would open it.
+  CenterWhenShown(this, owner);
 }
 
 void TArchiveForm::Prepare(const std::string& archiveName, int64_t entryCount) {

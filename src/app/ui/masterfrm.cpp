@@ -282,6 +282,7 @@ void TMasterFrm::Color1Click() {
   Settings& s = core_->settings;
   const Rgb c = RgbFromColorRef(s.tabActiveColor, Settings().tabActiveColor);
   QColorDialog dialog(QColor(c.r, c.g, c.b), this);
+  CenterWhenShown(&dialog, this);
   if (ExecDialog(dialog) != QDialog::Accepted) return;
   const QColor chosen = dialog.selectedColor();
   s.tabActiveColor =
@@ -294,6 +295,7 @@ void TMasterFrm::Fontcolor1Click() {
   Settings& s = core_->settings;
   const Rgb c = RgbFromColorRef(s.tabActiveFontColor, Settings().tabActiveFontColor);
   QColorDialog dialog(QColor(c.r, c.g, c.b), this);
+  CenterWhenShown(&dialog, this);
   if (ExecDialog(dialog) != QDialog::Accepted) return;
   const QColor chosen = dialog.selectedColor();
   s.tabActiveFontColor =

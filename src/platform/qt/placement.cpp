@@ -4,10 +4,13 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "platform/qt/framewatch.h"
 
 namespace tw {
 
@@ -58,67 +61,205 @@ QMargins FrameMarginsOf(const QWidget* window) {
 
 namespace {
 
+// The top-left corner of a rectangle of size centred in area.
+QPoint CentredIn(const QRect& area, const QSize& size) {
+  return {area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2};
+}
+
 // Where the frame's top-left corner stands when the window is centred on its screen.
-QPoint CentredOnScreen(const QWidget* window) {
+QPoint CentredOnScreen(const QWidget* window, const QSize& outer) {
   const QRect available = AvailableFor(window);
-  const QRect outer = OuterAt(window, QPoint());
-  const QPoint centred(available.x() + (available.width() - outer.width()) / 2,
-                       available.y() + (available.height() - outer.height()) / 2);
-  return KeepInside(outer.translated(centred), available);
+  return KeepInside(QRect(CentredIn(available, outer), outer), available);
+}
+
+// Where the frame's top-left corner stands when the window is centred over the frame base.
+// Integer division rounds toward zero, so a window larger than the other sits left of and above it.
+QPoint CentredOver(const QWidget* window, const QSize& outer, const QRect& base, const QWidget* over) {
+  return KeepInside(QRect(CentredIn(base, outer), outer), AvailableFor(window, over));
 }
 
 }  // namespace
 
-void CenterOnScreen(QWidget* window) { window->move(CentredOnScreen(window)); }
+void CenterOnScreen(QWidget* window) {
+  window->move(CentredOnScreen(window, OuterAt(window, QPoint()).size()));
+}
 
 void CenterOver(QWidget* window, const QWidget* over) {
   if (!over) {
     CenterOnScreen(window);
     return;
   }
-  const QRect base = over->frameGeometry();
-  const QRect outer = OuterAt(window, QPoint());
-  // Integer division rounds toward zero, so a window larger than the other sits left of and above it.
-  const QPoint centred(base.x() + (base.width() - outer.width()) / 2,
-                       base.y() + (base.height() - outer.height()) / 2);
-  window->move(KeepInside(outer.translated(centred), AvailableFor(window, over)));
+  window->move(CentredOver(window, OuterAt(window, QPoint()).size(), over->frameGeometry(), over));
 }
 
 namespace {
+
+// Places a window once the window manager has mapped and framed it, by the window manager's events,
+// and stops once the frame stands where it belongs: a move the user makes later is the user's.
+// A window placed over another one whose own placement is still under way is placed again when that
+// one has been placed, so that it ends over the other window's final place.
+class Placer : public QObject {
+ public:
+  // Where the frame's top-left corner belongs, given the frame as it stands now.
+  using Target = std::function<QPoint(const QRect& frame)>;
+
+  Placer(QWidget* window, Target target, const QWidget* over)
+      : QObject(window), window_(window), target_(std::move(target)), over_(over) {
+    setObjectName(QString::fromLatin1(kName));
+  }
+
+  // The placer of window that is placing it now, if any.
+  static Placer* PlacingOf(const QWidget* window) {
+    if (!window) return nullptr;
+    // Only this file names a child so.
+    for (QObject* child :
+         window->findChildren<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly)) {
+      auto* placer = static_cast<Placer*>(child);
+      if (placer->Placing()) return placer;
+    }
+    return nullptr;
+  }
+
+  void SetTarget(Target target, const QWidget* over) {
+    target_ = std::move(target);
+    over_ = over;
+  }
+
+  bool Placing() const { return watch_ != nullptr; }
+  bool Framed() const { return watch_ && watch_->Framed(); }
+
+  // From now on the window is placed when the window manager has framed it (at once when it has).
+  void Start() {
+    moves_ = 0;
+    parked_ = false;
+    if (!watch_) {
+      QPointer<Placer> self(this);
+      watch_ = new FrameWatch(window_, [self] {
+        if (self) self->Changed();
+      });
+    }
+    Changed();
+  }
+
+  // Nothing more to do: placed, or the window manager keeps the window elsewhere, or it was hidden.
+  void Stop() {
+    if (!watch_) return;
+    watch_->deleteLater();
+    watch_ = nullptr;
+    const std::vector<QPointer<Placer>> followers = std::move(followers_);
+    followers_.clear();
+    for (const QPointer<Placer>& f : followers) {
+      if (f) f->OverPlaced();
+    }
+    if (onStop_) onStop_();
+  }
+
+  void OnStop(std::function<void()> f) { onStop_ = std::move(f); }
+
+ private:
+  static constexpr const char* kName = "tw-placer";
+  // Moves asked for before the placer gives up on a window manager that keeps the window elsewhere.
+  // Each is answered by an event: a move that crossed a notice of an earlier place is asked again.
+  static constexpr int kMaxMoves = 6;
+
+  void Changed() {
+    if (!watch_ || parked_ || !watch_->Framed()) return;
+    const QRect frame = watch_->Frame();
+    const QPoint want = target_(frame);
+    Placer* overPlacer = over_ ? PlacingOf(over_->window()) : nullptr;
+    const bool overPlacing = overPlacer && overPlacer != this;
+    if (overPlacing) overPlacer->Follow(this);
+    if ((frame.topLeft() - want).manhattanLength() == 0) {
+      if (!overPlacing) {
+        Stop();
+        return;
+      }
+      // In place over a window that is still to be placed: nothing is done until that one is, so
+      // that a move the user makes meanwhile is not taken back.
+      parked_ = true;
+      parkedAt_ = frame.topLeft();
+      return;
+    }
+    if (moves_ >= kMaxMoves) {
+      Stop();
+      return;
+    }
+    ++moves_;
+    watch_->MoveFrameTo(want);
+  }
+
+  // The window this one is centred over has been placed: this one follows it, unless the user has
+  // moved this one since it was placed.
+  void OverPlaced() {
+    if (!Placing()) return;
+    if (parked_) {
+      parked_ = false;
+      if (watch_->Framed() && watch_->Frame().topLeft() != parkedAt_) {
+        Stop();
+        return;
+      }
+    }
+    moves_ = 0;
+    Changed();
+  }
+
+  void Follow(Placer* follower) {
+    for (const QPointer<Placer>& f : followers_) {
+      if (f == follower) return;
+    }
+    followers_.emplace_back(follower);
+  }
+
+  QWidget* window_;
+  Target target_;
+  QPointer<const QWidget> over_;
+  FrameWatch* watch_ = nullptr;  // while placing
+  int moves_ = 0;
+  bool parked_ = false;
+  QPoint parkedAt_;
+  std::vector<QPointer<Placer>> followers_;
+  std::function<void()> onStop_;
+};
+
+// The frame's size as the window system has it, or, not yet framed, as the window manager will make it.
+QSize OuterSize(const QWidget* window, const QRect& frame) {
+  return frame.isEmpty() ? OuterAt(window, QPoint()).size() : frame.size();
+}
+
+Placer::Target CentreTarget(QWidget* window, const QWidget* over) {
+  QPointer<const QWidget> base(over ? over->window() : nullptr);
+  const bool onScreen = over == nullptr;
+  return [window, base, onScreen](const QRect& frame) {
+    const QSize outer = OuterSize(window, frame);
+    if (onScreen || !base) return CentredOnScreen(window, outer);
+    return CentredOver(window, outer, FrameWatch::FrameOf(base), base);
+  };
+}
 
 class ShowPlacer : public QObject {
  public:
   ShowPlacer(QWidget* window, const QWidget* over, bool everyShow)
       : QObject(window), window_(window), over_(over), everyShow_(everyShow) {
     setObjectName(QStringLiteral("tw-show-placer"));
+    placer_ = new Placer(window, CentreTarget(window, over), over);
     window->installEventFilter(this);
   }
   void Set(const QWidget* over, bool everyShow) {
     over_ = over;
     everyShow_ = everyShow;
     done_ = false;
+    placer_->SetTarget(CentreTarget(window_, over), over);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    QWindow* handle = window_->windowHandle();
-    if (handle && watched == handle) {
-      // Framed and on the screen: where the window manager put it is known now, and a window it
-      // placed by another rule than ours is moved where it belongs.
-      if (event->type() == QEvent::Expose && handle->isExposed()) {
-        handle->removeEventFilter(this);
-        if (!MarginsOf(window_).isNull()) Place();
-      }
-      return false;
-    }
     if (watched != window_) return false;
     // A layout that settles after the show (a wrapped text finds its height) changes the size
     // before the window is first painted: it is centred again on the size it opens with.
     if (settling_ && event->type() == QEvent::Resize) Place();
-    if (event->type() == QEvent::Paint) {
-      settling_ = false;
-      if (!everyShow_) window_->removeEventFilter(this);
-    }
+    if (event->type() == QEvent::Paint) settling_ = false;
+    // Hidden before the window manager framed it: the next showing starts anew.
+    if (event->type() == QEvent::Hide && !event->spontaneous()) placer_->Stop();
     // A show asked for by the program, not the window system's (a window brought back from an icon).
     if (event->type() != QEvent::Show || event->spontaneous() || (done_ && !everyShow_)) return false;
     // The window's own show handling runs first (it may fix its size, and a dialog centres itself
@@ -127,16 +268,21 @@ class ShowPlacer : public QObject {
     QCoreApplication::sendEvent(window_, event);
     window_->installEventFilter(this);
     Place();
-    if (QWindow* handle = window_->windowHandle(); handle && MarginsOf(window_).isNull()) {
-      handle->installEventFilter(this);
-    }
     settling_ = true;
     done_ = true;
+    // The window manager has the last word on where a window opens: once it has framed the window,
+    // the frame is read back and moved where it belongs.
+    placer_->Start();
     return true;
   }
 
  private:
   void Place() {
+    // Framed already: placed by the frame as the window system has it.
+    if (placer_->Framed()) {
+      placer_->Start();
+      return;
+    }
     if (over_) {
       CenterOver(window_, over_->window());
     } else {
@@ -150,6 +296,7 @@ class ShowPlacer : public QObject {
 
   QWidget* window_;
   QPointer<const QWidget> over_;
+  Placer* placer_;
   bool everyShow_;
   bool settling_ = false;
   bool done_ = false;
@@ -159,7 +306,8 @@ class ShowPlacer : public QObject {
 
 void CenterWhenShown(QWidget* window, const QWidget* over, bool everyShow) {
   // Only this file names a child so.
-  if (QObject* found = window->findChild<QObject*>(QStringLiteral("tw-show-placer"), Qt::FindDirectChildrenOnly)) {
+  if (QObject* found =
+          window->findChild<QObject*>(QStringLiteral("tw-show-placer"), Qt::FindDirectChildrenOnly)) {
     auto* placer = static_cast<ShowPlacer*>(found);
     placer->Set(over, everyShow);
     window->removeEventFilter(placer);
@@ -169,65 +317,17 @@ void CenterWhenShown(QWidget* window, const QWidget* over, bool everyShow) {
   new ShowPlacer(window, over, everyShow);
 }
 
-namespace {
-
-class FramePlacer : public QObject {
- public:
-  FramePlacer(QWidget* window, bool centre) : QObject(window), window_(window), centre_(centre) {
-    // Asked from the start as well: the exposure may come before the frame's extents are known.
-    QTimer::singleShot(50, this, [this] { Check(); });
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Expose || !window_->windowHandle() || !window_->windowHandle()->isExposed()) {
-      return false;
-    }
-    watched->removeEventFilter(this);
-    Check();
-    return false;
-  }
-
- private:
-  // The frame's extents may reach the program a moment after the window shows: asked again a few
-  // times. Without a window manager there is no frame, and the window stands where it was put.
-  void Check() {
-    if (placed_) return;
-    if (MarginsOf(window_).isNull()) {
-      if (++checks_ < 200) QTimer::singleShot(50, this, [this] { Check(); });
-      else deleteLater();
-      return;
-    }
-    placed_ = true;
-    Verify();
-  }
-
-  // A move made while the window manager is still settling the frame can be taken as the client
-  // area's place, leaving the frame a caption's height off: the frame's place is read back as the
-  // window system reports it and set again until it stands where it belongs.
-  void Verify() {
-    const QRect frame = window_->frameGeometry();
-    const QPoint want = centre_ ? CentredOnScreen(window_) : KeepInside(frame, AvailableFor(window_, window_));
-    if ((frame.topLeft() - want).manhattanLength() <= 1 || ++verifies_ > 20) {
-      deleteLater();
-      return;
-    }
-    window_->move(want);
-    QTimer::singleShot(100, this, [this] { Verify(); });
-  }
-
-  int checks_ = 0;
-  int verifies_ = 0;
-  bool placed_ = false;
-  QWidget* window_;
-  bool centre_;
-};
-
-}  // namespace
-
 void PlaceFrameWhenFramed(QWidget* window, bool centre) {
   (void)window->winId();  // the native window, whose events tell when it is framed and shown
-  if (QWindow* handle = window->windowHandle()) handle->installEventFilter(new FramePlacer(window, centre));
+  const Placer::Target target = [window, centre](const QRect& frame) {
+    if (centre) return CentredOnScreen(window, OuterSize(window, frame));
+    return KeepInside(frame, AvailableFor(window, window));
+  };
+  if (Placer* placing = Placer::PlacingOf(window)) placing->Stop();  // the newer place is the one wanted
+  auto* placer = new Placer(window, target, nullptr);
+  // Placed once: the user's own moves are the user's from then on.
+  placer->OnStop([placer] { placer->deleteLater(); });
+  placer->Start();
 }
 
 void KeepOnScreen(QWidget* window) {

@@ -26,13 +26,16 @@ void KeepOnScreen(QWidget* window);
 
 // Centres window over another window (over null: on the screen) when it is shown, after its layout
 // and its own show handling have given it its final size: a window placed before that is centred on
-// a size it no longer has. everyShow false places it at its first showing only (a window that is
-// hidden and shown again stays where the user left it).
+// a size it no longer has. Once the window manager has framed it, the frame is read back and moved
+// where it belongs, and again when the other window is still being placed and then moves. everyShow
+// false places it at its first showing only (a window that is hidden and shown again stays where the
+// user left it).
 void CenterWhenShown(QWidget* window, const QWidget* over, bool everyShow = true);
 
 // For a window placed by its client area (a saved place): once the window manager has framed it and it
-// first shows on the screen, its frame is moved inside the screen's available area, or centred on it
-// (centre). Only the window manager knows the frame's size, and only once it has framed the window.
+// shows on the screen, however long that takes, its frame is moved inside the screen's available area,
+// or centred on it (centre). Only the window manager knows the frame's size, and only once it has
+// framed the window. The window is placed once: a move the user makes later stays.
 void PlaceFrameWhenFramed(QWidget* window, bool centre);
 
 }  // namespace tw

@@ -3,15 +3,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
-#include <QThread>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "platform/qt/placement.h"
 
@@ -51,23 +48,6 @@ QStyle::StandardPixmap IconOf(MsgDlgType kind, bool& has) {
   }
   has = false;
   return QStyle::SP_MessageBoxInformation;
-}
-
-// A box asked for right after its window was shown (the first-run questions) would be centred over
-// a window the window manager has not framed and placed yet: it waits, a little at most, until the
-// window is on the screen.
-void WaitUntilShown(const QWidget* owner) {
-  const QWidget* window = owner ? owner->window() : nullptr;
-  const QWindow* handle = window ? window->windowHandle() : nullptr;
-  if (!handle || !window->isVisible() || window->isMinimized() || handle->isExposed()) return;
-  QElapsedTimer waited;
-  waited.start();
-  while (!handle->isExposed() && waited.elapsed() < 1000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!handle->isExposed()) QThread::msleep(5);
-  }
-  // The window manager's frame comes with the exposure; the window may move once more for it.
-  QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -111,12 +91,13 @@ int QtMessageBox::ShowMessageDlg(const std::string& text, MsgDlgType kind, MsgDl
   if (followActive_) {
     if (QWidget* active = QApplication::activeWindow()) owner = active;
   }
-  WaitUntilShown(owner);
   // Held by a guard, not on the stack: its window may be freed while the box waits (a shut-down
   // from outside), and takes the box with it.
   QPointer<QDialog> guard = new QDialog(owner);
   QDialog& box = *guard;
-  // Centred over its window on the size its text gives it, and inside the screen.
+  // Centred over its window on the size its text gives it, and inside the screen; asked for right
+  // after its window was shown (the first-run questions), it follows that window to the place the
+  // window is given once the window manager has framed it.
   CenterWhenShown(&box, owner);
   box.setWindowTitle(Caption(kind));
   box.setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt/enterpress.h"
+#include "platform/qt/placement.h"
 
 namespace tw {
 
@@ -114,6 +115,7 @@ TPrintParamFrm::TPrintParamFrm(QPrinter& printer, QWidget* parent) : QDialog(par
 
   printDialog = [this](QPrinter& p) {
     QPrintDialog dialog(&p, this);
+    CenterWhenShown(&dialog, this);
     return dialog.exec() == QDialog::Accepted;
   };
   installEventFilter(this);
@@ -168,6 +170,7 @@ void TPrintParamFrm::OrigClick() {
 
 void TPrintParamFrm::BitBtn2Click() {
   QPageSetupDialog dialog(&printer_, this);
+  CenterWhenShown(&dialog, this);
   dialog.exec();
   const bool portrait = printer_.pageLayout().orientation() == QPageLayout::Portrait;
   RadioButton1->setChecked(portrait);

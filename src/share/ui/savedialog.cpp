@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QPointer>
 
+#include "platform/qt/placement.h"
 #include "platform/unattended.h"
 
 namespace tw {
@@ -28,6 +29,7 @@ SaveFileDialogFn MakeSaveFileDialog(QWidget* owner) {
     QStringList filters;
     for (const std::string& f : r.filters) filters << QString::fromStdString(f);
     QFileDialog dialog(parent, QString::fromStdString(r.title), QString::fromStdString(r.folder));
+    CenterWhenShown(&dialog, parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -151,36 +152,6 @@ TEST(DesktopWindows, HelpFromAModalBoxComesAboveItAndClosesWhileItWaits) {
   EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
 }
 
-TEST(DesktopWindows, WindowsOpenInsideTheScreen) {
-  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (scripts/lib.sh)";
-  VirtualDisplay display("1024x768x24", true);
-  ASSERT_TRUE(display.hasWindowManager());
-  ProgramHarness h;
-  WriteLibrary(h, 600, 500);  // the main window's saved place runs past the bottom right corner
-  display.Use(h);
-  const pid_t pid = h.Start({});
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(h.WaitForEvent("startup-done", 1, 60000)) << h.Stderr(pid);
-
-  // Help > View help file.
-  VirtualDisplay::Frame help;
-  for (int attempt = 0; attempt < 5 && help.id.empty(); ++attempt) {
-    display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowactivate --sync");
-    display.Tool("key --clearmodifiers alt+h");
-    display.Tool("key v");
-    help = display.WaitForWindow("^Tunewright Help$", 3000);
-  }
-  ASSERT_FALSE(help.id.empty()) << h.Stderr(pid);
-  ExpectInsideScreen(help, "help");
-
-  ASSERT_TRUE(AskMixerWindow(h));
-  const VirtualDisplay::Frame mixer = display.WaitForWindow("Tunewright sound control");
-  ASSERT_FALSE(mixer.id.empty());
-  ExpectInsideScreen(mixer, "sound control");
-  h.Signal(pid, SIGTERM);
-  EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
-}
-
 // The frame of a window once it has stopped moving: the window manager places a window after it
 // shows, and the program may move it once the frame is known.
 VirtualDisplay::Frame SettledFrame(const VirtualDisplay& display, const std::string& titleRegex) {
@@ -197,9 +168,73 @@ VirtualDisplay::Frame SettledFrame(const VirtualDisplay& display, const std::str
 
 // Centred over the other frame to a pixel of rounding, as far as the screen lets it be.
 void ExpectCentredOver(const VirtualDisplay::Frame& f, const VirtualDisplay::Frame& over, const std::string& what) {
+  if (f.id.empty()) {
+    ADD_FAILURE() << what << " did not open";
+    return;
+  }
   EXPECT_NEAR(f.x + f.width / 2, over.x + over.width / 2, 2) << what << " at " << f.x << "," << f.y;
   EXPECT_NEAR(f.y + f.height / 2, over.y + over.height / 2, 2) << what << " at " << f.x << "," << f.y;
   ExpectInsideScreen(f, what);
+}
+
+// The frame of a window once it stands centred over the other frame: the window manager places a
+// window after it shows, and the program moves it once it has been framed; waited for, a hang guarded.
+VirtualDisplay::Frame CentredFrame(const VirtualDisplay& display, const std::string& titleRegex,
+                                   const VirtualDisplay::Frame& over) {
+  VirtualDisplay::Frame f = display.WaitForWindow(titleRegex);
+  const long long end = testing::WallMs() + testing::Patience(15000);
+  const auto centred = [&over](const VirtualDisplay::Frame& g) {
+    return std::abs(g.x + g.width / 2 - (over.x + over.width / 2)) <= 2 &&
+           std::abs(g.y + g.height / 2 - (over.y + over.height / 2)) <= 2;
+  };
+  while (!f.id.empty() && !centred(f) && testing::WallMs() < end) {
+    ::usleep(100000);
+    f = display.WaitForWindow(titleRegex);
+  }
+  return f;
+}
+
+// Keys pressed in a window once it has the focus.
+void PressIn(const VirtualDisplay& display, const VirtualDisplay::Frame& f, const std::string& keys) {
+  display.Tool("windowactivate --sync " + f.id);
+  display.Tool("key --clearmodifiers " + keys);
+}
+
+// Runs a menu command of the main window by the keyboard, until the window whose title matches
+// comes; its frame once it stands centred over *over (as it comes, over null).
+VirtualDisplay::Frame OpenByMenu(const VirtualDisplay& display, const std::string& keys,
+                                 const std::string& titleRegex, const VirtualDisplay::Frame* over) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowactivate --sync");
+    display.Tool("key --clearmodifiers --delay 100 " + keys);
+    const VirtualDisplay::Frame f = display.WaitForWindow(titleRegex, 3000);
+    if (!f.id.empty()) return over ? CentredFrame(display, titleRegex, *over) : f;
+    display.Tool("key Escape Escape Escape");
+  }
+  return {};
+}
+
+TEST(DesktopWindows, WindowsOpenInsideTheScreen) {
+  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (scripts/lib.sh)";
+  VirtualDisplay display("1024x768x24", true);
+  ASSERT_TRUE(display.hasWindowManager());
+  ProgramHarness h;
+  WriteLibrary(h, 600, 500);  // the main window's saved place runs past the bottom right corner
+  display.Use(h);
+  const pid_t pid = h.Start({});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(h.WaitForEvent("startup-done", 1, 60000)) << h.Stderr(pid);
+
+  const VirtualDisplay::Frame help = OpenByMenu(display, "alt+h v", "^Tunewright Help$", nullptr);
+  ASSERT_FALSE(help.id.empty()) << h.Stderr(pid);
+  ExpectInsideScreen(help, "help");
+
+  ASSERT_TRUE(AskMixerWindow(h));
+  const VirtualDisplay::Frame mixer = display.WaitForWindow("Tunewright sound control");
+  ASSERT_FALSE(mixer.id.empty());
+  ExpectInsideScreen(mixer, "sound control");
+  h.Signal(pid, SIGTERM);
+  EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
 }
 
 TEST(DesktopWindows, ASavedPlaceAtTheTopKeepsTheCaptionOnTheScreen) {
@@ -236,22 +271,66 @@ TEST(DesktopWindows, TheFirstRunQuestionsAreCentredOverTheMainWindow) {
   ASSERT_GT(pid, 0);
 
   // The scan question, then the default-player question once it is answered No.
+  const VirtualDisplay::Frame screen{0, 0, kScreenWidth, kScreenHeight, "root"};
   for (const char* question : {"scan", "default player"}) {
-    const VirtualDisplay::Frame box = SettledFrame(display, "^Confirmation$");
+    // The first run centres the whole window on the screen, and each question over it, however long
+    // the window manager takes to frame them.
+    const VirtualDisplay::Frame main = CentredFrame(display, "^Tunewright$", screen);
+    ASSERT_FALSE(main.id.empty()) << question << "\n" << h.Stderr(pid);
+    ExpectCentredOver(main, screen, "main window");
+    const VirtualDisplay::Frame box = CentredFrame(display, "^Confirmation$", main);
     ASSERT_FALSE(box.id.empty()) << question << "\n" << h.Stderr(pid);
-    const VirtualDisplay::Frame main = SettledFrame(display, "^Tunewright$");
-    // The first run centres the whole window on the screen, and each question over it.
-    EXPECT_NEAR(main.x + main.width / 2, kScreenWidth / 2, 2);
-    EXPECT_NEAR(main.y + main.height / 2, kScreenHeight / 2, 2);
     ExpectCentredOver(box, main, question);
-    display.Tool("windowactivate --sync " + box.id);
-    display.Tool("key --clearmodifiers alt+n");
+    PressIn(display, box, "alt+n");
     const long long end = testing::WallMs() + testing::Patience(10000);
     while (display.Output("xdotool search --onlyvisible --name '^Confirmation$'").find(box.id) != std::string::npos &&
            testing::WallMs() < end) {
       ::usleep(50000);
     }
   }
+
+  // Placed, the window is the user's: moved off the centre, it stays where it was put while the
+  // program goes on (Help > View help file is asked for after the move).
+  display.Tool("search --sync --onlyvisible --name '^Tunewright$' windowmove --sync 30 40");
+  const VirtualDisplay::Frame moved = SettledFrame(display, "^Tunewright$");
+  ASSERT_TRUE(moved.x <= 30 && moved.y <= 40) << "not moved: " << moved.x << "," << moved.y;
+  ASSERT_FALSE(OpenByMenu(display, "alt+h v", "^Tunewright Help$", nullptr).id.empty()) << h.Stderr(pid);
+  const VirtualDisplay::Frame after = display.WaitForWindow("^Tunewright$");
+  EXPECT_EQ(after.x, moved.x);
+  EXPECT_EQ(after.y, moved.y);
+  h.Signal(pid, SIGTERM);
+  EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
+}
+
+TEST(DesktopWindows, ReportAndSaveDialogsOpenCentredOverTheirWindow) {
+  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox, xdotool and xprop are needed (scripts/lib.sh)";
+  VirtualDisplay display("1024x768x24", true);
+  ASSERT_TRUE(display.hasWindowManager());
+  ProgramHarness h;
+  WriteLibrary(h, 60, 90);
+  display.Use(h);
+  h.SetEnv("TUNEWRIGHT_DIALOGS", "");  // every dialog shown
+  const pid_t pid = h.Start({});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(h.WaitForEvent("startup-done", 1, 60000)) << h.Stderr(pid);
+  const VirtualDisplay::Frame main = SettledFrame(display, "^Tunewright$");
+  ASSERT_FALSE(main.id.empty());
+
+  // Categories > Print > All categories: the report's parameters over the main window; its Print!
+  // opens the system's print dialog over the parameters.
+  const VirtualDisplay::Frame params = OpenByMenu(display, "alt+c p p a", "^Set printing parameters$", &main);
+  ExpectCentredOver(params, main, "report parameters");
+  PressIn(display, params, "Return");
+  const VirtualDisplay::Frame print = CentredFrame(display, "^Print$", params);
+  ExpectCentredOver(print, params, "print dialog");
+  PressIn(display, print, "Escape");
+  PressIn(display, params, "Escape");
+
+  // Categories > Save to disk > All categories: the question, then the file dialog of the first title.
+  const VirtualDisplay::Frame sure = OpenByMenu(display, "alt+c s a", "^Warning$", &main);
+  ExpectCentredOver(sure, main, "question");
+  PressIn(display, sure, "alt+y");
+  ExpectCentredOver(CentredFrame(display, "^Save .* to\\.\\.\\.$", main), main, "save dialog");
   h.Signal(pid, SIGTERM);
   EXPECT_EQ(h.Wait(pid, 30000), 0) << h.Stderr(pid);
 }
