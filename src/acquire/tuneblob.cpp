@@ -12,6 +12,7 @@
 
 #include "acquire/importer.h"
 #include "platform/fileio.h"
+#include "platform/zip.h"
 
 namespace tw {
 
@@ -44,7 +45,7 @@ bool PackTuneBlob(std::string_view bytes, int64_t mtimeUnix, std::string& archiv
   zip_error_t zerr;
   zip_error_init(&zerr);
   zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &zerr);
-  zip_t* za = memory ? zip_open_from_source(memory, ZIP_TRUNCATE, &zerr) : nullptr;
+  zip_t* za = memory ? OpenZipArchive(memory, ZIP_TRUNCATE, &zerr) : nullptr;
   if (!za) {
     error = zip_error_strerror(&zerr);
     zip_error_fini(&zerr);

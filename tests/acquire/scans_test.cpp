@@ -106,6 +106,8 @@ TEST(SystemScan, ImportsEveryVolumeUnderTheDaysCategory) {
   ScanWorld w;
   FakeScanView view;
   const ScanOutcome out = ImportSystemScan(w.Services(), view, true);
+  // A box here is the store's refusal, and its text the reason.
+  EXPECT_EQ(view.boxes, std::vector<std::string>{});
   ASSERT_EQ(view.rows.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(view.rows[i].drive, w.volumes[i]);
