@@ -205,9 +205,9 @@ TEST(SystemScan, AStoreFailureShowsOneBoxAndEndsTheImport) {
   w.lib.store->MyDB.Close();
   FakeScanView view;
   const ScanOutcome out = ImportSystemScan(w.Services(), view, true);
-  ASSERT_EQ(view.boxes.size(), 1u);
-  EXPECT_TRUE(view.boxes[0].starts_with("Could not store the tune: ")) << view.boxes[0];
-  EXPECT_TRUE(view.boxes[0].ends_with(" at i = 0 file " + w.volumes[0] + "/a1.mid")) << view.boxes[0];
+  // The file and the store's reason, as every road tells a tune the store refused.
+  EXPECT_EQ(view.boxes, std::vector<std::string>{"Could not add " + w.volumes[0] +
+                                                 "/a1.mid to the library:\nthe tune store is not open"});
   EXPECT_FALSE(out.importComplete);
   EXPECT_FALSE(out.fullScanDone);
   EXPECT_EQ(w.busyNow, 0);
