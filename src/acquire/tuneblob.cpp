@@ -104,7 +104,7 @@ bool BlobWorkFile::Open(const std::string& folder, std::string& error) {
 bool BlobWorkFile::Write(const std::string& folder, std::string_view bytes, std::string& error) {
   if (fd_ < 0 && !Open(folder, error)) return false;
   if (::ftruncate(fd_, 0) != 0) {
-    error = path_ + ": " + ErrnoText(errno);
+    error = Shown() + ": " + ErrnoText(errno);
     return false;
   }
   size_t done = 0;
@@ -112,7 +112,7 @@ bool BlobWorkFile::Write(const std::string& folder, std::string_view bytes, std:
     const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error = path_ + ": " + ErrnoText(n < 0 ? errno : ENOSPC);
+      error = Shown() + ": " + ErrnoText(n < 0 ? errno : ENOSPC);
       return false;
     }
     done += static_cast<size_t>(n);
