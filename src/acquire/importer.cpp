@@ -80,6 +80,18 @@ NewTune MakeNewTune(const PreparedTune& t, const TuneImporter::TuneInfo& info, T
 
 }  // namespace
 
+std::string StoreFailureReason(const ImportResult& result) {
+  std::string_view text = result.text;
+  if (text.rfind(kImportOkButPrefix, 0) == 0) text.remove_prefix(std::string_view(kImportOkButPrefix).size());
+  const std::string_view prefix = kImportStoreFailedPrefix;
+  if (text.rfind(prefix, 0) != 0) return {};
+  return std::string(text.substr(prefix.size()));
+}
+
+std::string CouldNotAddText(const std::string& file, const std::string& reason) {
+  return "Could not add " + file + " to the library:\n" + reason;
+}
+
 TitleAndType MakeTitleAndType(std::string_view rawTitle) {
   TitleAndType out{Trim(rawTitle), "MIDI"};
   CutFinal(out.title, ".MID");

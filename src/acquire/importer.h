@@ -74,6 +74,13 @@ struct ImportResult {
   bool ok() const { return text == kImportOk; }
 };
 
+// The system's reason when an import failed to store its tune (for an archive: its first entry that
+// failed so); empty for every other result, files that are not MIDI among them.
+std::string StoreFailureReason(const ImportResult& result);
+// How every road tells the user of a file the store refused: the file, then the reason on a line of
+// its own.
+std::string CouldNotAddText(const std::string& file, const std::string& reason);
+
 // The fields of a tune as the import hands it to the store.
 struct NewTune {
   std::string title;

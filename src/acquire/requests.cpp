@@ -98,14 +98,6 @@ std::string ExtractUrlName(std::string_view url) {
   return std::string(url.substr(start));
 }
 
-std::string StoreFailureReason(const ImportResult& result) {
-  std::string_view text = result.text;
-  if (text.rfind(kImportOkButPrefix, 0) == 0) text.remove_prefix(std::string_view(kImportOkButPrefix).size());
-  const std::string_view prefix = kImportStoreFailedPrefix;
-  if (text.rfind(prefix, 0) != 0) return {};
-  return std::string(text.substr(prefix.size()));
-}
-
 RequestProcessor::RequestProcessor(TuneImporter& importer, IImportStore& store, IImportLists& lists,
                                    RequestActions actions)
     : importer_(importer), store_(store), lists_(lists), actions_(std::move(actions)) {}

@@ -54,10 +54,6 @@ struct RequestActions {
   std::function<void(const std::string& file, const std::string& reason)> tellStoreFailure;
 };
 
-// The system's reason when an import failed to store its tune (for an archive: its first entry that
-// failed so); empty for every other result, files that are not MIDI among them.
-std::string StoreFailureReason(const ImportResult& result);
-
 class RequestProcessor {
  public:
   RequestProcessor(TuneImporter& importer, IImportStore& store, IImportLists& lists, RequestActions actions);

@@ -119,8 +119,8 @@ bool ImportFinds(const ScanServices& s, IScanView& view, const std::vector<std::
     ++(result.ok() ? out.imported : out.notAdded);
     if (IsStoreFailure(result)) {
       // The store cannot take tunes: one box, not one for each file still to come.
-      view.ShowMessageDlg(result.text + " at i = " + std::to_string(i) + " file " + finds[i],
-                          MsgDlgType::Error, Btn(mbCancel), 0);
+      view.ShowMessageDlg(CouldNotAddText(finds[i], StoreFailureReason(result)), MsgDlgType::Error,
+                          Btn(mbCancel), 0);
       ended = true;
       return false;
     }

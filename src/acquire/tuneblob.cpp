@@ -12,6 +12,7 @@
 
 #include "acquire/importer.h"
 #include "platform/fileio.h"
+#include "platform/zip.h"
 
 namespace tw {
 
@@ -44,7 +45,7 @@ bool PackTuneBlob(std::string_view bytes, int64_t mtimeUnix, std::string& archiv
   zip_error_t zerr;
   zip_error_init(&zerr);
   zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &zerr);
-  zip_t* za = memory ? zip_open_from_source(memory, ZIP_TRUNCATE, &zerr) : nullptr;
+  zip_t* za = memory ? OpenZipArchive(memory, ZIP_TRUNCATE, &zerr) : nullptr;
   if (!za) {
     error = zip_error_strerror(&zerr);
     zip_error_fini(&zerr);
@@ -103,7 +104,7 @@ bool BlobWorkFile::Open(const std::string& folder, std::string& error) {
 bool BlobWorkFile::Write(const std::string& folder, std::string_view bytes, std::string& error) {
   if (fd_ < 0 && !Open(folder, error)) return false;
   if (::ftruncate(fd_, 0) != 0) {
-    error = path_ + ": " + ErrnoText(errno);
+    error = Shown() + ": " + ErrnoText(errno);
     return false;
   }
   size_t done = 0;
@@ -111,7 +112,7 @@ bool BlobWorkFile::Write(const std::string& folder, std::string_view bytes, std:
     const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      error = path_ + ": " + ErrnoText(n < 0 ? errno : ENOSPC);
+      error = Shown() + ": " + ErrnoText(n < 0 ? errno : ENOSPC);
       return false;
     }
     done += static_cast<size_t>(n);

@@ -32,6 +32,8 @@ class BlobWorkFile {
 
  private:
   bool Open(const std::string& folder, std::string& error);
+  // The file as a message names it: the path of a file in memory means nothing to the user.
+  std::string Shown() const { return inMemory_ ? "the tune's packed copy" : path_; }
 
   int fd_ = -1;
   std::string path_;

@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 #include "platform/fileio.h"
@@ -58,7 +59,19 @@ bool CopyEntry(zip_file_t* in, AtomicFile& out, uint64_t maxBytes, const std::st
   }
 }
 
+std::mutex openMutex;
+
 }  // namespace
+
+zip_t* OpenZipArchive(const std::string& path, int flags, int* errorCode) {
+  const std::lock_guard<std::mutex> lock(openMutex);
+  return zip_open(path.c_str(), flags, errorCode);
+}
+
+zip_t* OpenZipArchive(zip_source_t* source, int flags, zip_error_t* error) {
+  const std::lock_guard<std::mutex> lock(openMutex);
+  return zip_open_from_source(source, flags, error);
+}
 
 std::string SafeEntryFileName(std::string_view storedName) {
   if (storedName.empty() || IsSeparator(storedName.back())) return {};
@@ -82,7 +95,7 @@ bool ZipWriter::Open(const std::string& archivePath, Mode mode) {
   lastPercent_ = -1;
   const int flags = mode == Mode::Create ? (ZIP_CREATE | ZIP_TRUNCATE) : ZIP_CREATE;
   int code = 0;
-  archive_ = zip_open(archivePath.c_str(), flags, &code);
+  archive_ = OpenZipArchive(archivePath, flags, &code);
   if (!archive_) {
     error_ = LibzipText(code);
     return false;
@@ -190,7 +203,7 @@ class CompressedCopySource {
 
   zip_int64_t OpenSource() {
     int code = 0;
-    archive_ = zip_open(path_.c_str(), ZIP_RDONLY, &code);
+    archive_ = OpenZipArchive(path_, ZIP_RDONLY, &code);
     if (archive_) file_ = zip_fopen_index(archive_, index_, ZIP_FL_COMPRESSED);
     if (!file_) {
       zip_error_set(&error_, code != 0 ? code : ZIP_ER_OPEN, 0);
@@ -309,7 +322,7 @@ bool ZipReader::Open(const std::string& archivePath) {
   Close();
   error_.clear();
   int code = 0;
-  archive_ = zip_open(archivePath.c_str(), ZIP_RDONLY, &code);
+  archive_ = OpenZipArchive(archivePath, ZIP_RDONLY, &code);
   if (!archive_) {
     error_ = LibzipText(code);
     return false;

@@ -9,8 +9,19 @@
 #include <string_view>
 
 struct zip;
+struct zip_error;
+struct zip_source;
 
 namespace tw {
+
+// Every archive the program opens is opened through these, one at a time in the whole process.
+// libzip fills two tables of its own on its first open, one after the other and without a lock; an
+// archive opened for writing by another thread in between comes out read-only, and every change to
+// it fails ("Read-only archive"). An import packs tunes on several threads at once, beside the
+// archives of the calling thread. The arguments and results are those of zip_open and
+// zip_open_from_source.
+struct zip* OpenZipArchive(const std::string& path, int flags, int* errorCode);
+struct zip* OpenZipArchive(struct zip_source* source, int flags, struct zip_error* error);
 
 // Called with the percentage written (0 to 100); returning true cancels the write.
 using ZipProgressFn = std::function<bool(int percent)>;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -21,7 +22,18 @@ namespace {
   throw StoreError(what + " " + path + ": " + ErrnoText(err));
 }
 
-std::string FdName(int fd) { return "descriptor " + std::to_string(fd); }
+// The file a descriptor has open, as a message names it: its path, which the user knows, where it
+// has one. A file in memory, a pipe and the like read back as "/memfd:...", "pipe:[...]".
+std::string FdName(int fd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink(link.c_str(), path, sizeof path);
+  if (n > 0 && static_cast<size_t>(n) < sizeof path && path[0] == '/') {
+    std::string name(path, static_cast<size_t>(n));
+    if (!name.starts_with("/memfd:")) return name;
+  }
+  return "descriptor " + std::to_string(fd);
+}
 
 }  // namespace
 

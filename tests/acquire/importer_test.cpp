@@ -1,8 +1,12 @@
 #include "acquire/importer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zlib.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include "acquire_fixtures.h"
 
@@ -212,6 +216,39 @@ TEST(MidiRoad, AFailedWriteIsNeverReportedAsStored) {
   EXPECT_TRUE(r.keys.empty());
   lib.importer.reset();
   EXPECT_TRUE(std::filesystem::is_empty(lib.tempZips));
+}
+
+// A file size limit (ulimit -f) stands in for a full disk: the reason names the file the user knows,
+// never a descriptor or a file in memory.
+TEST(MidiRoad, AWriteTheSystemRefusesNamesTheFile) {
+  struct Case {
+    const char* refused;
+    bool afterATune;  // the limit lets the packed copy through and stops the data file
+  };
+  for (const Case c : {Case{"the packed copy", false}, Case{"the data file", true}}) {
+    Library lib;
+    const std::string dax = lib.dir.file("Music.dax");
+    if (c.afterATune) {
+      ASSERT_TRUE(lib.importer->ImportFile(Quiet(lib.Put("first.mid", Smf(2)), "first.mid")).ok());
+    }
+    const std::string path = lib.Put("song.mid", Smf(1));
+    rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = c.afterATune ? std::filesystem::file_size(dax) + 64 : 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const ImportResult r = lib.importer->ImportFile(Quiet(path, "song.mid"));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+    const std::string reason = StoreFailureReason(r);
+    if (c.afterATune) {
+      EXPECT_TRUE(reason.starts_with("cannot ") && reason.ends_with(dax + ": File too large")) << r.text;
+    } else {
+      EXPECT_EQ(reason, "the tune's packed copy: File too large") << r.text;
+    }
+    EXPECT_EQ(lib.store->MyDB.LiveCount(), c.afterATune ? 1 : 0) << c.refused;
+  }
 }
 
 TEST(MidiRoad, ShuttingDownStoresNothingAndSaysNothing) {

@@ -106,6 +106,8 @@ TEST(SystemScan, ImportsEveryVolumeUnderTheDaysCategory) {
   ScanWorld w;
   FakeScanView view;
   const ScanOutcome out = ImportSystemScan(w.Services(), view, true);
+  // A box here is the store's refusal, and its text the reason.
+  EXPECT_EQ(view.boxes, std::vector<std::string>{});
   ASSERT_EQ(view.rows.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(view.rows[i].drive, w.volumes[i]);
@@ -203,9 +205,9 @@ TEST(SystemScan, AStoreFailureShowsOneBoxAndEndsTheImport) {
   w.lib.store->MyDB.Close();
   FakeScanView view;
   const ScanOutcome out = ImportSystemScan(w.Services(), view, true);
-  ASSERT_EQ(view.boxes.size(), 1u);
-  EXPECT_TRUE(view.boxes[0].starts_with("Could not store the tune: ")) << view.boxes[0];
-  EXPECT_TRUE(view.boxes[0].ends_with(" at i = 0 file " + w.volumes[0] + "/a1.mid")) << view.boxes[0];
+  // The file and the store's reason, as every road tells a tune the store refused.
+  EXPECT_EQ(view.boxes, std::vector<std::string>{"Could not add " + w.volumes[0] +
+                                                 "/a1.mid to the library:\nthe tune store is not open"});
   EXPECT_FALSE(out.importComplete);
   EXPECT_FALSE(out.fullScanDone);
   EXPECT_EQ(w.busyNow, 0);

@@ -119,8 +119,7 @@ RequestActions TMasterAcquire::Actions() {
   };
   a.showBadFile = [] { SendShowBadFileBitmap(BusFolder()); };
   a.tellStoreFailure = [this](const std::string& file, const std::string& reason) {
-    frm_.ShowMessageDlg(MsgText::Own("Could not add ").quote(file).own(" to the library:\\n").quote(reason),
-                        MsgDlgType::Error, kButtonsOK, 0);
+    frm_.ShowMessageDlg(MsgText::Quote(CouldNotAddText(file, reason)), MsgDlgType::Error, kButtonsOK, 0);
   };
   return a;
 }
