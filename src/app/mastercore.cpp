@@ -399,13 +399,16 @@ int64_t MasterCore::OnInstanceRequest(int64_t count, const std::vector<std::stri
   return 1;
 }
 
-bool MasterCore::OnNavPIRequest(const std::vector<std::string>& fields) {
+int64_t MasterCore::OnNavPIRequest(const std::vector<std::string>& fields) {
+  // A request that would never run is refused as a second start's is, so that no sender is told its
+  // tune was taken when it was not.
+  if (shuttingDown) return 0;
   // The request is the message's first field (an empty one when it has none).
   std::vector<std::string> request{fields.empty() ? std::string() : fields.front()};
-  if (RefuseHandOver(kWmNavPIRequest, request)) return false;
+  if (RefuseHandOver(kWmNavPIRequest, request)) return 0;
   navPIBytes_ += request.front().size();
   navPI_.push_back(PendingNavPI{std::move(request.front()), Now() + kNavPIDelay});
-  return startupDone && !shuttingDown;
+  return 1;
 }
 
 int MasterCore::NavPIDueInMs() const {

@@ -75,8 +75,10 @@ class MasterCore {
   // that wait).
   int64_t OnInstanceRequest(int64_t count, const std::vector<std::string>& lines);
   // WM_NAVPI_REQUEST: the request waits its kNavPIDelay (or, before the start-up is done, its end);
-  // true when the caller is to time it (NavPIDueInMs).
-  bool OnNavPIRequest(const std::vector<std::string>& fields);
+  // answers 1 (taken), 0 when refused, as OnInstanceRequest refuses.
+  int64_t OnNavPIRequest(const std::vector<std::string>& fields);
+  // The plug-in requests taken wait on the caller's timer (NavPIDueInMs), not on the start-up.
+  bool NavPIRequestsTimed() const { return startupDone && !shuttingDown; }
   // Milliseconds until the oldest waiting plug-in request is due; -1 when none waits.
   int NavPIDueInMs() const;
   // The plug-in timer's tick: every plug-in request whose delay has passed joins the request queue,

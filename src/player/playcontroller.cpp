@@ -112,8 +112,10 @@ PlayOutcome PlayController::PlayFromMasterKey(int32_t key) {
 PlayOutcome PlayController::PlayExtracted(int32_t key, const TTuneRec& rec, const std::string& path) {
   try {
     playingKey_ = key;
-    switch (PlayMIDI(path)) {
+    const PlayResult result = PlayMIDI(path);
+    switch (result) {
       case PlayResult::Started:
+      case PlayResult::Ready:
         break;
       case PlayResult::Busy:
         // Nothing plays, so the panel names no title.
@@ -139,13 +141,16 @@ PlayOutcome PlayController::PlayExtracted(int32_t key, const TTuneRec& rec, cons
     TitleText = Trim(rec.Title);
     ArtistText = Trim(Trim(rec.FirstName) + " " + Trim(rec.LastName));
     CategoryText = Trim(rec.CategoryName);
-    stopRequested_ = false;
+    const StartCommand asked = std::exchange(startCommand_, StartCommand::Play);
+    stopRequested_ = result == PlayResult::Ready;
     clock_.SetTickEnabled(true);
+    if (result == PlayResult::Ready) return PlayOutcome::Ready;
     view_.TitleStarted(key);
+    if (asked == StartCommand::Pause) PauseClick();
     return PlayOutcome::Started;
   } catch (const std::exception& e) {
     Show(std::string("Play problem: ") + e.what());
-    if (!stopRequested_) OneStopClick();
+    if (!stopRequested_) StopOrRestart();
     return PlayOutcome::Failed;
   }
 }
@@ -163,16 +168,16 @@ PlayResult PlayController::PlayMIDI(const std::string& fileName) {
   dialogs_.DebugMsg("MIDI player is closed.");
   if (resetChoice != ResetChoice::None) PlayResets();
   dialogs_.DebugMsg("MIDI resets have been executed.");
-  if (pendingAdvance_) {
-    // A newer command came while the resets played: it plays, not this title.
+  if (StartGivesWay()) {
+    // A newer command came while the resets played: it plays, not this title (or nothing plays).
     files_.Delete(fileName);
     return PlayResult::GaveWay;
   }
   if (!ReplacePlayedCopy(fileName)) return PlayResult::Failed;
   const PlayResult started = StartPlayedCopy();
-  if (started != PlayResult::Started) return started;
-  AfterStart();
-  return PlayResult::Started;
+  if (started != PlayResult::Started && started != PlayResult::Ready) return started;
+  AfterStart(started == PlayResult::Ready);
+  return started;
 }
 
 void PlayController::PlayResets() {
@@ -181,6 +186,7 @@ void PlayController::PlayResets() {
   files_.Write(gm, GMResetBytes());
   files_.Write(gs, GSResetBytes());
   for (const std::string& name : ResetOrder(resetChoice)) {
+    if (StartGivesWay()) break;  // the title they were for will not start
     const std::string file = paths_.tempTrashDir + name;
     int64_t size = 0;
     if (!files_.Exists(file) || GetMidiFileKind(file, size) != 1) continue;
@@ -240,6 +246,12 @@ PlayResult PlayController::StartPlayedCopy() {
     return RejectsFile(code) ? PlayResult::FileRejected : PlayResult::Failed;
   }
   dialogs_.DebugMsg("MIDIPlayer has been opened.");
+  if (startCommand_ == StartCommand::Stop) {
+    // Stop came while the title was being started: it waits at its beginning, as Stop leaves a
+    // title, and Restart plays it.
+    programErased_ = false;
+    return PlayResult::Ready;
+  }
   try {
     midi_.PlayFromStart();
     faces_.pauseGlyph = Glyph::Pause;
@@ -267,10 +279,14 @@ PlayResult PlayController::StartPlayedCopy() {
   }
 }
 
-void PlayController::AfterStart() {
+void PlayController::AfterStart(bool stopped) {
   dialogs_.DebugMsg("MIDIPlayer should be playing.");
   playStarting_ = false;
-  view_.SetVisualEffects(view_.VisualEffectsChecked(), false, true);
+  if (stopped) {
+    Swallow([this] { view_.CloseWaveInput(); });
+  } else {
+    view_.SetVisualEffects(view_.VisualEffectsChecked(), false, true);
+  }
   const int lengthSec = midi_.LengthMs() / 1000;
   sliderMax_ = lengthSec;
   if (!view_.SetSliderMax(lengthSec)) {
@@ -345,9 +361,25 @@ void PlayController::Timer1Timer() {
   }
 }
 
+TMidiPlayState PlayController::ShownMode() {
+  if (StartUnderWay()) {
+    switch (startCommand_) {
+      case StartCommand::Play:
+        break;
+      case StartCommand::Pause:
+        return mpsPaused;
+      case StartCommand::Stop:
+        return mpsStopped;
+      case StartCommand::EraseStop:
+        return mpsClosed;
+    }
+  }
+  return Mode();
+}
+
 void PlayController::UpdateTransportButtons() {
   TransportInput in;
-  in.state = Mode();
+  in.state = ShownMode();
   in.stopRequested = stopRequested_;
   in.progActive = program_.Active();
   in.programErased = programErased_;
@@ -360,6 +392,22 @@ void PlayController::UpdateTransportButtons() {
 void PlayController::SetFaces(const TransportFaces& faces) {
   faces_ = faces;
   view_.ApplyFaces(faces_, pauseHint_);
+}
+
+void PlayController::SetPauseFace(bool paused) {
+  pauseHint_ = paused ? "Resume" : "Pause";
+  faces_.pauseGlyph = paused ? Glyph::Play : Glyph::Pause;
+  view_.ApplyFaces(faces_, pauseHint_);
+}
+
+void PlayController::LetStartPlay() {
+  // The buttons go back to what they show for a title that plays, as after Resume or Restart.
+  if (startCommand_ == StartCommand::Pause) SetPauseFace(false);
+  if (startCommand_ == StartCommand::Stop) {
+    faces_.oneStopHint = kHintStopCurrent;
+    view_.ApplyFaces(faces_, pauseHint_);
+  }
+  startCommand_ = StartCommand::Play;
 }
 
 }  // namespace tw

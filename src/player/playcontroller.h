@@ -126,6 +126,7 @@ struct PlayerPaths {
 // What became of an attempt to play a title.
 enum class PlayOutcome {
   Started,
+  Ready,    // the user stopped play while the title was being started: it waits, open, at its start
   Busy,     // another program holds the output: notice shown, program erased
   Dropped,  // the title cannot be played; it left the program
   Halted,   // the title is fine but nothing can play now (no sound, the played copy stuck)
@@ -134,7 +135,7 @@ enum class PlayOutcome {
 };
 
 // PlayMIDI's result.
-enum class PlayResult { Started, Busy, FileRejected, Failed, GaveWay };
+enum class PlayResult { Started, Ready, Busy, FileRejected, Failed, GaveWay };
 
 // Bounds of the waits for the player.
 inline constexpr int kPlayerWaitMs = 5000;
@@ -169,6 +170,9 @@ class PlayController {
   const std::string& InternalMIDIFile() const { return internalMidiFile_; }
   const TransportFaces& Faces() const { return faces_; }
   bool Advancing() const { return advancing_; }
+  // The player's state as the user's commands left it: while a title is being started, the state
+  // it will start in (stopped or paused when the user asked so meanwhile).
+  TMidiPlayState ShownMode();
 
   // ---- Playing a title ----
   PlayOutcome PlayFromMasterKey(int32_t key);
@@ -224,12 +228,25 @@ class PlayController {
   void PlayResets();
   bool ReplacePlayedCopy(const std::string& fileName);
   PlayResult StartPlayedCopy();
-  void AfterStart();
+  // stopped: the title is open but not playing (PlayResult::Ready).
+  void AfterStart(bool stopped);
   void SetNoneTexts();
   void StepClick(bool forward);
   // One advance; it gives way to an advance asked for meanwhile (pendingAdvance_).
   void AdvanceOnce(bool forward);
+  // The advances asked for while the last one ran, newest last, each giving way to the next.
+  void RunPendingAdvances();
+  // A title is being started, or an advance asked for meanwhile is about to start one.
+  bool StartUnderWay() const { return playStarting_ || pendingAdvance_.has_value(); }
+  // The title being started is not to start: a newer advance replaces it, or the user erased the
+  // program and stopped play.
+  bool StartGivesWay() const { return pendingAdvance_ || startCommand_ == StartCommand::EraseStop; }
+  // OneStopClick on the title that is there.
+  void StopOrRestart();
   void SetFaces(const TransportFaces& faces);
+  void SetPauseFace(bool paused);
+  // A Stop or Pause given while a title starts is taken back: the title plays as it starts.
+  void LetStartPlay();
 
   TMyMidi& midi_;
   IPlayStore& store_;
@@ -248,6 +265,10 @@ class PlayController {
   bool advancing_ = false;
   // An advance asked for while one runs: its direction.
   std::optional<bool> pendingAdvance_;
+  // What the user's transport commands given while a title is being started ask of it; it holds for
+  // the title that starts next, through titles that fail and advances that replace it.
+  enum class StartCommand { Play, Pause, Stop, EraseStop };
+  StartCommand startCommand_ = StartCommand::Play;
   int sliderPos_ = 0;
   int sliderMax_ = 1000;
   int32_t tickKey_ = -1;

@@ -13,17 +13,23 @@ using playscopes::Hourglass;
 
 void PlayController::AdvanceProgram(bool forward) {
   if (advancing_) {
-    // The waits of a running advance let other commands through: a hand-over, a drop, a pop-up
-    // entry, Next. The last command the user gave wins: the running advance gives way at its next
-    // step, and this one runs when it returns.
+    // The waits of a running advance (or replay) let other commands through: a hand-over, a drop,
+    // a pop-up entry, Next. The last command the user gave wins: the running start gives way at its
+    // next step, and this advance runs when it returns, taking back a Stop or Pause given before it.
     pendingAdvance_ = forward;
+    LetStartPlay();
     return;
   }
   FlagScope advancing(advancing_);
-  std::optional<bool> next = forward;
-  while (next) {
+  startCommand_ = StartCommand::Play;
+  AdvanceOnce(forward);
+  RunPendingAdvances();
+}
+
+void PlayController::RunPendingAdvances() {
+  for (std::optional<bool> next = std::exchange(pendingAdvance_, std::nullopt); next;
+       next = std::exchange(pendingAdvance_, std::nullopt)) {
     AdvanceOnce(*next);
-    next = std::exchange(pendingAdvance_, std::nullopt);
   }
   view_.RefreshProgramWindow();
 }
@@ -53,7 +59,7 @@ void PlayController::AdvanceOnce(bool forward) {
     playingKey_ = program_.KeyAt(program_.Index());
     program_.SetActive(true);
     const PlayOutcome outcome = PlayFromMasterKey(playingKey_);
-    if (outcome == PlayOutcome::Started) {
+    if (outcome == PlayOutcome::Started || outcome == PlayOutcome::Ready) {
       started = true;
       break;
     }

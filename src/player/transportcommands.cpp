@@ -5,26 +5,36 @@
 
 namespace tw {
 
+using playscopes::FlagScope;
 using playscopes::Hourglass;
 using playscopes::Swallow;
 
 void PlayController::PauseClick() {
+  if (StartUnderWay()) {
+    // The title being started has not played yet: it starts paused at its beginning, or, when the
+    // user resumes meanwhile, plays. A stopped start has nothing to pause.
+    if (startCommand_ == StartCommand::Play) {
+      startCommand_ = StartCommand::Pause;
+      SetPauseFace(true);
+    } else if (startCommand_ == StartCommand::Pause) {
+      LetStartPlay();
+    }
+    UpdateTransportButtons();
+    view_.RefreshProgramWindow();
+    return;
+  }
   const TMidiPlayState state = Mode();
   bool changed = false;
   if (state == mpsPlaying) {
     midi_.Pause();
     view_.SetVisualEffects(false, false, false);
-    pauseHint_ = "Resume";
-    faces_.pauseGlyph = Glyph::Play;
     changed = true;
   } else if (state == mpsPaused) {
     midi_.Resume();
     view_.SetVisualEffects(view_.VisualEffectsChecked(), false, false);
-    pauseHint_ = "Pause";
-    faces_.pauseGlyph = Glyph::Pause;
     changed = true;
   }
-  if (changed) view_.ApplyFaces(faces_, pauseHint_);
+  if (changed) SetPauseFace(state == mpsPlaying);
   UpdateTransportButtons();
   if (changed) {
     clock_.WaitUntil(
@@ -38,6 +48,22 @@ void PlayController::PauseClick() {
 }
 
 void PlayController::OneStopClick() {
+  if (StartUnderWay()) {
+    // The title being started has not played yet: Stop keeps it from playing, and a second click
+    // (Restart) lets it play. After "Erase and stop play" nothing starts either way.
+    if (startCommand_ == StartCommand::Stop) {
+      LetStartPlay();
+    } else if (startCommand_ != StartCommand::EraseStop) {
+      startCommand_ = StartCommand::Stop;
+    }
+    UpdateTransportButtons();
+    view_.RefreshProgramWindow();
+    return;
+  }
+  StopOrRestart();
+}
+
+void PlayController::StopOrRestart() {
   {
     Hourglass busy(view_);
     const TMidiPlayState state = Mode();
@@ -78,6 +104,11 @@ void PlayController::AllStopClick() {
            kButtonsYesNo) != mrYes) {
     return;
   }
+  if (StartUnderWay()) {
+    // The title being started, or the one an advance asked for meanwhile, must not start.
+    startCommand_ = StartCommand::EraseStop;
+    pendingAdvance_.reset();
+  }
   program_.Erase();
   midi_.Close();
   view_.SetVisualEffects(false, false, false);
@@ -94,16 +125,34 @@ void PlayController::WaitUntilStartedOrOver() {
   clock_.WaitUntil(
       [this] {
         if (pendingAdvance_) return true;  // a newer command is waiting to run
+        // A title paused (by the user, or as it started) has started too.
         const TMidiPlayState s = Mode();
-        return s == mpsPlaying || s == mpsStopped || s == mpsClosed;
+        return s == mpsPlaying || s == mpsPaused || s == mpsStopped || s == mpsClosed;
       },
       kPlayerWaitMs);
 }
 
 void PlayController::RepeatSBClick() {
   if (!program_.Active()) return;
+  if (StartUnderWay()) {
+    // The title being started starts from its beginning anyway; Repeat only takes back a Stop or
+    // Pause given meanwhile. A second start inside this one would cut its reset files short.
+    if (startCommand_ != StartCommand::EraseStop) LetStartPlay();
+    UpdateTransportButtons();
+    view_.RefreshProgramWindow();
+    return;
+  }
   const bool replay = Mode() != mpsClosed;
-  if (replay) PlayFromMasterKey(playingKey_);
+  if (replay && advancing_) {
+    // An advance waits for its title: what comes during this start is left to it.
+    PlayFromMasterKey(playingKey_);
+  } else if (replay) {
+    // This start takes the advances asked for while it runs, as an advance does.
+    FlagScope starting(advancing_);
+    startCommand_ = StartCommand::Play;
+    PlayFromMasterKey(playingKey_);
+    RunPendingAdvances();
+  }
   UpdateTransportButtons();
   if (replay) WaitUntilStartedOrOver();
   view_.RefreshProgramWindow();

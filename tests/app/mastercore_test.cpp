@@ -236,8 +236,9 @@ TEST_F(CoreTest, FirstRequestRules) {
   calls.clear();
   auto core = MakeCore();
   ASSERT_TRUE(core->Create("/bin/tw", {"P/arg.mid"}));
-  EXPECT_FALSE(core->OnNavPIRequest({"NV/t/1.mid[http://h/1.mid"}));
-  EXPECT_FALSE(core->OnNavPIRequest({"NV/t/2.mid[http://h/2.mid"}));
+  EXPECT_EQ(core->OnNavPIRequest({"NV/t/1.mid[http://h/1.mid"}), 1);
+  EXPECT_EQ(core->OnNavPIRequest({"NV/t/2.mid[http://h/2.mid"}), 1);
+  EXPECT_FALSE(core->NavPIRequestsTimed());  // the start-up runs them
   EXPECT_TRUE(core->NavPIRequestWaiting());
   ASSERT_TRUE(core->LoadLibrary());
   core->FinishStartup();
@@ -255,11 +256,12 @@ TEST_F(CoreTest, EveryPluginRequestRunsInOrderAfterItsOwnDelay) {
   calls.clear();
   std::chrono::steady_clock::time_point now{};
   core->clock = [&] { return now; };
-  EXPECT_TRUE(core->OnNavPIRequest({"NV/t/a.mid[http://h/a.mid"}));
+  EXPECT_EQ(core->OnNavPIRequest({"NV/t/a.mid[http://h/a.mid"}), 1);
+  EXPECT_TRUE(core->NavPIRequestsTimed());
   EXPECT_EQ(core->NavPIDueInMs(), 200);
   now += std::chrono::milliseconds(120);
-  EXPECT_TRUE(core->OnNavPIRequest({"NV/t/b.mid[http://h/b.mid"}));
-  EXPECT_TRUE(core->OnNavPIRequest({"NV/t/c.mid[http://h/c.mid"}));
+  EXPECT_EQ(core->OnNavPIRequest({"NV/t/b.mid[http://h/b.mid"}), 1);
+  EXPECT_EQ(core->OnNavPIRequest({"NV/t/c.mid[http://h/c.mid"}), 1);
   EXPECT_EQ(core->NavPIDueInMs(), 80);  // the oldest sets the timer
   core->OnNavPITimer();                 // a tick that comes early runs nothing
   EXPECT_TRUE(calls.empty());
@@ -286,7 +288,7 @@ TEST_F(CoreTest, APluginRequestDueUnderAModalDialogRunsOnceItCloses) {
   core->ui.postDrain = [&] { ++posted; };
   std::chrono::steady_clock::time_point now{};
   core->clock = [&] { return now; };
-  ASSERT_TRUE(core->OnNavPIRequest({"NV/t/a.mid[http://h/a.mid"}));
+  ASSERT_EQ(core->OnNavPIRequest({"NV/t/a.mid[http://h/a.mid"}), 1);
   now += kNavPIDelay;
   core->OnNavPITimer();
   EXPECT_TRUE(calls.empty());
@@ -298,18 +300,23 @@ TEST_F(CoreTest, APluginRequestDueUnderAModalDialogRunsOnceItCloses) {
   EXPECT_EQ(calls, std::vector<std::string>{"request 1 NV/t/a.mid[http://h/a.mid"});
 }
 
-// A hand-over larger than any sender may make is refused at the receiver, whoever sent it.
+// A hand-over larger than any sender may make is refused at the receiver, whoever sent it, with the
+// answer 0; so is every hand-over once the program is ending, when it would never run.
 TEST_F(CoreTest, AnOverLongHandOverIsRefusedWhole) {
   auto core = Started({"X"});
   calls.clear();
   const std::string longest = "Z/" + std::string(kMaxHandOverBytes - 2, 'a');
-  EXPECT_FALSE(core->OnNavPIRequest({"NV" + std::string(kMaxHandOverBytes, '[')}));
+  EXPECT_EQ(core->OnNavPIRequest({"NV" + std::string(kMaxHandOverBytes, '[')}), 0);
   EXPECT_EQ(core->NavPIDueInMs(), -1);
   EXPECT_EQ(core->OnInstanceRequest(2, {longest, "Z/b.mid"}), 0);
   EXPECT_TRUE(core->requests().empty());
   EXPECT_EQ(core->OnInstanceRequest(1, {longest}), 1);  // at the limit: taken
   core->DrainRequests();
   EXPECT_EQ(calls, std::vector<std::string>{"request 1 " + longest});
+  core->shuttingDown = true;
+  EXPECT_EQ(core->OnNavPIRequest({"NV/t/a.mid[http://h/a.mid"}), 0);
+  EXPECT_EQ(core->OnInstanceRequest(1, {"Z/c.mid"}), 0);
+  EXPECT_EQ(core->NavPIDueInMs(), -1);
 }
 
 // What waits to run, the plug-in's requests among it, is bounded as a whole by count and by bytes: a
@@ -332,13 +339,13 @@ TEST_F(CoreTest, TheRequestsThatWaitAreBoundedAsAWhole) {
     calls.clear();
     auto core = MakeCore();
     ASSERT_TRUE(core->Create("/bin/tw", {}));  // nothing runs before the start-up has finished
-    EXPECT_FALSE(core->OnNavPIRequest({plugin}));
+    EXPECT_EQ(core->OnNavPIRequest({plugin}), 1);
     size_t floods = 0;
     while (floods <= c.floodsTaken && core->OnInstanceRequest(1, c.flood) == 1) ++floods;
     EXPECT_EQ(floods, c.floodsTaken) << c.name;
     EXPECT_EQ(core->OnInstanceRequest(1, c.last), 1) << c.name;
     EXPECT_EQ(core->OnInstanceRequest(1, {"Z"}), 0) << c.name;
-    EXPECT_FALSE(core->OnNavPIRequest({plugin})) << c.name;
+    EXPECT_EQ(core->OnNavPIRequest({plugin}), 0) << c.name;
     ASSERT_TRUE(core->LoadLibrary());
     core->FinishStartup();
     const size_t ran = std::count_if(calls.begin(), calls.end(), [](const std::string& call) {

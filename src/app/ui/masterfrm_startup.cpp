@@ -135,11 +135,12 @@ void TMasterFrm::BringToFront() {
 int64_t TMasterFrm::OnBusMessage(const BusMessage& msg) {
   if (msg.name == kWmInstanceRequest) return core_->OnInstanceRequest(msg.wParam, msg.fields);
   if (msg.name == kWmNavPIRequest) {
+    const int64_t answer = core_->OnNavPIRequest(msg.fields);
     // A request that comes while another waits keeps its own delay: the timer runs for the oldest.
-    if (core_->OnNavPIRequest(msg.fields) && !navPITimer_.isActive()) {
+    if (answer == 1 && core_->NavPIRequestsTimed() && !navPITimer_.isActive()) {
       navPITimer_.start(core_->NavPIDueInMs());
     }
-    return 1;
+    return answer;
   }
   if (msg.name == kMsgBringToFront) {
     Trace("bring-to-front");

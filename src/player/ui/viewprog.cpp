@@ -119,7 +119,7 @@ TViewProgFrm::~TViewProgFrm() {
 }
 
 void TViewProgFrm::ShowProgram(const std::vector<std::string>& list, int current) {
-  const ProgramViewModel m = BuildProgramView(list, current, player_.Midi().GetMode(), readByKey_);
+  const ProgramViewModel m = BuildProgramView(list, current, player_.ShownMode(), readByKey_);
   shuffle_->setEnabled(m.shuffleEnabled);
   clear_->setEnabled(m.clearEnabled);
   if (mainButtons) mainButtons(m.shuffleEnabled, m.clearEnabled);

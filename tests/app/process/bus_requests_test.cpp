@@ -133,12 +133,15 @@ TEST(BusRequests, APluginHandOverWhileATitleStartsIsTheTuneThatPlays) {
 }
 
 // A field far longer than any hand-over ("NVa" and a million "[", within the bus's frame limit) is
-// refused when it comes, with a line in the event log; the window goes on answering at once, so a
-// second start right after it hands over as usual. A second start's over-long hand-over likewise.
+// refused when it comes, with the answer 0 and a line in the event log; the window goes on answering
+// at once, so a second start right after it hands over as usual. A second start's over-long
+// hand-over likewise.
 TEST(BusRequests, AnOverLongFieldIsRefusedAndHoldsNothingUp) {
   ProgramHarness h;
   const pid_t pid = StartProgram(h);
-  EXPECT_EQ(Send(h, kWmNavPIRequest, {"NVa" + std::string(1'000'000, '[')}).status, SendStatus::Ok);
+  const SendResult plugin = Send(h, kWmNavPIRequest, {"NVa" + std::string(1'000'000, '[')});
+  EXPECT_EQ(plugin.status, SendStatus::Ok);
+  EXPECT_EQ(plugin.answer, 0);  // refused
   const std::vector<std::string> tooLong{"Z/a.mid", "Z/" + std::string(kMaxHandOverBytes, 'b') + ".mid"};
   const SendResult instance = Send(h, kWmInstanceRequest, tooLong);
   EXPECT_EQ(instance.status, SendStatus::Ok);
@@ -167,9 +170,9 @@ long ResidentKb(pid_t pid) {
 }
 
 // Hand-overs that come faster than they run (here, while the start-up holds them) fill the request
-// queue only to its bound: the hand-over that does not fit is refused whole, with a line in the event
-// log, and the second start that made it says so. Once the queue has drained, the memory it took is
-// given back and a second start hands over as usual.
+// queue only to its bound: the hand-over that does not fit is refused whole, with the answer 0 and a
+// line in the event log, and the second start that made it says so; the plug-in's likewise. Once the
+// queue has drained, the memory it took is given back and a second start hands over as usual.
 TEST(BusRequests, TheRequestQueueIsBoundedAndGivesItsRoomBackOnceDrained) {
   ProgramHarness h;
   h.SetEnv("TUNEWRIGHT_STARTUP_DELAY_MS", std::to_string(testing::Patience(6000)));
@@ -184,13 +187,15 @@ TEST(BusRequests, TheRequestQueueIsBoundedAndGivesItsRoomBackOnceDrained) {
   for (size_t i = 0; i < floods; ++i) {
     ASSERT_EQ(Send(h, kWmInstanceRequest, flood).answer, 1) << i;
   }
-  const long fullKb = ResidentKb(pid);
+  [[maybe_unused]] const long fullKb = ResidentKb(pid);  // unused where the sanitizer runs
   const pid_t late = h.Start({"Z/late.mid"});
   EXPECT_EQ(h.Wait(late), 2) << h.Stderr(late);
+  EXPECT_EQ(Send(h, kWmNavPIRequest, {"NV/t/late.mid[http://127.0.0.1:9/late.mid"}).answer, 0);
   ASSERT_TRUE(h.Events("startup-done").empty()) << "the start-up delay ended before the queue was full";
   const auto refused = h.Events("request-refused");
-  ASSERT_EQ(refused.size(), 1u);
+  ASSERT_EQ(refused.size(), 2u);
   EXPECT_EQ(refused[0].detail, "WM_INSTANCE_REQUEST queue full: 16777216 bytes waiting (at most 16777216)");
+  EXPECT_EQ(refused[1].detail, "WM_NAVPI_REQUEST queue full: 16777216 bytes waiting (at most 16777216)");
   EXPECT_EQ(h.DialogLines(), std::vector<std::string>{"1|4|0|The hand-over to the running Tunewright failed: "
                                                       "the running instance refused the request."});
 

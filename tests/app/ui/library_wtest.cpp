@@ -10,6 +10,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
@@ -32,6 +33,7 @@
 #include "platform/appdir.h"
 #include "platform/fileio.h"
 #include "player/playcontroller.h"
+#include "player/ui/cdpanel.h"
 #include "store/alblist.h"
 
 namespace tw {
@@ -274,6 +276,54 @@ class LibraryTest : public QObject {
       QCOMPARE(s.frm->core().progList.value_or(std::vector<std::string>{}), c.program);
       QVERIFY2(s.frm->core().progActive, c.name);
     }
+  }
+
+  // Air plays, looping, with the GM reset before each start. The user clicks Stop while Air starts
+  // again (its reset file playing): Air does not start. The player is left as Stop leaves a title
+  // that played: Air named and waiting at its start, the program active, Pause off, and the same
+  // button, now "Play", plays Air again.
+  void aStopGivenWhileATitleStartsLeavesItWaitingForPlay() {
+    Started s([](const std::string& lib) {
+      testing::WriteBytes(lib + "Tunewright.ini",
+                          "[Setup]\r\nGMReset=1\r\nAutoLooping=1\r\n[Format]\r\nTop=20\r\nLeft=20\r\n"
+                          "Width=800\r\nHeight=560\r\n");
+    });
+    QVERIFY(s.started);
+    TMasterPlayer& area = s.frm->player();
+    PlayController& player = area.Controller();
+    QToolButton* oneStop = area.Button("OneStop");
+    const size_t before = Plays().size();
+    player.PlayReplaceDragDrop({"1"});  // "Add + Play"
+    QTRY_VERIFY_WITH_TIMEOUT(Plays().size() > before, testing::Patience(30000));
+    // The next start of Air (the end of the title is met by the play tick) meets the click.
+    size_t playsAtStop = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (!player.PlayStarting()) return;
+      probe.stop();
+      playsAtStop = Plays().size();
+      QVERIFY(oneStop->isEnabled());
+      QTest::mouseClick(oneStop, Qt::LeftButton);
+    });
+    probe.start(0);
+    // The start is over once the advance that made it has returned.
+    QTRY_VERIFY_WITH_TIMEOUT(playsAtStop > 0 && !player.Advancing(), testing::Patience(30000));
+    QCOMPARE(Plays().size(), playsAtStop);
+    QCOMPARE(area.Midi().GetMode(), mpsStopped);
+    QVERIFY(player.StopRequested());  // the play tick does not go on by itself
+    QVERIFY(s.frm->core().progActive);
+    QVERIFY(area.Music1()->isEnabled());
+    QVERIFY(!area.Button("Pause")->isEnabled());
+    QVERIFY(oneStop->isEnabled());
+    QCOMPARE(oneStop->toolTip(), QStringLiteral("Play"));
+    QTRY_COMPARE_WITH_TIMEOUT(area.CDPanelP1()->TitleValue()->FullText(), std::string("Air"),
+                              testing::Patience(5000));
+
+    QTest::mouseClick(oneStop, Qt::LeftButton);
+    QCOMPARE(area.Midi().GetMode(), mpsPlaying);
+    QCOMPARE(player.PlayingKey(), 1);
+    QCOMPARE(oneStop->toolTip(), QStringLiteral("Stop"));
+    QVERIFY(area.Button("Pause")->isEnabled());
   }
 
   // Files dropped on the tune grid: the summary of the drop stays in the status line when the pointer

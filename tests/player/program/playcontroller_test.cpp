@@ -116,48 +116,158 @@ TEST_F(Advance, TheEndOfATitleAdvancesAndAPausedLastSecondDoesNot) {
 }
 
 // A command given while the next title is being started (its reset file playing, or the advance
-// waiting for the title to start) is the last one the user gave: it is the one that plays, and the
-// title it replaced does not start once the reset file has played.
+// waiting for the title to start) is the last one the user gave. A play command is the one that
+// plays, and the title it replaced does not start once the reset file has played. Stop, Pause and
+// "Erase and stop play" leave the player as they leave it when they come just after the title
+// started, so that the user's next command (Play, Resume, a new title) works; Repeat starts nothing
+// of its own while the title starts from its beginning anyway.
 TEST_F(Advance, ACommandGivenWhileATitleStartsWins) {
+  using Command = std::function<void(PlayController&)>;
   struct Case {
     const char* name;
     ResetChoice resets;
-    std::function<void(PlayController&)> command;
+    Command command;
     Keys entries;
     int indexAfter;
+    int32_t key;  // the current title afterwards
     std::vector<int32_t> started;
+    TMidiPlayState state = mpsPlaying;
+    Command then = {};  // the user's next command, which plays the current title
   };
+  const auto stop = [](PlayController& p) { p.OneStopClick(); };
   const Case cases[] = {
-      {"replace program", ResetChoice::GMOnly, [](PlayController& p) { p.PlayRClick({"3"}); }, {"3"}, 0, {3}},
+      {"replace program",
+       ResetChoice::GMOnly,
+       [](PlayController& p) { p.PlayRClick({"3"}); },
+       {"3"},
+       0,
+       3,
+       {3}},
       {"add + play",
        ResetChoice::GMThenGS,
        [](PlayController& p) { p.PlayReplaceDragDrop({"3"}); },
        {"3", "1", "2", "3"},
        0,
+       3,
        {3}},
-      {"next", ResetChoice::GMOnly, [](PlayController& p) { p.PlayNextClick(); }, {"1", "2", "3"}, 2, {3}},
-      {"back", ResetChoice::GSOnly, [](PlayController& p) { p.BackClick(); }, {"1", "2", "3"}, 0, {1}},
-      {"play-list row", ResetChoice::GMOnly, [](PlayController& p) { p.PlayFromRow(3); }, {"1", "2", "3"}, 2, {3}},
+      {"next", ResetChoice::GMOnly, [](PlayController& p) { p.PlayNextClick(); }, {"1", "2", "3"}, 2, 3, {3}},
+      {"back", ResetChoice::GSOnly, [](PlayController& p) { p.BackClick(); }, {"1", "2", "3"}, 0, 1, {1}},
+      {"play-list row",
+       ResetChoice::GMOnly,
+       [](PlayController& p) { p.PlayFromRow(3); },
+       {"1", "2", "3"},
+       2,
+       3,
+       {3}},
       // Without resets the title starts at once; the command comes while the advance waits on it.
-      {"next, no resets", ResetChoice::None, [](PlayController& p) { p.PlayNextClick(); }, {"1", "2", "3"}, 2,
+      {"next, no resets",
+       ResetChoice::None,
+       [](PlayController& p) { p.PlayNextClick(); },
+       {"1", "2", "3"},
+       2,
+       3,
        {2, 3}},
+      {"stop", ResetChoice::GMOnly, stop, {"1", "2", "3"}, 1, 2, {}, mpsStopped, stop},
+      {"stop, then restart",
+       ResetChoice::GMThenGS,
+       [](PlayController& p) {
+         p.OneStopClick();
+         p.OneStopClick();
+       },
+       {"1", "2", "3"},
+       1,
+       2,
+       {2}},
+      {"next, then stop",
+       ResetChoice::GMOnly,
+       [](PlayController& p) {
+         p.PlayNextClick();
+         p.OneStopClick();
+       },
+       {"1", "2", "3"},
+       2,
+       3,
+       {},
+       mpsStopped,
+       stop},
+      {"pause",
+       ResetChoice::GSOnly,
+       [](PlayController& p) { p.PauseClick(); },
+       {"1", "2", "3"},
+       1,
+       2,
+       {2},
+       mpsPaused,
+       [](PlayController& p) { p.PauseClick(); }},
+      {"erase and stop play",
+       ResetChoice::GMOnly,
+       [](PlayController& p) { p.AllStopClick(); },
+       {},
+       1,
+       2,
+       {},
+       mpsClosed,
+       [](PlayController& p) { p.PlayRClick({"3"}); }},
+      {"erase and stop play, then replace program",
+       ResetChoice::GMOnly,
+       [](PlayController& p) {
+         p.AllStopClick();
+         p.PlayRClick({"3"});
+       },
+       {"3"},
+       0,
+       3,
+       {3}},
+      {"repeat",
+       ResetChoice::GMThenGS,
+       [](PlayController& p) { p.RepeatSBClick(); },
+       {"1", "2", "3"},
+       1,
+       2,
+       {2}},
   };
   for (const Case& c : cases) {
     AddTunes({1, 2, 3});
     midi_->Close();
     SetProgram({"1", "2", "3"}, 0);
+    NewPlayer();
     player_->resetChoice = c.resets;
+    dialogs_.answers = {mrYes};  // "Erase and stop play" is confirmed
     view_.started.clear();
+    const int64_t before = clock_->nowMs;
     clock_->onWait = [&] { c.command(*player_); };
-    player_->AdvanceProgram(true);  // the end of title 1: title 2 is being started
+    player_->Timer1Timer();  // the end of title 1: title 2 is being started
     EXPECT_FALSE(clock_->onWait) << c.name;
     EXPECT_EQ(view_.started, c.started) << c.name;
-    EXPECT_EQ(player_->PlayingKey(), c.started.back()) << c.name;
+    EXPECT_EQ(player_->PlayingKey(), c.key) << c.name;
     EXPECT_EQ(Entries(), c.entries) << c.name;
     EXPECT_EQ(fields_.index, c.indexAfter) << c.name;
-    EXPECT_EQ(Mode(), mpsPlaying) << c.name;
-    EXPECT_TRUE(fields_.active) << c.name;
+    EXPECT_EQ(Mode(), c.state) << c.name;
+    const bool active = !c.entries.empty();
+    EXPECT_EQ(fields_.active, active) << c.name;
     EXPECT_TRUE(clock_->tick) << c.name;
+    // No start waited on another (the waits give up after kPlayerWaitMs).
+    EXPECT_LT(clock_->nowMs - before, kPlayerWaitMs) << c.name;
+    // The panel and the buttons show what the command left.
+    EXPECT_EQ(player_->TitleText, active ? "Title " + std::to_string(c.key) : "None") << c.name;
+    const TransportButtons& b = view_.buttons;
+    const bool running = c.state == mpsPlaying || c.state == mpsPaused;
+    EXPECT_EQ(b.music1, active) << c.name;
+    EXPECT_EQ(b.pause, running) << c.name;
+    EXPECT_EQ(b.oneStop, running || active) << c.name;
+    EXPECT_EQ(b.faces.oneStopGlyph, c.state == mpsStopped ? Glyph::Play : Glyph::Stop) << c.name;
+    EXPECT_EQ(b.faces.pauseGlyph, c.state == mpsPaused ? Glyph::Play : Glyph::Pause) << c.name;
+    EXPECT_EQ(b.faces.oneStopHint, c.state == mpsStopped ? kHintPlayRestart : kHintStopCurrent) << c.name;
+    RunMs(500);  // the ticks after it leave it so
+    EXPECT_EQ(Mode(), c.state) << c.name;
+    EXPECT_EQ(player_->PlayingKey(), c.key) << c.name;
+    if (!c.then) continue;
+    view_.started.clear();
+    c.then(*player_);
+    EXPECT_EQ(Mode(), mpsPlaying) << c.name << ", then";
+    EXPECT_TRUE(fields_.active) << c.name << ", then";
+    RunMs(250);
+    EXPECT_EQ(Mode(), mpsPlaying) << c.name << ", then";
   }
 }
 

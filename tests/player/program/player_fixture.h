@@ -16,6 +16,11 @@ class PlayerTest : public ::testing::Test {
     seq_ = seq.get();
     midi_ = std::make_unique<TMyMidi>(std::move(seq));
     clock_ = std::make_unique<FakeClock>(*seq_);
+    NewPlayer();
+  }
+
+  // A player as the window makes it, over the same sequencer, store and program fields.
+  void NewPlayer() {
     player_ = std::make_unique<PlayController>(*midi_, store_, files_, dialogs_, *clock_, view_, fields_.list,
                                                fields_.index, fields_.active, paths_);
     player_->ShuttingDown = [this] { return clock_->shuttingDown; };
