@@ -93,12 +93,17 @@ class MainGridColumnsTest : public QObject {
              shown.c_str());
 
     // Maximised, the cut title has its room back; the window made small again, the columns follow.
+    // (The fit after a resize shares the room among all the wide columns, while an added tune takes
+    // only what the others leave, so the title need not come back to the very width it had.)
     const int cut = s.view()->columnWidth(2);
     s.frm->showMaximized();
     QTRY_VERIFY_WITH_TIMEOUT(s.view()->columnWidth(2) > cut, testing::Patience(30000));
     for (const int col : {kDuration, kType, kSize}) QVERIFY2(s.InView(col), qPrintable(QString::number(col)));
+    const int roomy = s.view()->columnWidth(2);
     s.frm->showNormal();
-    QTRY_COMPARE_WITH_TIMEOUT(s.view()->columnWidth(2), cut, testing::Patience(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(s.view()->columnWidth(2) < roomy && s.view()->horizontalScrollBar()->maximum() == 0,
+                             testing::Patience(30000));
+    for (const int col : {kDuration, kType, kSize}) QVERIFY2(s.InView(col), qPrintable(QString::number(col)));
 
     // The next start fits the columns to the texts again, within the same room.
     s.Restart();
