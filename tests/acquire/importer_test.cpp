@@ -243,7 +243,7 @@ TEST(MidiRoad, AWriteTheSystemRefusesNamesTheFile) {
     ::signal(SIGXFSZ, previous);
     const std::string reason = StoreFailureReason(r);
     if (c.afterATune) {
-      EXPECT_TRUE(reason.starts_with("cannot ") && reason.ends_with(dax + ": File too large")) << r.text;
+      EXPECT_TRUE(reason.starts_with("Cannot ") && reason.ends_with(dax + ": File too large")) << r.text;
     } else {
       EXPECT_EQ(reason, "the tune's packed copy: File too large") << r.text;
     }

@@ -207,7 +207,7 @@ TEST(SystemScan, AStoreFailureShowsOneBoxAndEndsTheImport) {
   const ScanOutcome out = ImportSystemScan(w.Services(), view, true);
   // The file and the store's reason, as every road tells a tune the store refused.
   EXPECT_EQ(view.boxes, std::vector<std::string>{"Could not add " + w.volumes[0] +
-                                                 "/a1.mid to the library:\nthe tune store is not open"});
+                                                 "/a1.mid to the library:\nThe tune store is not open"});
   EXPECT_FALSE(out.importComplete);
   EXPECT_FALSE(out.fullScanDone);
   EXPECT_EQ(w.busyNow, 0);
