@@ -37,8 +37,13 @@ function(tw_gtest name)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE tw_build ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The environment goes in front of the program as `env VAR=value ...`: gtest_discover_tests takes its
+  # PROPERTIES through cmake_parse_arguments, which splits a list-valued ENVIRONMENT so that only its
+  # first variable would reach the tests (the patience factor and the private desktop folders among
+  # those lost). The emulator property is the one road the discovery offers for a command prefix.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${TW_TEST_ENV})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
-                       PROPERTIES ${ARG_PROPERTIES} ENVIRONMENT "${TW_TEST_ENV}")
+                       PROPERTIES ${ARG_PROPERTIES})
 endfunction()
 
 # tw_qtest(LIBS ...): one Qt Test program per *_wtest.cpp of the current folder (widget tests).
