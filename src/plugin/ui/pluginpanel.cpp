@@ -198,6 +198,9 @@ void TPluginTestForm::Timer2Timer() {
   bitBtn1_->setEnabled(main);
   bitBtn2_->setEnabled(main);
   trackBar1_->setEnabled(main);
+  // A disabled bar never sees the release of a drag it was in: without this the panel would wait for
+  // that release for good and stop following the play position.
+  if (!main) dragging_ = false;
 }
 
 void TPluginTestForm::resizeEvent(QResizeEvent* e) {

@@ -116,13 +116,23 @@ class PanelTest : public QObject {
     QTRY_VERIFY(form.trackBar()->isEnabled());
     ToReceiver(kMsgTrackBarPerc, 600);
     QTRY_COMPARE(form.trackBar()->value(), 600);
+    // The program goes while the user holds the handle; the release lands on a disabled bar.
+    TMyTrackBar* bar = form.trackBar();
+    const QPoint grab = HandleCentre(bar);
+    SendMouse(bar, QEvent::MouseButtonPress, grab, Qt::LeftButton);
+    QVERIFY(form.dragging());
     main.reset();
     QTRY_VERIFY_WITH_TIMEOUT(!form.trackBar()->isEnabled() && form.trackBar()->value() == 0,
                              testing::Patience(30000));
     QVERIFY(!form.bringToFrontButton()->isEnabled());
     QVERIFY(!form.mixerButton()->isEnabled());
+    SendMouse(bar, QEvent::MouseButtonRelease, grab, Qt::NoButton);
     FakeMain again;
     QTRY_VERIFY(form.trackBar()->isEnabled());
+    // Back with the program, the bar follows the play position again.
+    ToReceiver(kMsgTrackBarPerc, 300);
+    QTRY_COMPARE(bar->value(), 300);
+    QCOMPARE(again.Count(kMsgTrackBarSetPos), 0);
   }
 
   void badFileNoticeHidesOnOkAndByItself() {
