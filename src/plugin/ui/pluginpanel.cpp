@@ -157,6 +157,9 @@ TPluginTestForm::TPluginTestForm(TPlugin* plugin) : TPluginForm(plugin) {
   connect(trackBar1_, &QSlider::actionTriggered, this,
           [this] { trackBar1_->setSelEnd(trackBar1_->sliderPosition()); });
   connect(trackBar1_, &TMyTrackBar::mouseUp, this, [this] {
+    // Qt hands the bar the release of a press it got while disabled, once it is enabled again: the
+    // user moved nothing, and the bar's value is only where the panel last put it.
+    if (!dragging_) return;
     PostToMain(kMsgTrackBarSetPos, trackBar1_->value());
     dragging_ = false;
   });
@@ -197,10 +200,9 @@ void TPluginTestForm::Timer2Timer() {
   const bool main = BusEndpointAlive(BusFolder(), kMainWindowClass);
   bitBtn1_->setEnabled(main);
   bitBtn2_->setEnabled(main);
-  trackBar1_->setEnabled(main);
-  // A disabled bar never sees the release of a drag it was in: without this the panel would wait for
-  // that release for good and stop following the play position.
-  if (!main) dragging_ = false;
+  // Never under the user's hand: a bar disabled in the middle of a drag drops the moves that follow,
+  // and the drag is lost to a program that was only slow to answer the look.
+  if (!dragging_) trackBar1_->setEnabled(main);
 }
 
 void TPluginTestForm::resizeEvent(QResizeEvent* e) {

@@ -197,7 +197,7 @@ TEST_P(PluginOnDisplay, HandsFilesToTheProgramAndShowsItsPanel) {
   ASSERT_TRUE(h.WaitForEvent("request", 1, 30000)) << ReadBytes(host.out) << h.Stderr(host.pid);
   const std::string cached1 = host.cache + "/first tune \"q\" [1].mid";
   EXPECT_EQ(h.Requests().at(0), "1 NV" + cached1 + "[" + url1);
-  ASSERT_TRUE(h.WaitForEvent("play", 1, 20000));
+  ASSERT_TRUE(h.WaitForEvent("play", 1, 20000)) << "event log:\n" << ReadBytes(h.trace);
   const pid_t mainPid = h.Events("request").at(0).pid;
   reaper.adopted.push_back(mainPid);
   EXPECT_TRUE(ChildrenOf(host.pid).empty());  // nothing left for the browser to reap
@@ -393,7 +393,7 @@ TEST(PluginInBrowser, TheProgramItStartsKeepsNoneOfTheBrowsersOutputOpen) {
                                 "/", TW_NPHOST_PATH);
   h.SetStdout({});
   ASSERT_GT(hostPid, 0);
-  ASSERT_TRUE(h.WaitForEvent("request", 1, 30000)) << h.Stderr(hostPid);
+  ASSERT_TRUE(h.WaitForEvent("request", 1, 30000)) << h.Stderr(hostPid) << "\nevent log:\n" << ReadBytes(h.trace);
   const pid_t mainPid = h.Events("request").at(0).pid;
   reaper.adopted.push_back(mainPid);
   EXPECT_EQ(h.Wait(hostPid, 30000), 0) << h.Stderr(hostPid);

@@ -116,23 +116,55 @@ class PanelTest : public QObject {
     QTRY_VERIFY(form.trackBar()->isEnabled());
     ToReceiver(kMsgTrackBarPerc, 600);
     QTRY_COMPARE(form.trackBar()->value(), 600);
-    // The program goes while the user holds the handle; the release lands on a disabled bar.
+    // The program goes while the user holds the handle: the bar stays under the hand until it is let
+    // go, and only then is disabled and reset.
     TMyTrackBar* bar = form.trackBar();
     const QPoint grab = HandleCentre(bar);
     SendMouse(bar, QEvent::MouseButtonPress, grab, Qt::LeftButton);
     QVERIFY(form.dragging());
     main.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.bringToFrontButton()->isEnabled(), testing::Patience(30000));
+    QVERIFY(!form.mixerButton()->isEnabled());
+    QVERIFY(bar->isEnabled());
+    SendMouse(bar, QEvent::MouseMove, grab + QPoint(30, 0), Qt::LeftButton);
+    QVERIFY(bar->value() > 600);
+    SendMouse(bar, QEvent::MouseButtonRelease, grab + QPoint(30, 0), Qt::NoButton);
+    QVERIFY(!form.dragging());
     QTRY_VERIFY_WITH_TIMEOUT(!form.trackBar()->isEnabled() && form.trackBar()->value() == 0,
                              testing::Patience(30000));
-    QVERIFY(!form.bringToFrontButton()->isEnabled());
-    QVERIFY(!form.mixerButton()->isEnabled());
-    SendMouse(bar, QEvent::MouseButtonRelease, grab, Qt::NoButton);
     FakeMain again;
     QTRY_VERIFY(form.trackBar()->isEnabled());
     // Back with the program, the bar follows the play position again.
     ToReceiver(kMsgTrackBarPerc, 300);
     QTRY_COMPARE(bar->value(), 300);
     QCOMPARE(again.Count(kMsgTrackBarSetPos), 0);
+  }
+
+  // A press made while the bar waits for the program, let go once it is enabled: the user never
+  // dragged, so nothing is sought. Through the window, so that the press picks its widget as Qt does.
+  void aReleaseWithoutADragOnTheBarSeeksNothing() {
+    TPluginTestForm form(nullptr);
+    form.resize(559, 309);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TMyTrackBar* bar = form.trackBar();
+    QVERIFY(!bar->isEnabled());
+    const QPoint at = bar->mapTo(&form, HandleCentre(bar));
+    QTest::mousePress(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QVERIFY(!form.dragging());
+    FakeMain main;
+    QVERIFY(main.claimed);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isEnabled(), testing::Patience(5000));
+    QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::qWait(300);
+    QCOMPARE(main.Count(kMsgTrackBarSetPos), 0);
+    // A real drag still seeks.
+    QTest::mousePress(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QVERIFY(form.dragging());
+    QTest::mouseMove(form.windowHandle(), at + QPoint(60, 0));
+    QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, at + QPoint(60, 0));
+    QTRY_COMPARE(main.Count(kMsgTrackBarSetPos), 1);
+    QVERIFY(main.received.back().second > 0);
   }
 
   void badFileNoticeHidesOnOkAndByItself() {
