@@ -31,9 +31,11 @@ struct TraceLine {
   std::string detail;
 };
 
+// Milliseconds on the monotonic clock, for deadlines: a step of the system clock (a virtual machine's
+// clock set again after the host held it back) must neither end a wait early nor stretch it.
 inline long long WallMs() {
   timespec ts{};
-  ::clock_gettime(CLOCK_REALTIME, &ts);
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
