@@ -194,7 +194,8 @@ TEST_P(PluginOnDisplay, HandsFilesToTheProgramAndShowsItsPanel) {
             0);
 
   // No main program was running: the plug-in started it, and the request arrived byte for byte.
-  ASSERT_TRUE(h.WaitForEvent("request", 1, 30000)) << ReadBytes(host.out) << h.Stderr(host.pid);
+  ASSERT_TRUE(h.WaitForEvent("request", 1, 30000)) << ReadBytes(host.out) << h.Stderr(host.pid) << "event log:\n"
+                                                   << ReadBytes(h.trace);
   const std::string cached1 = host.cache + "/first tune \"q\" [1].mid";
   EXPECT_EQ(h.Requests().at(0), "1 NV" + cached1 + "[" + url1);
   ASSERT_TRUE(h.WaitForEvent("play", 1, 20000)) << "event log:\n" << ReadBytes(h.trace);
@@ -321,7 +322,8 @@ TEST_P(PanelInARealEmbed, AnswersTheMouse) {
   HostRun host(h, "nphost", GetParam());
   ASSERT_GT(host.Start({"new", "window", "stream", "http://127.0.0.1:9/long.mid", tune, "await", host.GoPath("go")}),
             0);
-  ASSERT_TRUE(h.WaitForEvent("play", 1, 30000)) << ReadBytes(host.out) << h.Stderr(host.pid);
+  ASSERT_TRUE(h.WaitForEvent("play", 1, 30000)) << ReadBytes(host.out) << h.Stderr(host.pid) << "event log:\n"
+                                                << ReadBytes(h.trace);
   reaper.adopted.push_back(h.Events("play").at(0).pid);
   ASSERT_TRUE(host.WaitLines("embed-window ", 1));
   const std::string embed = host.Lines("embed-window ").at(0);
