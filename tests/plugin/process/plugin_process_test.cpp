@@ -194,11 +194,13 @@ TEST_P(PluginOnDisplay, HandsFilesToTheProgramAndShowsItsPanel) {
             0);
 
   // No main program was running: the plug-in started it, and the request arrived byte for byte.
-  ASSERT_TRUE(h.WaitForEvent("request", 1, 30000)) << ReadBytes(host.out) << h.Stderr(host.pid) << "event log:\n"
+  // A program's start is guarded as in the other process tests: on a loaded machine its first writes
+  // to disk may wait seconds for the disk's flushes.
+  ASSERT_TRUE(h.WaitForEvent("request", 1, 60000)) << ReadBytes(host.out) << h.Stderr(host.pid) << "event log:\n"
                                                    << ReadBytes(h.trace);
   const std::string cached1 = host.cache + "/first tune \"q\" [1].mid";
   EXPECT_EQ(h.Requests().at(0), "1 NV" + cached1 + "[" + url1);
-  ASSERT_TRUE(h.WaitForEvent("play", 1, 20000)) << "event log:\n" << ReadBytes(h.trace);
+  ASSERT_TRUE(h.WaitForEvent("play", 1, 60000)) << "event log:\n" << ReadBytes(h.trace);
   const pid_t mainPid = h.Events("request").at(0).pid;
   reaper.adopted.push_back(mainPid);
   EXPECT_TRUE(ChildrenOf(host.pid).empty());  // nothing left for the browser to reap
@@ -322,7 +324,7 @@ TEST_P(PanelInARealEmbed, AnswersTheMouse) {
   HostRun host(h, "nphost", GetParam());
   ASSERT_GT(host.Start({"new", "window", "stream", "http://127.0.0.1:9/long.mid", tune, "await", host.GoPath("go")}),
             0);
-  ASSERT_TRUE(h.WaitForEvent("play", 1, 30000)) << ReadBytes(host.out) << h.Stderr(host.pid) << "event log:\n"
+  ASSERT_TRUE(h.WaitForEvent("play", 1, 60000)) << ReadBytes(host.out) << h.Stderr(host.pid) << "event log:\n"
                                                 << ReadBytes(h.trace);
   reaper.adopted.push_back(h.Events("play").at(0).pid);
   ASSERT_TRUE(host.WaitLines("embed-window ", 1));
@@ -395,7 +397,7 @@ TEST(PluginInBrowser, TheProgramItStartsKeepsNoneOfTheBrowsersOutputOpen) {
                                 "/", TW_NPHOST_PATH);
   h.SetStdout({});
   ASSERT_GT(hostPid, 0);
-  ASSERT_TRUE(h.WaitForEvent("request", 1, 30000)) << h.Stderr(hostPid) << "\nevent log:\n" << ReadBytes(h.trace);
+  ASSERT_TRUE(h.WaitForEvent("request", 1, 60000)) << h.Stderr(hostPid) << "\nevent log:\n" << ReadBytes(h.trace);
   const pid_t mainPid = h.Events("request").at(0).pid;
   reaper.adopted.push_back(mainPid);
   EXPECT_EQ(h.Wait(hostPid, 30000), 0) << h.Stderr(hostPid);

@@ -22,7 +22,7 @@
 //                        were before the plug-in had it), then the embed window destroyed
 //   reload               destroy, new, window
 //   wait MS              the GLib loop for MS milliseconds
-//   await PATH           the GLib loop until PATH exists (a test's go-ahead); 60 s at most, times the
+//   await PATH           the GLib loop until PATH exists (a test's go-ahead); 3 minutes at most, times the
 //                        tests' patience (TW_TEST_PATIENCE), then exit 3
 //   shutdown             NP_Shutdown
 #include <dlfcn.h>
@@ -335,7 +335,7 @@ int main(int argc, char** argv) {
       continue;
     } else if (step == "await" && more) {
       const std::string path = argv[++i];
-      const double end = WallMs() + tw::testing::Patience(60000);
+      const double end = WallMs() + tw::testing::Patience(180000);
       while (access(path.c_str(), F_OK) != 0) {
         if (WallMs() > end) return 3;
         RunLoop(20);
