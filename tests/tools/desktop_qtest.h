@@ -55,7 +55,7 @@ int RunOnDesktop(int argc, char** argv) {
     ::setenv("ASAN_OPTIONS", (asan + ":strict_string_checks=0").c_str(), 1);
     ::execv("/proc/self/exe", argv);
   }
-  const bool tools = OnPath("Xvfb") && OnPath("openbox") && OnPath("xdotool") && OnPath("xprop");
+  const bool tools = DesktopToolsPresent();
   VirtualDisplay display("1024x768x24", tools);
   Desktop() = &display;
   if (display.hasWindowManager()) {

@@ -29,6 +29,12 @@ inline bool OnPath(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The desktop the window tests drive: the X server, the window manager and the tools that drive it and
+// read it back (scripts/lib.sh installs them).
+inline bool DesktopToolsPresent() {
+  return OnPath("Xvfb") && OnPath("openbox") && OnPath("xdotool") && OnPath("xwininfo") && OnPath("xprop");
+}
+
 class VirtualDisplay {
  public:
   // withWindowManager: openbox runs on the display, so that windows are framed, placed, stacked and

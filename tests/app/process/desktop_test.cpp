@@ -119,10 +119,6 @@ TEST(Desktop, FirstRunMakesTheDefaultPlayerThatTheDesktopUses) {
   EXPECT_EQ(h.Wait(again), 0) << h.Stderr(again);
 }
 
-bool DesktopToolsPresent() {
-  return testing::OnPath("Xvfb") && testing::OnPath("openbox") && testing::OnPath("xdotool");
-}
-
 // File > Restore by the keyboard: the menu's first "r" is "Remind to scan", the second Restore, which
 // a greyed item is not. True when the question came.
 bool ChooseRestore(const testing::VirtualDisplay& display, const ProgramHarness& h) {
@@ -293,7 +289,7 @@ TEST_P(DesktopPlayer, NoKeepsTheUsersPlayerYesTakesOverAndTheUnwinderGivesItBack
 
 
 TEST_P(DesktopPlayer, RestoreFromTheFileMenuGivesTheUsersPlayerBack) {
-  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (scripts/lib.sh)";
+  if (!testing::DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (scripts/lib.sh)";
   testing::VirtualDisplay display("1024x768x24", true);
   ASSERT_TRUE(display.hasWindowManager());
   display.Use(h);
@@ -324,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
 // told that the desktop does not use our choice; our lines stand in mimeapps.list all the same, and
 // at the next start Restore takes them back.
 TEST_F(UserDesktop, RestoreStaysOfferedWhereTheDesktopReadsAnotherListFirst) {
-  if (!DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (scripts/lib.sh)";
+  if (!testing::DesktopToolsPresent()) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed (scripts/lib.sh)";
   SetUpWorld({"Gnome", {"other-player.desktop"}, "", "GNOME",
               "[Default Applications]\naudio/midi=other-player.desktop\naudio/x-midi=other-player.desktop\n"});
   const auto yes = FirstRun(true);

@@ -15,16 +15,13 @@
 namespace tw {
 namespace {
 
+using testing::DesktopToolsPresent;
 using testing::OnPath;
 using testing::ProgramHarness;
 using testing::VirtualDisplay;
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
-
-bool DesktopToolsPresent() {
-  return OnPath("Xvfb") && OnPath("openbox") && OnPath("xdotool") && OnPath("xprop");
-}
 
 // A library of two titles and a settings file that puts the main window where the test wants it.
 void WriteLibrary(ProgramHarness& h, int left, int top) {

@@ -22,13 +22,10 @@
 namespace tw {
 namespace {
 
+using testing::DesktopToolsPresent;
 using testing::OnPath;
 using testing::ProgramHarness;
 using testing::VirtualDisplay;
-
-bool DesktopToolsPresent() {
-  return OnPath("Xvfb") && OnPath("openbox") && OnPath("xdotool") && OnPath("xwininfo") && OnPath("xprop");
-}
 
 struct Box {
   int x = 0, y = 0, w = 0, h = 0;

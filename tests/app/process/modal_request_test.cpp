@@ -16,13 +16,10 @@
 namespace tw {
 namespace {
 
+using testing::DesktopToolsPresent;
 using testing::OnPath;
 using testing::ProgramHarness;
 using testing::VirtualDisplay;
-
-bool DesktopToolsPresent() {
-  return OnPath("Xvfb") && OnPath("openbox") && OnPath("xdotool") && OnPath("xprop");
-}
 
 // Help > About by the keyboard, tried again when the menu missed the keys.
 VirtualDisplay::Frame OpenAboutBox(const VirtualDisplay& display) {
