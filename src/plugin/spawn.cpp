@@ -41,10 +41,14 @@ int StartDetached(const std::vector<std::string>& argv, const std::string& folde
   }
   if (middle == 0) {
     ::close(report[0]);
-    ::setsid();  // out of the browser's session: closing the browser's terminal does not end it
     const pid_t child = ::fork();
     if (child < 0) Fail(report[1], errno);
     if (child > 0) ::_exit(0);
+    // A process group of its own: Ctrl+C and the hang-up of the browser's terminal go to the
+    // browser's group and do not end the program. It stays in the browser's session, though: Linux
+    // schedules each session as a group of its own, and a new session started beside a busy one
+    // was seen to get a hundredth of a processor, so that the program took a minute to open.
+    ::setpgid(0, 0);
     sigset_t none;
     ::sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

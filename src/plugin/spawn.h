@@ -6,7 +6,8 @@
 
 namespace tw::plugin {
 
-// Runs argv[0] with argv, in folder, with signals reset and none of the browser's descriptors:
+// Runs argv[0] with argv, in folder, in a process group of its own, with signals reset and none of
+// the browser's descriptors:
 // standard input, output and error are /dev/null, every other descriptor is closed.
 // Returns 0 once the program has been executed, else the errno of the step that failed.
 int StartDetached(const std::vector<std::string>& argv, const std::string& folder);

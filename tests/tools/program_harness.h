@@ -85,6 +85,9 @@ class ProgramHarness {
   }
   // The program file that Start runs (a copy or link of it lets a test choose its path).
   std::string program = ProgramPath();
+  // Start runs it in a process group of its own, as a shell runs a job (a terminal's Ctrl+C and
+  // hang-up go to that group).
+  bool ownProcessGroup = false;
 
   // Starts the program; stderr goes to a file of its own (see Stderr).
   // other: another program to run in the same world (a host that starts the program itself).
@@ -107,8 +110,15 @@ class ProgramHarness {
       posix_spawn_file_actions_addopen(&actions, 1, stdoutPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (ownProcessGroup) {
+      posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attr, 0);
+    }
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (pid > 0) {
       running_.push_back(pid);

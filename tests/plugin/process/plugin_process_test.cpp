@@ -47,13 +47,21 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   return testing::WaitUntil(done, timeoutMs);
 }
 
-// The children the plug-in started, reparented to this process, stopped and reaped at the end.
+std::vector<std::string> ChildrenOf(pid_t pid);
+
+// The children the plug-in started, reparented to this process, stopped and reaped at the end;
+// also those a failed test never got to know (the program started as the plug-in opens), which
+// would go on running beside the next tests.
 struct Subreaper {
   Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
   ~Subreaper() {
     for (pid_t pid : adopted) ::kill(pid, SIGKILL);
-    for (pid_t pid : adopted) ::waitpid(pid, nullptr, 0);
-    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    // A killed program's own children come to this process in turn; each round reaps one or more.
+    for (;;) {
+      const std::vector<std::string> children = ChildrenOf(::getpid());
+      if (children.empty()) break;
+      for (const std::string& child : children) ::kill(std::stoi(child), SIGKILL);
+      if (::waitpid(-1, nullptr, 0) < 0) break;
     }
   }
   // Waits for an adopted child's end; its exit status, or -1.
@@ -391,6 +399,7 @@ TEST(PluginInBrowser, TheProgramItStartsKeepsNoneOfTheBrowsersOutputOpen) {
   const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   h.SetStdout(pipe);
+  h.ownProcessGroup = true;  // the browser started as a job from a terminal
   const std::string url = "http://127.0.0.1:9/tunes/out.mid";
   const pid_t hostPid = h.Start({"--plugin", TW_PLUGIN_PATH, "--cache", host.cache, "new", "stream", url,
                                  kTunes + "wholems_format0.mid"},
@@ -418,6 +427,11 @@ TEST(PluginInBrowser, TheProgramItStartsKeepsNoneOfTheBrowsersOutputOpen) {
   EXPECT_TRUE(ended) << "the browser's output is still open";
   EXPECT_NE(output.find("call NPP_StreamAsFile"), std::string::npos) << output;
   EXPECT_EQ(::waitpid(mainPid, nullptr, WNOHANG), 0) << "the program has ended";
+  // Ctrl+C in the browser's terminal, and its hang-up, go to the browser's process group; the
+  // program ends only by its own clean-up (exit 0), not by an interrupt.
+  ::kill(-hostPid, SIGINT);
+  ::kill(-hostPid, SIGHUP);
+  EXPECT_EQ(::getsid(mainPid), ::getsid(0)) << "the program is scheduled in a session of its own";
   ::kill(mainPid, SIGTERM);
   EXPECT_EQ(reaper.Wait(mainPid, 20000), 0);
 }
