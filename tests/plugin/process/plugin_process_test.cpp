@@ -47,39 +47,6 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
   return testing::WaitUntil(done, timeoutMs);
 }
 
-std::vector<std::string> ChildrenOf(pid_t pid);
-
-// The children the plug-in started, reparented to this process, stopped and reaped at the end;
-// also those a failed test never got to know (the program started as the plug-in opens), which
-// would go on running beside the next tests.
-struct Subreaper {
-  Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
-  ~Subreaper() {
-    for (pid_t pid : adopted) ::kill(pid, SIGKILL);
-    // A killed program's own children come to this process in turn; each round reaps one or more.
-    for (;;) {
-      const std::vector<std::string> children = ChildrenOf(::getpid());
-      if (children.empty()) break;
-      for (const std::string& child : children) ::kill(std::stoi(child), SIGKILL);
-      if (::waitpid(-1, nullptr, 0) < 0) break;
-    }
-  }
-  // Waits for an adopted child's end; its exit status, or -1.
-  int Wait(pid_t pid, int timeoutMs) {
-    const long long end = WallMs() + testing::Patience(timeoutMs);
-    for (;;) {
-      int status = 0;
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        std::erase(adopted, pid);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (WallMs() >= end) return -1;
-      ::usleep(5000);
-    }
-  }
-  std::vector<pid_t> adopted;
-};
-
 // Processes whose parent is pid (zombies included).
 std::vector<std::string> ChildrenOf(pid_t pid) {
   std::vector<std::string> out;
@@ -97,6 +64,35 @@ std::vector<std::string> ChildrenOf(pid_t pid) {
   }
   return out;
 }
+
+// The children the plug-in started, reparented to this process, stopped and reaped at the end;
+// also those a failed test never got to know (the program started as the plug-in opens), which
+// would go on running beside the next tests.
+struct Subreaper {
+  Subreaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+  ~Subreaper() {
+    // A killed program's own children come to this process in turn; each round reaps one or more.
+    for (;;) {
+      const std::vector<std::string> children = ChildrenOf(::getpid());
+      if (children.empty()) break;
+      for (const std::string& child : children) ::kill(std::stoi(child), SIGKILL);
+      if (::waitpid(-1, nullptr, 0) < 0) break;
+    }
+  }
+  // Waits for the end of a child it adopted; its exit status, or -1.
+  int Wait(pid_t pid, int timeoutMs) {
+    const long long end = WallMs() + testing::Patience(timeoutMs);
+    for (;;) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (WallMs() >= end) return -1;
+      ::usleep(5000);
+    }
+  }
+};
+
 
 // A browser stand-in: nphost with plain Xlib windows, or nphost-gtk with the windows of a GTK 3
 // browser (embed kind "gtk-socket" or "gtk-area").
@@ -210,7 +206,6 @@ TEST_P(PluginOnDisplay, HandsFilesToTheProgramAndShowsItsPanel) {
   EXPECT_EQ(h.Requests().at(0), "1 NV" + cached1 + "[" + url1);
   ASSERT_TRUE(h.WaitForEvent("play", 1, 60000)) << "event log:\n" << ReadBytes(h.trace);
   const pid_t mainPid = h.Events("request").at(0).pid;
-  reaper.adopted.push_back(mainPid);
   EXPECT_TRUE(ChildrenOf(host.pid).empty());  // nothing left for the browser to reap
 
   // The panel fills the embed window, and follows it when the page resizes it.
@@ -334,7 +329,6 @@ TEST_P(PanelInARealEmbed, AnswersTheMouse) {
             0);
   ASSERT_TRUE(h.WaitForEvent("play", 1, 60000)) << ReadBytes(host.out) << h.Stderr(host.pid) << "event log:\n"
                                                 << ReadBytes(h.trace);
-  reaper.adopted.push_back(h.Events("play").at(0).pid);
   ASSERT_TRUE(host.WaitLines("embed-window ", 1));
   const std::string embed = host.Lines("embed-window ").at(0);
   ASSERT_TRUE(WaitFor([&] { return ChildGeometries(display, embed) == std::vector<std::string>{"559x309+0+0"}; },
@@ -408,7 +402,6 @@ TEST(PluginInBrowser, TheProgramItStartsKeepsNoneOfTheBrowsersOutputOpen) {
   ASSERT_GT(hostPid, 0);
   ASSERT_TRUE(h.WaitForEvent("request", 1, 60000)) << h.Stderr(hostPid) << "\nevent log:\n" << ReadBytes(h.trace);
   const pid_t mainPid = h.Events("request").at(0).pid;
-  reaper.adopted.push_back(mainPid);
   EXPECT_EQ(h.Wait(hostPid, 30000), 0) << h.Stderr(hostPid);
 
   // Read the browser's output to its end; a writer that is left holds it open.

@@ -3,6 +3,7 @@
 #include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 #include "platform/msgbus.h"
@@ -156,15 +157,20 @@ class PanelTest : public QObject {
     QVERIFY(main.claimed);
     QTRY_VERIFY_WITH_TIMEOUT(bar->isEnabled(), testing::Patience(5000));
     QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::qWait(300);
-    QCOMPARE(main.Count(kMsgTrackBarSetPos), 0);
-    // A real drag still seeks.
+    QVERIFY(!form.dragging());
+    // A real drag still seeks. Its message comes after anything the lone release sent (each post is
+    // written whole before it returns, and the program takes connections in order), so the seek
+    // that arrives must be the drag's alone.
     QTest::mousePress(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QVERIFY(form.dragging());
     QTest::mouseMove(form.windowHandle(), at + QPoint(60, 0));
     QTest::mouseRelease(form.windowHandle(), Qt::LeftButton, Qt::NoModifier, at + QPoint(60, 0));
-    QTRY_COMPARE(main.Count(kMsgTrackBarSetPos), 1);
-    QVERIFY(main.received.back().second > 0);
+    const auto dragSeek = [&] {
+      return std::any_of(main.received.begin(), main.received.end(),
+                         [](const auto& m) { return m.first == kMsgTrackBarSetPos && m.second > 0; });
+    };
+    QTRY_VERIFY(dragSeek());
+    QCOMPARE(main.Count(kMsgTrackBarSetPos), 1);
   }
 
   void badFileNoticeHidesOnOkAndByItself() {
